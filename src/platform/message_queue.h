@@ -6,9 +6,9 @@
 
 namespace pelicardia::platform {
 
-// The main thread's message queue. The thread that waits on it is the main thread; any thread
-// may post to it. Filters work as on the device: window 0 takes every window, and a range of
-// 0..0 takes every message.
+// The main thread's message queue. The first thread that waits on it (or creates a window) is
+// the main thread for the rest of the process; any thread may post to it. Filters work as on the
+// device: window 0 takes every window, and a range of 0..0 takes every message.
 
 bool post_message(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
                   std::intptr_t lparam);
@@ -31,6 +31,8 @@ std::intptr_t dispatch_message(const Message& message);
 // System timers: WM_TIMER with wparam = id every interval, at the earliest when due.
 bool set_timer(WindowHandle window, std::uintptr_t id, std::uint32_t interval_ms);
 bool kill_timer(WindowHandle window, std::uintptr_t id);
+// The interval a timer is set to; 0 when it is not set.
+std::uint32_t timer_interval(WindowHandle window, std::uintptr_t id);
 
 // Sends from a thread other than the main thread: the main thread runs the window procedure
 // inside its next get_message or peek_message and this call returns its result. 0 when the

@@ -19,4 +19,9 @@ std::u16string to_upper(std::u16string_view text);
 
 std::u16string to_decimal(std::int64_t value);
 
+// Wide text as it lies in files and settings: two bytes a unit, low byte first. A trailing odd
+// byte has no unit and is dropped.
+std::string to_utf16le(std::u16string_view text);
+std::u16string from_utf16le(std::string_view bytes);
+
 } // namespace pelicardia::platform

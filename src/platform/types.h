@@ -48,6 +48,9 @@ struct CopyData {
 inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr std::uint32_t WS_POPUP = 0x80000000;
 
+// create_window position and size that leave the choice to the window system.
+inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
 // show_window commands that the program uses.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;

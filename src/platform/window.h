@@ -23,7 +23,7 @@ WindowHandle create_window(const std::u16string& class_name, const std::u16strin
                            WindowHandle parent = 0);
 // Sends WM_DESTROY, then removes the window with its timers and queued messages.
 bool destroy_window(WindowHandle window);
-bool is_window(WindowHandle window);
+bool is_window(WindowHandle window);       // a live window of this process
 bool is_local_window(WindowHandle window); // owned by this process (alive or not)
 int window_process_id(WindowHandle window);
 
@@ -70,5 +70,13 @@ struct WindowInfo {
 };
 // This process's windows in creation order; safe from any thread.
 std::vector<WindowInfo> local_windows();
+
+// Forgets every window and class without sending anything (between tests).
+void reset_windows();
+
+// Implemented by the instance channel: the same calls for a window of another running copy.
+std::intptr_t send_message_to_other_process(WindowHandle window, std::uint32_t message,
+                                            std::uintptr_t wparam, std::intptr_t lparam);
+bool set_foreground_in_other_process(WindowHandle window);
 
 } // namespace pelicardia::platform

@@ -1,0 +1,153 @@
+#include "contacts/contact.h"
+
+#include "app/fatal_error.h"
+#include "graphics/picture.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <tuple>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+constexpr std::size_t number_key_length = 7;
+
+// The keys in the order a mode compares them; the first is the one the letter bar groups by.
+auto ordered(const SortKeys& keys, SortingMode mode) {
+    switch (mode) {
+    case SortingMode::first_name:
+        return std::tie(keys.first_key, keys.last_key, keys.company_key);
+    case SortingMode::last_name:
+        return std::tie(keys.last_key, keys.first_key, keys.company_key);
+    default:
+        return std::tie(keys.company_key, keys.last_key, keys.first_key);
+    }
+}
+
+// Sorting by a person's name: the leading name, else the other one, else the company, in bold.
+ContactLine person_line(const std::u16string& leading, const std::u16string& other,
+                        const std::u16string& company) {
+    if (!leading.empty()) {
+        return {leading + u" ", other, company};
+    }
+    if (!other.empty()) {
+        return {other + u" ", {}, company};
+    }
+    if (!company.empty()) {
+        return {company + u" ", {}, company};
+    }
+    return {};
+}
+
+ContactLine company_line(const Contact& contact) {
+    if (!contact.company.empty()) {
+        return {contact.company, {}, contact.first_name + u" " + contact.last_name};
+    }
+    if (!contact.first_name.empty()) {
+        return {contact.first_name + u" ", contact.last_name, {}};
+    }
+    if (!contact.last_name.empty()) {
+        return {contact.last_name + u" ", {}, {}};
+    }
+    return {};
+}
+
+} // namespace
+
+bool is_telephone(const ContactField& field) {
+    return field.kind == field_kind::phone || field.kind == field_kind::mobile;
+}
+
+Contact::Contact() = default;
+Contact::Contact(const Contact& other) = default;
+Contact::Contact(Contact&& other) noexcept = default;
+Contact& Contact::operator=(const Contact& other) = default;
+Contact& Contact::operator=(Contact&& other) noexcept = default;
+Contact::~Contact() = default;
+
+const ContactField& Contact::field(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= fields.size()) {
+        fatal_error(u"Contact::field", u"index is invalid");
+    }
+    return fields[static_cast<std::size_t>(index)];
+}
+
+ContactField& Contact::field(int index) {
+    return const_cast<ContactField&>(std::as_const(*this).field(index));
+}
+
+SortKeys make_sort_keys(const Contact& contact) {
+    const std::u16string first = platform::to_lower(contact.first_name);
+    const std::u16string last = platform::to_lower(contact.last_name);
+    const std::u16string company = platform::to_lower(contact.company);
+    SortKeys keys;
+    if (!first.empty()) {
+        keys = {first, last, company};
+    } else if (!last.empty()) {
+        keys = {last, last, company};
+    } else if (!company.empty()) {
+        keys = {company, company, company};
+    } else {
+        return keys;
+    }
+    if (last.empty()) {
+        keys.last_key = keys.first_key;
+    }
+    if (company.empty()) {
+        keys.company_key = keys.first_key + keys.last_key;
+    }
+    return keys;
+}
+
+bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode) {
+    return ordered(a, mode) < ordered(b, mode);
+}
+
+std::u16string initial_letter(const SortKeys& keys, SortingMode mode) {
+    const std::u16string& leading = std::get<0>(ordered(keys, mode));
+    if (leading.empty()) {
+        return {};
+    }
+    return std::u16string(1, platform::to_upper(leading.front()));
+}
+
+std::u16string number_key(std::u16string_view text) {
+    std::u16string digits;
+    for (auto unit = text.rbegin(); unit != text.rend() && digits.size() < number_key_length;
+         ++unit) {
+        if (*unit >= u'0' && *unit <= u'9') {
+            digits.push_back(*unit);
+        }
+    }
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+}
+
+std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number) {
+    const std::u16string key = number_key(number);
+    const auto owner = std::find_if(
+        contact.fields.begin(), contact.fields.end(), [&key](const ContactField& field) {
+            return is_telephone(field) && number_key(field.value) == key;
+        });
+    if (owner == contact.fields.end()) {
+        return std::nullopt;
+    }
+    return owner->label;
+}
+
+ContactLine contact_line(const Contact& contact, SortingMode mode) {
+    switch (mode) {
+    case SortingMode::first_name:
+        return person_line(contact.first_name, contact.last_name, contact.company);
+    case SortingMode::last_name:
+        return person_line(contact.last_name, contact.first_name, contact.company);
+    case SortingMode::company:
+        return company_line(contact);
+    }
+    return {};
+}
+
+} // namespace pelicardia

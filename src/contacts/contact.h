@@ -1,0 +1,111 @@
+#pragma once
+
+#include "contacts/forward.h"
+#include "graphics/forward.h"
+#include "graphics/shared_ref.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelicardia {
+
+// Kinds and labels are plain texts, compared exactly; a kind outside this list is shown with
+// its own text as the caption.
+namespace field_kind {
+inline constexpr std::u16string_view phone = u"phone";
+inline constexpr std::u16string_view mobile = u"mobile";
+inline constexpr std::u16string_view e_mail = u"e_mail";
+inline constexpr std::u16string_view url = u"url";
+inline constexpr std::u16string_view postal = u"postal";
+inline constexpr std::u16string_view department = u"Department";
+inline constexpr std::u16string_view job_title = u"Job Title";
+inline constexpr std::u16string_view middle_name = u"Middle Name";
+} // namespace field_kind
+
+namespace field_label {
+inline constexpr std::u16string_view business = u"Business";
+inline constexpr std::u16string_view business2 = u"Business2";
+inline constexpr std::u16string_view home = u"Home";
+inline constexpr std::u16string_view home2 = u"Home2";
+inline constexpr std::u16string_view radio = u"Radio";
+inline constexpr std::u16string_view primary = u"Primary";
+inline constexpr std::u16string_view e_mail_1 = u"1";
+inline constexpr std::u16string_view e_mail_2 = u"2";
+inline constexpr std::u16string_view e_mail_3 = u"3";
+} // namespace field_label
+
+struct ContactField {
+    std::u16string kind;
+    std::u16string label;
+    std::u16string value;
+
+    bool operator==(const ContactField&) const = default;
+};
+
+// Only telephone fields ("phone" and "mobile") can be called or messaged and identify callers.
+bool is_telephone(const ContactField& field);
+
+// A copy shares the photo; the picture goes with the last copy. The copying members are defined
+// where Picture is complete, so that users of Contact need not include it.
+struct Contact {
+    Contact();
+    Contact(const Contact& other);
+    Contact(Contact&& other) noexcept;
+    Contact& operator=(const Contact& other);
+    Contact& operator=(Contact&& other) noexcept;
+    ~Contact();
+
+    ContactId id = 0;
+    std::u16string first_name;
+    std::u16string last_name;
+    std::u16string company;
+    SharedRef<Picture> photo;
+    std::vector<ContactField> fields;
+
+    // An index outside fields is a programming error and ends the program.
+    const ContactField& field(int index) const;
+    ContactField& field(int index);
+    void clear_fields() { fields.clear(); }
+};
+
+// The user's "Sorting" setting; any value other than these sorts by company.
+enum class SortingMode : std::int32_t {
+    first_name = 0,
+    last_name = 1,
+    company = 2,
+};
+
+// The lowercased names a contact sorts by; a missing name is filled in from the others.
+struct SortKeys {
+    std::u16string first_key;
+    std::u16string last_key;
+    std::u16string company_key;
+
+    bool operator==(const SortKeys&) const = default;
+};
+
+SortKeys make_sort_keys(const Contact& contact);
+// A strict weak ordering by code units; contacts with three equal keys are equivalent.
+bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode);
+// The group of the letter bar: the first unit of the leading key, uppercased.
+std::u16string initial_letter(const SortKeys& keys, SortingMode mode);
+
+// The last seven digits of a telephone number, in their order; other characters are skipped.
+std::u16string number_key(std::u16string_view text);
+// The label of the first telephone field whose number key equals that of number.
+std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number);
+
+// How a contact is written in one list row: bold, then normal on the same line, small below.
+struct ContactLine {
+    std::u16string bold;
+    std::u16string normal;
+    std::u16string small;
+
+    bool operator==(const ContactLine&) const = default;
+};
+
+ContactLine contact_line(const Contact& contact, SortingMode mode);
+
+} // namespace pelicardia

@@ -1,0 +1,238 @@
+#include "contacts/document.h"
+
+#include "app/log.h"
+#include "contacts/favorites.h"
+#include "platform/device_profile.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+void erase_first(Document::View& view, const ContactEntry* entry) {
+    const auto position = std::find(view.begin(), view.end(), entry);
+    if (position != view.end()) {
+        view.erase(position);
+    }
+}
+
+} // namespace
+
+DocumentObserver::DocumentObserver() {
+    Document::instance().m_observers.push_back(this);
+}
+
+DocumentObserver::~DocumentObserver() {
+    if (Document::exists()) {
+        std::erase(Document::instance().m_observers, this);
+    }
+}
+
+void DocumentObserver::on_document_refresh(const DocumentEvent&) {}
+
+DocumentFiles default_document_files() {
+    platform::DeviceProfile profile = platform::read_device_profile();
+    return {std::move(profile.contacts_folder), std::move(profile.calls_database),
+            std::u16string(favorites_file)};
+}
+
+Document::Document(DocumentFiles files)
+    : m_files(std::move(files)), m_store(*this, m_files.contacts_folder),
+      m_call_log(*this, m_files.calls_database) {}
+
+Document::~Document() = default;
+
+std::list<ContactEntry>::iterator Document::entry_position(ContactId id) {
+    return std::find_if(m_entries.begin(), m_entries.end(),
+                        [id](const ContactEntry& entry) { return entry.contact.id == id; });
+}
+
+ContactEntry* Document::find_entry(ContactId id) {
+    const auto position = entry_position(id);
+    return position == m_entries.end() ? nullptr : &*position;
+}
+
+// After every reference equivalent to it, so equal names keep their order of arrival.
+void Document::insert_sorted(View& view, ContactEntry& entry) const {
+    const auto position =
+        std::upper_bound(view.begin(), view.end(), &entry,
+                         [mode = m_sorting](const ContactEntry* a, const ContactEntry* b) {
+                             return precedes(a->keys, b->keys, mode);
+                         });
+    view.insert(position, &entry);
+}
+
+void Document::sort(View& view) const {
+    std::sort(view.begin(), view.end(),
+              [mode = m_sorting](const ContactEntry* a, const ContactEntry* b) {
+                  return precedes(a->keys, b->keys, mode);
+              });
+}
+
+void Document::finish_loading() {
+    m_loading = false;
+    set_sorting(m_sorting);
+}
+
+void Document::set_sorting(SortingMode mode) {
+    m_sorting = mode;
+    sort(m_all);
+    sort(m_favorites);
+    notify({.list = true});
+}
+
+void Document::add_favorite(ContactId id) {
+    ContactEntry* entry = find_entry(id);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->favorite = true;
+    insert_sorted(m_favorites, *entry);
+    save_favorites();
+    notify({.favorites = true});
+}
+
+void Document::remove_favorite(ContactId id) {
+    ContactEntry* entry = find_entry(id);
+    if (entry == nullptr) {
+        return;
+    }
+    const auto position = std::find(m_favorites.begin(), m_favorites.end(), entry);
+    if (position == m_favorites.end()) {
+        return;
+    }
+    entry->favorite = false;
+    m_favorites.erase(position);
+    save_favorites();
+}
+
+void Document::load_favorites() {
+    m_favorites.clear();
+    for (const ContactId id : read_favorites(m_files.favorites)) {
+        if (ContactEntry* entry = find_entry(id)) {
+            entry->favorite = true;
+            m_favorites.push_back(entry);
+        }
+    }
+}
+
+void Document::save_favorites() {
+    std::vector<ContactId> ids;
+    ids.reserve(m_favorites.size());
+    for (const ContactEntry* entry : m_favorites) {
+        ids.push_back(entry->contact.id);
+    }
+    write_favorites(m_files.favorites, ids);
+}
+
+void Document::delete_contact(ContactId id) {
+    m_store.delete_contact(id);
+}
+
+bool Document::make_call(std::u16string_view number) {
+    return m_phone.make_call(number);
+}
+
+void Document::send_email(std::u16string_view address) {
+    m_phone.send_email(address);
+}
+
+void Document::send_sms(std::u16string_view number) {
+    m_phone.send_sms(number);
+}
+
+void Document::on_contact_added(ContactManager&, const Contact& contact) {
+    if (!m_loading) {
+        // A file written anew can be announced as created while we still have it.
+        if (ContactEntry* existing = find_entry(contact.id)) {
+            existing->contact = contact;
+            refile(*existing);
+            return;
+        }
+    }
+    ContactEntry& entry = m_entries.emplace_back();
+    entry.contact = contact;
+    entry.keys = make_sort_keys(entry.contact);
+    if (m_loading) {
+        m_all.push_back(&entry);
+        return;
+    }
+    insert_sorted(m_all, entry);
+    notify({.list = true});
+}
+
+void Document::on_progress(ContactManager&, int, int) {}
+
+void Document::on_contact_changed(ContactManager&, ContactId id) {
+    log() << u"Document::on_contact_changed()\n";
+    ContactEntry* entry = find_entry(id);
+    if (entry == nullptr) {
+        return;
+    }
+    // Read into a copy, so that a failed read leaves the entry as it was.
+    Contact reloaded = entry->contact;
+    if (m_store.reload_contact(reloaded)) {
+        entry->contact = std::move(reloaded);
+    }
+    refile(*entry);
+}
+
+void Document::on_contact_removed(ContactManager&, ContactId id) {
+    log() << u"Document::on_contact_removed()\n";
+    const auto position = entry_position(id);
+    if (position == m_entries.end()) {
+        return;
+    }
+    ContactEntry* entry = &*position;
+    detach(*entry);
+    // Every reference: a favorites file that lists an id twice gives it two.
+    std::erase(m_favorites, entry);
+    m_entries.erase(position);
+    notify({.contact = true});
+    notify({.list = true});
+}
+
+void Document::on_call_added(CallLog&, const CallRecord& record) {
+    CallEntry& call = m_recent_calls.emplace_front(CallEntry{record, nullptr});
+    for (ContactEntry& entry : m_entries) {
+        if (std::optional<std::u16string> label = owns_number(entry.contact, record.number)) {
+            call.contact = &entry;
+            call.record.number_label = std::move(*label);
+            break;
+        }
+    }
+    notify({.calls = true});
+}
+
+// Takes the entry out of the all view and out of the recent calls. The favorites file is
+// written while the entry is still a favorite.
+void Document::detach(ContactEntry& entry) {
+    erase_first(m_all, &entry);
+    save_favorites();
+    for (CallEntry& call : m_recent_calls) {
+        if (call.contact == &entry) {
+            call.contact = nullptr;
+        }
+    }
+}
+
+// The entry's contact was replaced: it goes to its new place in the all view.
+void Document::refile(ContactEntry& entry) {
+    detach(entry);
+    entry.keys = make_sort_keys(entry.contact);
+    insert_sorted(m_all, entry);
+    notify({.contact = true});
+    notify({.list = true});
+}
+
+void Document::notify(const DocumentEvent& event) {
+    // By index: an observer may come or go while it is told.
+    for (std::size_t i = 0; i < m_observers.size(); ++i) {
+        m_observers[i]->on_document_refresh(event);
+    }
+}
+
+} // namespace pelicardia

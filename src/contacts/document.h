@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/singleton.h"
+#include "contacts/contact.h"
+#include "contacts/services/call_log.h"
+#include "contacts/services/contact_manager.h"
+#include "contacts/services/phone_service.h"
+
+#include <deque>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelicardia {
+
+struct ContactEntry {
+    bool favorite = false;
+    Contact contact;
+    SortKeys keys; // made again whenever contact is replaced
+};
+
+struct CallEntry {
+    CallRecord record;
+    ContactEntry* contact = nullptr; // the contact the call came from, if any
+};
+
+// What changed: each notice sets exactly the flags of its cause.
+struct DocumentEvent {
+    bool list = false;      // the all view
+    bool calls = false;     // the recent calls
+    bool contact = false;   // a contact's data, or a contact went
+    bool favorites = false; // the favorites view gained an entry
+};
+
+// Follows the Document from construction to destruction. Only while a Document exists.
+class DocumentObserver {
+public:
+    virtual ~DocumentObserver();
+    virtual void on_document_refresh(const DocumentEvent& event);
+
+protected:
+    DocumentObserver();
+    DocumentObserver(const DocumentObserver&) = delete;
+    DocumentObserver& operator=(const DocumentObserver&) = delete;
+};
+
+// Where the Document finds its data.
+struct DocumentFiles {
+    std::u16string contacts_folder;
+    std::u16string calls_database;
+    std::u16string favorites;
+};
+
+// The device profile's contact folder and call history, and the favorites beside the program.
+DocumentFiles default_document_files();
+
+// The program's one model of its data: every contact of the store, the all and favorites views
+// ordered by the sorting mode, and the recent calls matched to contacts. Screens read it and
+// follow it as observers; everything runs on the main thread except the startup worker's
+// loading, which comes before any observer exists.
+class Document : public Singleton<Document>, public ContactListener, public CallLogListener {
+public:
+    using View = std::vector<ContactEntry*>;
+
+    explicit Document(DocumentFiles files = default_document_files());
+    ~Document() override;
+
+    const View& all() const { return m_all; }
+    const View& favorites() const { return m_favorites; }
+    const std::deque<CallEntry>& recent_calls() const { return m_recent_calls; }
+    SortingMode sorting() const { return m_sorting; }
+    ContactEntry* find_entry(ContactId id);
+
+    ContactManager& store() { return m_store; }
+    CallLog& call_log() { return m_call_log; }
+
+    // Takes the saved mode at startup; the views are sorted by finish_loading.
+    void restore_sorting(SortingMode mode) { m_sorting = mode; }
+    void finish_loading();
+    void set_sorting(SortingMode mode);
+    void add_favorite(ContactId id);
+    void remove_favorite(ContactId id);
+    void load_favorites();
+    void save_favorites();
+    // The store's deletion notice removes the entry afterwards.
+    void delete_contact(ContactId id);
+
+    bool make_call(std::u16string_view number);
+    void send_email(std::u16string_view address);
+    void send_sms(std::u16string_view number);
+
+    void on_contact_added(ContactManager& store, const Contact& contact) override;
+    void on_progress(ContactManager& store, int index, int count) override;
+    void on_contact_changed(ContactManager& store, ContactId id) override;
+    void on_contact_removed(ContactManager& store, ContactId id) override;
+
+    void on_call_added(CallLog& log, const CallRecord& record) override;
+
+private:
+    friend class DocumentObserver;
+
+    std::list<ContactEntry>::iterator entry_position(ContactId id);
+    void insert_sorted(View& view, ContactEntry& entry) const;
+    void sort(View& view) const;
+    void detach(ContactEntry& entry);
+    void refile(ContactEntry& entry);
+    void notify(const DocumentEvent& event);
+
+    const DocumentFiles m_files;
+    std::vector<DocumentObserver*> m_observers;
+    std::list<ContactEntry> m_entries; // in arrival order; an entry never moves
+    View m_all;
+    View m_favorites;
+    bool m_loading = true;
+    std::deque<CallEntry> m_recent_calls; // newest first
+    SortingMode m_sorting = static_cast<SortingMode>(3);
+    ContactManager m_store;
+    CallLog m_call_log;
+    OpenerPhoneService m_phone;
+};
+
+} // namespace pelicardia

@@ -1,0 +1,490 @@
+#include "contacts/services/contact_manager.h"
+
+#include "app/log.h"
+#include "app/window_hook.h"
+#include "contacts/contact.h"
+#include "contacts/services/contact_ids.h"
+#include "contacts/services/folder_watcher.h"
+#include "contacts/services/photo_decoder.h"
+#include "contacts/services/vcard.h"
+#include "contacts/services/vcard_mapping.h"
+#include "platform/device_profile.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/message_queue.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace pelicardia {
+
+namespace {
+
+// A save reads the card, merges and writes it; another writer in between makes it start over.
+constexpr int save_attempts = 3;
+
+struct CardFile {
+    std::u16string name;
+    platform::FileStamp stamp;
+    bool operator==(const CardFile&) const = default;
+};
+
+struct Notice {
+    std::uint32_t message;
+    ContactId id;
+};
+
+std::u16string ids_path() {
+    return platform::data_home() + u"/pelicardia/ids";
+}
+
+std::u16string path_in(const std::u16string& folder, const std::u16string& name) {
+    return folder.ends_with(u'/') ? folder + name : folder + u"/" + name;
+}
+
+bool is_readable_folder(const std::u16string& folder) {
+    std::error_code error;
+    const std::filesystem::directory_iterator entries(platform::to_system_path(folder), error);
+    return !error;
+}
+
+// Hidden files are the temporary files of other programs.
+std::vector<std::u16string> card_names(const std::u16string& folder) {
+    std::vector<std::u16string> names = platform::find_files(folder, u"*.vcf");
+    std::erase_if(names, [](const std::u16string& name) { return name.starts_with(u'.'); });
+    return names;
+}
+
+std::string file_key(const std::u16string& name) {
+    return "file:" + platform::utf16_to_utf8(name);
+}
+
+std::string card_key(const std::u16string& name, const Vcard& card) {
+    const std::string uid = card_uid(card);
+    return uid.empty() ? file_key(name) : "uid:" + uid;
+}
+
+std::optional<Vcard> read_card(const std::u16string& path) {
+    const std::optional<std::string> text = platform::read_file(path);
+    return text ? Vcard::parse(*text) : std::nullopt;
+}
+
+std::string new_uid() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string uid;
+    for (int i = 0; i < 32; ++i) {
+        int value = digit(device);
+        if (i == 12) {
+            value = 4; // a random (version 4) UUID
+        } else if (i == 16) {
+            value = 8 | (value & 3);
+        }
+        if (i == 8 || i == 12 || i == 16 || i == 20) {
+            uid += '-';
+        }
+        uid += digits[value];
+    }
+    return uid;
+}
+
+void open_with_desktop(const std::u16string& path) {
+    platform::start_process(platform::read_device_profile().opener, {path});
+}
+
+} // namespace
+
+// The vCard folder behind the front. The folder's watcher thread and the startup worker share
+// the id map and the table of card files with the main thread, under one lock.
+class ContactManagerImpl2 final : public WindowHook {
+public:
+    ContactManagerImpl2(ContactManager& front, std::u16string folder);
+    ~ContactManagerImpl2();
+
+    void load_contacts();
+    bool attach_window(platform::WindowHandle window);
+    bool reload_contact(Contact& contact);
+    bool save_contact(const Contact& contact);
+    bool delete_contact(ContactId id);
+    void show_contact(ContactId id);
+    void create_contact();
+    void load_photo(Contact& contact, Point box);
+
+    std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
+                             bool& call_previous) override;
+
+private:
+    std::optional<std::u16string> path_of(ContactId id) const;
+    std::optional<CardDetails> read_for(ContactId id);
+    std::optional<EditedDetails> changes_for(const Contact& contact, const Vcard& card) const;
+    ContactId identify(const std::u16string& name, const Vcard& card,
+                       std::optional<ContactId> previous,
+                       const std::map<ContactId, CardFile>& taken);
+    std::optional<ContactId> previous_id(const CardFile& file,
+                                         const std::set<std::u16string>& present) const;
+    void look_at_folder();
+    std::vector<Notice> compare_folder(const std::vector<CardFile>& listing);
+
+    ContactManager& m_front;
+    const std::u16string m_folder;
+    mutable std::mutex m_mutex;
+    ContactIds m_ids;
+    std::map<ContactId, CardFile> m_files;   // the folder as last seen
+    std::map<ContactId, CardDetails> m_read; // each card as the program last read it
+    platform::WindowHandle m_window = 0;
+    std::unique_ptr<FolderWatcher> m_watcher; // last, so that its thread ends first
+};
+
+ContactManagerImpl2::ContactManagerImpl2(ContactManager& front, std::u16string folder)
+    : m_front(front), m_folder(std::move(folder)), m_ids(ids_path()) {}
+
+ContactManagerImpl2::~ContactManagerImpl2() {
+    m_watcher.reset();
+}
+
+void ContactManagerImpl2::load_contacts() {
+    log() << "ContactManagerImpl2::load_contacts() - start\n";
+    platform::create_folders(m_folder);
+    if (!is_readable_folder(m_folder)) {
+        log() << "ContactManagerImpl2::load_contacts() ERROR - 1\n";
+        return;
+    }
+    log() << "ContactManagerImpl2::load_contacts() - 1\n";
+    const std::vector<std::u16string> names = card_names(m_folder);
+    log() << "ContactManagerImpl2::load_contacts() - 2\n";
+    const int count = static_cast<int>(names.size());
+    log() << "ContactManagerImpl2::load_contacts() - 3 contacts count =" << count << "\n";
+    for (int index = 0; index < count; ++index) {
+        const std::u16string path = path_in(m_folder, names[index]);
+        const std::optional<platform::FileStamp> stamp = platform::file_stamp(path);
+        const std::optional<Vcard> card = read_card(path);
+        if (!stamp || !card) {
+            continue;
+        }
+        const CardDetails details = read_details(*card);
+        Contact contact = make_contact(details);
+        {
+            const std::lock_guard lock(m_mutex);
+            contact.id = identify(names[index], *card, std::nullopt, m_files);
+            if (contact.id == 0) {
+                continue;
+            }
+            m_files[contact.id] = {names[index], *stamp};
+            m_read[contact.id] = details;
+        }
+        m_front.listener().on_contact_added(m_front, contact);
+        m_front.listener().on_progress(m_front, index, count);
+    }
+    const std::lock_guard lock(m_mutex);
+    m_ids.save();
+}
+
+bool ContactManagerImpl2::attach_window(platform::WindowHandle window) {
+    m_window = window;
+    m_watcher = std::make_unique<FolderWatcher>(m_folder, [this] { look_at_folder(); });
+    if (!m_watcher->is_watching()) {
+        m_watcher.reset();
+        return false;
+    }
+    attach_hook(window);
+    look_at_folder(); // what changed between loading and now
+    return true;
+}
+
+bool ContactManagerImpl2::reload_contact(Contact& contact) {
+    const std::optional<CardDetails> details = read_for(contact.id);
+    if (!details) {
+        return false;
+    }
+    Contact fresh = make_contact(*details);
+    contact.first_name = std::move(fresh.first_name);
+    contact.last_name = std::move(fresh.last_name);
+    contact.company = std::move(fresh.company);
+    contact.fields = std::move(fresh.fields);
+    return true;
+}
+
+bool ContactManagerImpl2::save_contact(const Contact& contact) {
+    for (int attempt = 0; attempt < save_attempts; ++attempt) {
+        const std::optional<std::u16string> path = path_of(contact.id);
+        const std::optional<platform::FileStamp> stamp =
+            path ? platform::file_stamp(*path) : std::nullopt;
+        const std::optional<std::string> text = path ? platform::read_file(*path) : std::nullopt;
+        std::optional<Vcard> card = text ? Vcard::parse(*text) : std::nullopt;
+        if (!stamp || !card) {
+            return false;
+        }
+        const std::optional<EditedDetails> changes = changes_for(contact, *card);
+        if (!changes) {
+            log() << "ContactManagerImpl2::save_contact() - " << *path
+                  << " was changed by another program, not saved\n";
+            return false;
+        }
+        write_details(*card, *changes);
+        const std::string edited = card->text();
+        if (edited == *text) {
+            return true; // sync tools need not see an unchanged card
+        }
+        if (platform::file_stamp(*path) != stamp) {
+            continue;
+        }
+        if (!platform::replace_file(*path, edited)) {
+            return false;
+        }
+        const std::lock_guard lock(m_mutex);
+        m_read[contact.id] = read_details(*Vcard::parse(edited));
+        return true;
+    }
+    log() << "ContactManagerImpl2::save_contact() - the card keeps changing, not saved\n";
+    return false;
+}
+
+// What the edit changes in the card as it is now, against the card as it was read; none when
+// another program changed one of those details in another way meanwhile.
+std::optional<EditedDetails> ContactManagerImpl2::changes_for(const Contact& contact,
+                                                              const Vcard& card) const {
+    const CardDetails current = read_details(card);
+    const std::lock_guard lock(m_mutex);
+    const auto read = m_read.find(contact.id);
+    return changes_to_write(read != m_read.end() ? read->second : current, current,
+                            edited_details(contact));
+}
+
+bool ContactManagerImpl2::delete_contact(ContactId id) {
+    const std::optional<std::u16string> path = path_of(id);
+    std::error_code error;
+    return path && std::filesystem::remove(platform::to_system_path(*path), error);
+}
+
+void ContactManagerImpl2::show_contact(ContactId id) {
+    if (const std::optional<std::u16string> path = path_of(id)) {
+        open_with_desktop(*path);
+    }
+}
+
+void ContactManagerImpl2::create_contact() {
+    const std::string uid = new_uid();
+    const std::u16string path = path_in(m_folder, platform::utf8_to_utf16(uid) + u".vcf");
+    const std::string card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Pelicardia//Pelicardia//EN\r\n"
+        "UID:" +
+        uid + "\r\nN:;;;;\r\nFN:\r\nEND:VCARD\r\n";
+    if (platform::create_folders(m_folder) && platform::replace_file(path, card)) {
+        open_with_desktop(path);
+    }
+}
+
+void ContactManagerImpl2::load_photo(Contact& contact, Point box) {
+    const std::optional<std::u16string> path = path_of(contact.id);
+    const std::optional<Vcard> card = path ? read_card(*path) : std::nullopt;
+    if (!card) {
+        return;
+    }
+    for (const VcardProperty& property : card->properties()) {
+        if (property.name != "PHOTO") {
+            continue;
+        }
+        if (const std::optional<std::string> bytes = decode_binary(property)) {
+            if (SharedRef<Picture> photo = make_photo_picture(*bytes, box)) {
+                contact.photo = std::move(photo);
+                return;
+            }
+        }
+    }
+}
+
+std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintptr_t wparam,
+                                              std::intptr_t, bool&) {
+    const auto id = static_cast<ContactId>(wparam);
+    ContactListener& listener = m_front.listener();
+    switch (message) {
+    case contact_created_message:
+    case contact_created_remote_message: {
+        Contact contact;
+        contact.id = id;
+        reload_contact(contact); // an unreadable card still arrives, with its id alone
+        listener.on_contact_added(m_front, contact);
+        break;
+    }
+    case contact_deleted_message:
+    case contact_deleted_remote_message:
+        listener.on_contact_removed(m_front, id);
+        break;
+    case contact_changed_message:
+    case contact_changed_remote_message:
+        listener.on_contact_changed(m_front, id);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+std::optional<std::u16string> ContactManagerImpl2::path_of(ContactId id) const {
+    const std::lock_guard lock(m_mutex);
+    const auto file = m_files.find(id);
+    return file == m_files.end()
+               ? std::nullopt
+               : std::optional<std::u16string>(path_in(m_folder, file->second.name));
+}
+
+std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
+    const std::optional<std::u16string> path = path_of(id);
+    std::optional<Vcard> card = path ? read_card(*path) : std::nullopt;
+    if (!card) {
+        return std::nullopt;
+    }
+    CardDetails details = read_details(*card);
+    const std::lock_guard lock(m_mutex);
+    m_read[id] = details;
+    return details;
+}
+
+// A card is known by its key. A card whose key is new keeps the id its file had before (a sync
+// tool gave it a UID, or it was renamed); of two files with one UID the second is known by its
+// file name. 0 when no id is left.
+ContactId ContactManagerImpl2::identify(const std::u16string& name, const Vcard& card,
+                                        std::optional<ContactId> previous,
+                                        const std::map<ContactId, CardFile>& taken) {
+    const std::string key = card_key(name, card);
+    std::optional<ContactId> id = m_ids.find(key);
+    if (!id && previous && !taken.contains(*previous)) {
+        m_ids.alias(key, *previous);
+        id = previous;
+    }
+    if (!id) {
+        id = m_ids.id_for(key);
+    }
+    if (taken.contains(*id)) {
+        id = m_ids.id_for(file_key(name));
+    }
+    return taken.contains(*id) ? 0 : *id;
+}
+
+// The id the file had at the last look: under the same name, or under a name that is gone now
+// when it is the same file (a rename keeps inode, size and time).
+std::optional<ContactId>
+ContactManagerImpl2::previous_id(const CardFile& file,
+                                 const std::set<std::u16string>& present) const {
+    for (const auto& [id, known] : m_files) {
+        if (known.name == file.name) {
+            return id;
+        }
+    }
+    for (const auto& [id, known] : m_files) {
+        if (!present.contains(known.name) && known.stamp == file.stamp) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+// Notices are posted under the lock, so that two looks cannot post out of order.
+void ContactManagerImpl2::look_at_folder() {
+    std::vector<CardFile> listing;
+    for (const std::u16string& name : card_names(m_folder)) {
+        if (const std::optional<platform::FileStamp> stamp =
+                platform::file_stamp(path_in(m_folder, name))) {
+            listing.push_back({name, *stamp});
+        }
+    }
+    const std::lock_guard lock(m_mutex);
+    for (const Notice& notice : compare_folder(listing)) {
+        platform::post_message(m_window, notice.message, static_cast<std::uintptr_t>(notice.id), 0);
+    }
+}
+
+// Compares the folder with the last look and gives the notices of what changed.
+std::vector<Notice> ContactManagerImpl2::compare_folder(const std::vector<CardFile>& listing) {
+    std::set<std::u16string> present;
+    for (const CardFile& file : listing) {
+        present.insert(file.name);
+    }
+    std::map<ContactId, CardFile> next;
+    std::vector<const CardFile*> unknown;
+    for (const CardFile& file : listing) {
+        const std::optional<ContactId> id = previous_id(file, present);
+        if (id && m_files.at(*id) == file) {
+            next[*id] = file; // unchanged: no need to read it
+        } else {
+            unknown.push_back(&file);
+        }
+    }
+    for (const CardFile* file : unknown) {
+        const std::optional<ContactId> previous = previous_id(*file, present);
+        const std::optional<Vcard> card = read_card(path_in(m_folder, file->name));
+        // A card that cannot be read now (half written) keeps its id until it can.
+        const ContactId id = card ? identify(file->name, *card, previous, next)
+                             : previous && !next.contains(*previous) ? *previous
+                                                                     : 0;
+        if (id != 0) {
+            next[id] = *file;
+        }
+    }
+    std::vector<Notice> notices;
+    for (const auto& [id, file] : next) {
+        const auto known = m_files.find(id);
+        if (known == m_files.end()) {
+            notices.push_back({contact_created_message, id});
+        } else if (known->second != file) {
+            notices.push_back({contact_changed_message, id});
+        }
+    }
+    for (const auto& [id, file] : m_files) {
+        if (!next.contains(id)) {
+            notices.push_back({contact_deleted_message, id});
+        }
+    }
+    m_files = std::move(next);
+    m_ids.save();
+    return notices;
+}
+
+ContactManager::ContactManager(ContactListener& listener, std::u16string folder)
+    : m_listener(&listener),
+      m_impl(std::make_unique<ContactManagerImpl2>(*this, std::move(folder))) {}
+
+ContactManager::~ContactManager() = default;
+
+void ContactManager::load_contacts() {
+    m_impl->load_contacts();
+}
+
+bool ContactManager::attach_window(platform::WindowHandle window) {
+    return m_impl->attach_window(window);
+}
+
+bool ContactManager::reload_contact(Contact& contact) {
+    return m_impl->reload_contact(contact);
+}
+
+bool ContactManager::save_contact(const Contact& contact) {
+    return m_impl->save_contact(contact);
+}
+
+bool ContactManager::delete_contact(ContactId id) {
+    return m_impl->delete_contact(id);
+}
+
+void ContactManager::show_contact(ContactId id, bool) {
+    m_impl->show_contact(id);
+}
+
+void ContactManager::create_contact() {
+    m_impl->create_contact();
+}
+
+void ContactManager::load_photo(Contact& contact, Point box) {
+    m_impl->load_photo(contact, box);
+}
+
+} // namespace pelicardia

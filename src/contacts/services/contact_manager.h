@@ -1,0 +1,77 @@
+#pragma once
+
+#include "contacts/forward.h"
+#include "graphics/geometry.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pelicardia {
+
+class ContactManager;
+class ContactManagerImpl2;
+
+// Follows the contact store: every contact read at load or after a creation notice, and the
+// notices of changes and deletions.
+class ContactListener {
+public:
+    // The contact is gone when the call returns; the listener copies it.
+    virtual void on_contact_added(ContactManager& store, const Contact& contact) = 0;
+    // After each delivered contact of load_contacts: its position among the cards, their count.
+    virtual void on_progress(ContactManager& store, int index, int count) = 0;
+    virtual void on_contact_changed(ContactManager& store, ContactId id) = 0;
+    virtual void on_contact_removed(ContactManager& store, ContactId id) = 0;
+    virtual ~ContactListener() = default;
+};
+
+// The messages that carry the store's notices to the main window, the item id in wparam. The
+// folder's watcher posts the local ones; the hook takes the remote ones the same way.
+inline constexpr std::uint32_t contact_created_message = 0x8100;
+inline constexpr std::uint32_t contact_deleted_message = 0x8101;
+inline constexpr std::uint32_t contact_changed_message = 0x8102;
+inline constexpr std::uint32_t contact_created_remote_message = 0x8105;
+inline constexpr std::uint32_t contact_deleted_remote_message = 0x8106;
+inline constexpr std::uint32_t contact_changed_remote_message = 0x8107;
+
+// The program's door to the user's contacts: a folder of vCard files, one card per .vcf file
+// (the vdir layout of khard and vdirsyncer). Ids stay with their cards across runs (kept in
+// $XDG_DATA_HOME/pelicardia/ids). Everything runs on the main thread except load_contacts,
+// which the startup worker calls before attach_window.
+class ContactManager {
+public:
+    ContactManager(ContactListener& listener, std::u16string folder);
+    ~ContactManager();
+    ContactManager(const ContactManager&) = delete;
+    ContactManager& operator=(const ContactManager&) = delete;
+
+    // Delivers every card, sorted by file name, with on_contact_added and on_progress.
+    void load_contacts();
+    // Follows the folder from now on and hooks the window that receives the notices; false
+    // when the folder cannot be followed.
+    bool attach_window(platform::WindowHandle window);
+
+    // Reads the names and fields of the contact with contact.id again; false when there is no
+    // such card or it cannot be read.
+    bool reload_contact(Contact& contact);
+    // Writes the names and the fields that changed into the card. A card that another program
+    // changed in the same details since it was read is not overwritten (false).
+    bool save_contact(const Contact& contact);
+    bool delete_contact(ContactId id);
+    // Opens the card with the desktop's application for vCards; edit makes no difference there.
+    void show_contact(ContactId id, bool edit);
+    // Writes a fresh card and opens it like show_contact; it arrives with a creation notice.
+    void create_contact();
+    // Makes contact.photo the card's photo at exactly the box size, cut to fill it; leaves it as
+    // it was when the card has no photo that can be decoded.
+    void load_photo(Contact& contact, Point box);
+
+    ContactListener& listener() const { return *m_listener; }
+
+private:
+    ContactListener* m_listener;
+    std::unique_ptr<ContactManagerImpl2> m_impl;
+};
+
+} // namespace pelicardia

@@ -1,0 +1,79 @@
+#include "contacts/services/folder_watcher.h"
+
+#include "platform/files.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+namespace pelicardia {
+
+namespace {
+
+constexpr std::uint32_t watched_events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                         IN_MOVED_TO | IN_DELETE | IN_ATTRIB | IN_ONLYDIR;
+
+} // namespace
+
+FolderWatcher::FolderWatcher(const std::u16string& folder, std::function<void()> on_change)
+    : m_on_change(std::move(on_change)) {
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    m_stop = ::eventfd(0, EFD_CLOEXEC);
+    if (m_inotify < 0 || m_stop < 0 ||
+        ::inotify_add_watch(m_inotify, platform::to_system_path(folder).c_str(), watched_events) <
+            0) {
+        return;
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+FolderWatcher::~FolderWatcher() {
+    if (m_thread.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
+        m_thread.join();
+    }
+    for (int fd : {m_inotify, m_stop}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void FolderWatcher::run() {
+    while (wait(-1) == Wake::events) {
+        drain();
+        Wake wake;
+        while ((wake = wait(static_cast<int>(quiet_period.count()))) == Wake::events) {
+            drain();
+        }
+        if (wake == Wake::stop) {
+            return;
+        }
+        m_on_change();
+    }
+}
+
+FolderWatcher::Wake FolderWatcher::wait(int timeout_ms) const {
+    std::array<pollfd, 2> fds = {{{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}}};
+    const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+    if (fds[1].revents != 0 || (ready < 0 && errno != EINTR)) {
+        return Wake::stop;
+    }
+    // An interrupted wait counts as activity: the quiet period starts again.
+    return ready == 0 ? Wake::quiet : Wake::events;
+}
+
+// What changed is not needed: the owner compares the folder with what it knew.
+void FolderWatcher::drain() const {
+    alignas(inotify_event) std::array<char, 4096> buffer;
+    while (::read(m_inotify, buffer.data(), buffer.size()) > 0) {
+    }
+}
+
+} // namespace pelicardia

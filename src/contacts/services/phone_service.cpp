@@ -1,0 +1,144 @@
+#include "contacts/services/phone_service.h"
+
+#include "app/log.h"
+#include "platform/device_profile.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+
+namespace {
+
+bool is_ascii_letter(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+bool is_ascii_digit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+bool is_one_of(char16_t unit, std::u16string_view units) {
+    return units.find(unit) != std::u16string_view::npos;
+}
+
+bool is_unreserved(char16_t unit) {
+    return is_ascii_letter(unit) || is_ascii_digit(unit) || is_one_of(unit, u"-._~");
+}
+
+// Digits, "+" and the visual separators of telephone numbers.
+bool keeps_in_number(char16_t unit) {
+    return is_unreserved(unit) || is_one_of(unit, u"+()*");
+}
+
+// Never "?", "&", "=" or ",": they would start headers or add recipients.
+bool keeps_in_address(char16_t unit) {
+    return is_unreserved(unit) || is_one_of(unit, u"+@!$*");
+}
+
+// A web address keeps its own structure ("/", "?", "&", "#", "%" escapes); what a URI cannot
+// hold, or a program might read as a quote or a separator, is encoded.
+bool keeps_in_web_page(char16_t unit) {
+    return unit > u' ' && unit < 0x7F && !is_one_of(unit, u"\"'<>\\^`{|}");
+}
+
+std::u16string percent_encoded(std::u16string_view text, bool (*keeps)(char16_t)) {
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    std::u16string result;
+    for (const char byte : platform::utf16_to_utf8(text)) {
+        const auto unit = static_cast<unsigned char>(byte);
+        if (keeps(unit)) {
+            result.push_back(unit);
+        } else {
+            result += {u'%', hex[unit >> 4], hex[unit & 0x0F]};
+        }
+    }
+    return result;
+}
+
+std::u16string_view trimmed(std::u16string_view text) {
+    const auto first = text.find_first_not_of(u" \t\r\n");
+    if (first == std::u16string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(u" \t\r\n") - first + 1);
+}
+
+// The length of a leading "scheme:", or 0. A colon before a digit is a port
+// ("example.com:8080"), not the end of a scheme.
+std::size_t scheme_length(std::u16string_view text) {
+    const std::size_t colon = text.find(u':');
+    if (colon == std::u16string_view::npos || colon == 0 || !is_ascii_letter(text[0]) ||
+        (colon + 1 < text.size() && is_ascii_digit(text[colon + 1]))) {
+        return 0;
+    }
+    for (const char16_t unit : text.substr(0, colon)) {
+        if (!is_ascii_letter(unit) && !is_ascii_digit(unit) && !is_one_of(unit, u"+-.")) {
+            return 0;
+        }
+    }
+    return colon;
+}
+
+bool start_opener(const std::u16string& uri) {
+    return platform::start_process(platform::read_device_profile().opener, {uri});
+}
+
+} // namespace
+
+std::u16string tel_uri(std::u16string_view number) {
+    return u"tel:" + percent_encoded(number, keeps_in_number);
+}
+
+std::u16string sms_uri(std::u16string_view number) {
+    return u"sms:" + percent_encoded(number, keeps_in_number);
+}
+
+std::u16string mailto_uri(std::u16string_view address) {
+    return u"mailto:" + percent_encoded(address, keeps_in_address);
+}
+
+std::optional<std::u16string> web_page_uri(std::u16string_view url) {
+    const std::u16string_view value = trimmed(url);
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t length = scheme_length(value);
+    if (length == 0) {
+        return u"http://" + percent_encoded(value, keeps_in_web_page);
+    }
+    const std::u16string scheme = platform::to_lower(value.substr(0, length));
+    if (scheme != u"http" && scheme != u"https") {
+        return std::nullopt;
+    }
+    return percent_encoded(value, keeps_in_web_page);
+}
+
+bool OpenerPhoneService::make_call(std::u16string_view number) {
+    return start_opener(tel_uri(number));
+}
+
+void OpenerPhoneService::send_sms(std::u16string_view number) {
+    const std::u16string uri = sms_uri(number);
+    log() << u"cmd_line = " << uri << u"\n";
+    start_opener(uri);
+}
+
+void OpenerPhoneService::send_email(std::u16string_view address) {
+    start_opener(mailto_uri(address));
+}
+
+void OpenerPhoneService::open_url(std::u16string_view url) {
+    const std::optional<std::u16string> uri = web_page_uri(url);
+    if (!uri) {
+        // Encoded, so a value cannot break the log into lines of its own.
+        log() << u"OpenerPhoneService::open_url refused {"
+              << percent_encoded(url, keeps_in_web_page) << u"}\n";
+        return;
+    }
+    start_opener(*uri);
+}
+
+} // namespace pelicardia

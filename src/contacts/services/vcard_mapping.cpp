@@ -1,0 +1,413 @@
+#include "contacts/services/vcard_mapping.h"
+
+#include "contacts/services/vcard.h"
+#include "platform/text.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pelicardia {
+
+namespace {
+
+// Which numbers a TEL property holds.
+enum class TelKind { any, cell, work, home, other, none };
+
+// A number's kind is that of the first of its types found here, else other. Fax and pager
+// numbers stay in the card but give no field.
+constexpr std::array<std::pair<std::string_view, TelKind>, 5> tel_kinds = {{
+    {"FAX", TelKind::none},
+    {"PAGER", TelKind::none},
+    {"CELL", TelKind::cell},
+    {"WORK", TelKind::work},
+    {"HOME", TelKind::home},
+}};
+
+struct DetailRow {
+    std::u16string_view kind; // of the field; empty for the three names
+    std::u16string_view label;
+    bool any_label;            // an edited field names this detail by its kind alone
+    std::string_view property; // where the detail lives
+    int component;             // its part of a structured value; -1 for the whole value
+    TelKind numbers;           // which TEL properties count; any for other properties
+    int ordinal;               // the detail is the nth counted property (from 0)
+    std::string_view type;     // TYPE of a line written for a detail the card lacks
+};
+
+namespace kind = field_kind;
+namespace label = field_label;
+
+// The mapping, one row per Detail in its order: first name, last name, company, then the fields.
+// The first name is N's given name, or FN when N names no one (unless FN is just the company).
+// clang-format off
+constexpr std::array<DetailRow, detail_count> detail_rows = {{
+    // kind              label              any     property  part numbers          nth type
+    {{},                 {},                false,  "N",      1,   TelKind::any,    0,  {}},
+    {{},                 {},                false,  "N",      0,   TelKind::any,    0,  {}},
+    {{},                 {},                false,  "ORG",    0,   TelKind::any,    0,  {}},
+    {kind::department,   u"",               true,   "ORG",    1,   TelKind::any,    0,  {}},
+    {kind::job_title,    u"",               true,   "TITLE",  -1,  TelKind::any,    0,  {}},
+    {kind::middle_name,  u"",               true,   "N",      2,   TelKind::any,    0,  {}},
+    {kind::mobile,       label::primary,    true,   "TEL",    -1,  TelKind::cell,   0,  "CELL"},
+    {kind::phone,        label::business,   false,  "TEL",    -1,  TelKind::work,   0,  "WORK"},
+    {kind::phone,        label::business2,  false,  "TEL",    -1,  TelKind::work,   1,  "WORK"},
+    {kind::phone,        label::home,       false,  "TEL",    -1,  TelKind::home,   0,  "HOME"},
+    {kind::phone,        label::home2,      false,  "TEL",    -1,  TelKind::home,   1,  "HOME"},
+    {kind::phone,        label::radio,      false,  "TEL",    -1,  TelKind::other,  0,  "VOICE"},
+    {kind::e_mail,       label::e_mail_1,   false,  "EMAIL",  -1,  TelKind::any,    0,  {}},
+    {kind::e_mail,       label::e_mail_2,   false,  "EMAIL",  -1,  TelKind::any,    1,  {}},
+    {kind::e_mail,       label::e_mail_3,   false,  "EMAIL",  -1,  TelKind::any,    2,  {}},
+    {kind::url,          label::primary,    true,   "URL",    -1,  TelKind::any,    0,  {}},
+}};
+// clang-format on
+
+constexpr std::size_t n_components = 5; // family, given, additional, prefixes, suffixes
+constexpr int prefix_component = 3;
+constexpr int suffix_component = 4;
+
+using Origins = std::array<std::optional<std::size_t>, detail_count>;
+
+// Empty or white space only: such a value is no field.
+bool is_blank(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char16_t unit) { return u_isUWhiteSpace(unit); });
+}
+
+std::size_t index_of(Detail detail) {
+    return static_cast<std::size_t>(detail);
+}
+
+TelKind tel_kind(const VcardProperty& property) {
+    for (const auto& [type, kind] : tel_kinds) {
+        if (has_type(property, type)) {
+            return kind;
+        }
+    }
+    return TelKind::other;
+}
+
+bool counts_for(const DetailRow& row, const VcardProperty& property) {
+    return property.name == row.property &&
+           (row.numbers == TelKind::any || tel_kind(property) == row.numbers);
+}
+
+Origins locate(const Vcard& card) {
+    Origins origins;
+    const std::vector<VcardProperty>& properties = card.properties();
+    for (std::size_t r = 0; r < detail_count; ++r) {
+        int seen = 0;
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            if (counts_for(detail_rows[r], properties[i]) && seen++ == detail_rows[r].ordinal) {
+                origins[r] = i;
+                break;
+            }
+        }
+    }
+    return origins;
+}
+
+std::optional<std::size_t> first_of(const Vcard& card, std::string_view name) {
+    const std::vector<VcardProperty>& properties = card.properties();
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        if (properties[i].name == name) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool starts_with_tel_scheme(std::string_view value) {
+    return value.size() >= 4 && (value[0] | 0x20) == 't' && (value[1] | 0x20) == 'e' &&
+           (value[2] | 0x20) == 'l' && value[3] == ':';
+}
+
+std::string component_text(const VcardProperty& property, int component) {
+    const std::vector<std::string> parts = split_components(decode_value(property));
+    const auto index = static_cast<std::size_t>(component);
+    return index < parts.size() ? unescape_value(parts[index]) : std::string();
+}
+
+std::u16string value_of(const VcardProperty& property, const DetailRow& row) {
+    if (row.component >= 0) {
+        return platform::utf8_to_utf16(component_text(property, row.component));
+    }
+    std::string text = unescape_value(decode_value(property));
+    if (property.name == "TEL" && starts_with_tel_scheme(text)) {
+        text.erase(0, 4); // a 4.0 number written as a tel: URI
+    }
+    return platform::utf8_to_utf16(text);
+}
+
+std::u16string formatted_name(const Vcard& card) {
+    const std::optional<std::size_t> fn = first_of(card, "FN");
+    return fn ? platform::utf8_to_utf16(unescape_value(decode_value(card.properties()[*fn])))
+              : std::u16string();
+}
+
+bool same(const std::u16string& a, const std::u16string& b) {
+    return a == b || (is_blank(a) && is_blank(b));
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return result;
+}
+
+std::vector<std::string> type_parameters(VcardVersion version, std::string_view type) {
+    if (type.empty()) {
+        return {};
+    }
+    switch (version) {
+    case VcardVersion::v2_1:
+        return {std::string(type)};
+    case VcardVersion::v3_0:
+        return {"TYPE=" + std::string(type)};
+    case VcardVersion::v4_0:
+        break;
+    }
+    return {"TYPE=" + ascii_lower(type)};
+}
+
+// A new property goes after the last one of its name, so that it counts after them.
+void add_line(Vcard& card, std::string_view name, const std::vector<std::string>& parameters,
+              std::string_view value) {
+    std::string line = card.make_line({}, name, parameters, value);
+    const std::vector<VcardProperty>& properties = card.properties();
+    for (std::size_t i = properties.size(); i-- > 0;) {
+        if (properties[i].name == name) {
+            card.insert_after(i, std::move(line));
+            return;
+        }
+    }
+    card.append(std::move(line));
+}
+
+void write_line(Vcard& card, std::optional<std::size_t> origin, std::string_view name,
+                std::string_view value) {
+    if (origin) {
+        card.replace(*origin, card.remake_line(card.properties()[*origin], value));
+    } else {
+        add_line(card, name, {}, value);
+    }
+}
+
+bool all_blank(const std::vector<std::string>& parts) {
+    return std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
+        return is_blank(platform::utf8_to_utf16(unescape_value(part)));
+    });
+}
+
+// Replaces some parts of a structured value; the other parts keep their text as written.
+void write_components(Vcard& card, std::string_view name,
+                      const std::vector<std::pair<int, std::u16string>>& changes) {
+    const std::optional<std::size_t> origin = first_of(card, name);
+    std::vector<std::string> parts;
+    if (origin) {
+        parts = split_components(decode_value(card.properties()[*origin]));
+    }
+    for (const auto& [component, value] : changes) {
+        const auto index = static_cast<std::size_t>(component);
+        parts.resize(std::max(parts.size(), index + 1));
+        parts[index] =
+            escape_value(platform::utf16_to_utf8(value), card.version(), VcardValueKind::component);
+    }
+    if (name == "N") {
+        parts.resize(std::max(parts.size(), n_components));
+    } else {
+        while (parts.size() > 1 && is_blank(platform::utf8_to_utf16(parts.back()))) {
+            parts.pop_back();
+        }
+        if (all_blank(parts)) {
+            if (origin) {
+                card.replace(*origin, {});
+            }
+            return;
+        }
+    }
+    std::string value;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        value += (i > 0 ? ";" : "") + parts[i];
+    }
+    write_line(card, origin, name, value);
+}
+
+void write_formatted_name(Vcard& card, const std::u16string& name) {
+    write_line(card, first_of(card, "FN"), "FN",
+               escape_value(platform::utf16_to_utf8(name), card.version(), VcardValueKind::text));
+}
+
+std::u16string person_name(const Vcard& card, const std::u16string& first,
+                           const std::u16string& middle, const std::u16string& last) {
+    const std::optional<std::size_t> n = first_of(card, "N");
+    const auto affix = [&](int component) {
+        return n ? platform::utf8_to_utf16(component_text(card.properties()[*n], component))
+                 : std::u16string();
+    };
+    const std::u16string prefix = affix(prefix_component);
+    const std::u16string suffix = affix(suffix_component);
+    std::u16string name;
+    for (const std::u16string* part : {&prefix, &first, &middle, &last, &suffix}) {
+        if (!is_blank(*part)) {
+            name += (name.empty() ? u"" : u" ") + *part;
+        }
+    }
+    return name;
+}
+
+void write_names(Vcard& card, const EditedDetails& changes, const CardDetails& current) {
+    const auto merged = [&](Detail detail) {
+        const std::size_t i = index_of(detail);
+        return changes[i] ? *changes[i] : current[i];
+    };
+    const bool person = changes[index_of(Detail::first_name)] ||
+                        changes[index_of(Detail::last_name)] ||
+                        changes[index_of(Detail::middle_name)];
+    if (person) {
+        // Only the parts that differ; a first name taken from FN goes into N as well.
+        const std::optional<std::size_t> n = first_of(card, "N");
+        std::vector<std::pair<int, std::u16string>> names;
+        for (Detail detail : {Detail::last_name, Detail::first_name, Detail::middle_name}) {
+            const int component = detail_rows[index_of(detail)].component;
+            const std::u16string written =
+                n ? platform::utf8_to_utf16(component_text(card.properties()[*n], component))
+                  : std::u16string();
+            if (merged(detail) != written) {
+                names.emplace_back(component, merged(detail));
+            }
+        }
+        write_components(card, "N", names);
+    }
+    std::vector<std::pair<int, std::u16string>> organization;
+    for (Detail detail : {Detail::company, Detail::department}) {
+        if (changes[index_of(detail)]) {
+            organization.emplace_back(detail_rows[index_of(detail)].component, merged(detail));
+        }
+    }
+    if (!organization.empty()) {
+        write_components(card, "ORG", organization);
+    }
+    const std::u16string name = person_name(card, merged(Detail::first_name),
+                                            merged(Detail::middle_name), merged(Detail::last_name));
+    // Other programs show FN; a card without a person's name is shown by its company.
+    if (person || (changes[index_of(Detail::company)] && is_blank(name))) {
+        write_formatted_name(card, is_blank(name) ? merged(Detail::company) : name);
+    }
+}
+
+void write_single(Vcard& card, const DetailRow& row, std::optional<std::size_t> origin,
+                  const std::u16string& value) {
+    if (is_blank(value)) {
+        if (origin) {
+            card.replace(*origin, {});
+        }
+        return;
+    }
+    const bool address = row.property == "TEL" || row.property == "URL";
+    std::string text = platform::utf16_to_utf8(value);
+    if (origin && row.property == "TEL" &&
+        starts_with_tel_scheme(decode_value(card.properties()[*origin]))) {
+        text = "tel:" + text;
+    }
+    text = escape_value(text, card.version(), address ? VcardValueKind::uri : VcardValueKind::text);
+    if (origin) {
+        card.replace(*origin, card.remake_line(card.properties()[*origin], text));
+    } else {
+        add_line(card, row.property, type_parameters(card.version(), row.type), text);
+    }
+}
+
+} // namespace
+
+CardDetails read_details(const Vcard& card) {
+    CardDetails details;
+    const Origins origins = locate(card);
+    for (std::size_t r = 0; r < detail_count; ++r) {
+        if (origins[r]) {
+            details[r] = value_of(card.properties()[*origins[r]], detail_rows[r]);
+        }
+    }
+    std::u16string& first = details[index_of(Detail::first_name)];
+    if (is_blank(first) && is_blank(details[index_of(Detail::last_name)])) {
+        std::u16string fn = formatted_name(card);
+        if (fn != details[index_of(Detail::company)]) {
+            first = std::move(fn);
+        }
+    }
+    return details;
+}
+
+Contact make_contact(const CardDetails& details) {
+    Contact contact;
+    contact.first_name = details[index_of(Detail::first_name)];
+    contact.last_name = details[index_of(Detail::last_name)];
+    contact.company = details[index_of(Detail::company)];
+    for (std::size_t r = index_of(Detail::department); r < detail_count; ++r) {
+        if (!is_blank(details[r])) {
+            contact.fields.push_back({std::u16string(detail_rows[r].kind),
+                                      std::u16string(detail_rows[r].label), details[r]});
+        }
+    }
+    return contact;
+}
+
+EditedDetails edited_details(const Contact& contact) {
+    EditedDetails details;
+    details[index_of(Detail::first_name)] = contact.first_name;
+    details[index_of(Detail::last_name)] = contact.last_name;
+    details[index_of(Detail::company)] = contact.company;
+    for (const ContactField& field : contact.fields) {
+        for (std::size_t r = index_of(Detail::department); r < detail_count; ++r) {
+            const DetailRow& row = detail_rows[r];
+            if (field.kind == row.kind && (row.any_label || field.label == row.label)) {
+                details[r] = field.value;
+                break;
+            }
+        }
+    }
+    return details;
+}
+
+std::optional<EditedDetails> changes_to_write(const CardDetails& base, const CardDetails& current,
+                                              const EditedDetails& edited) {
+    EditedDetails changes;
+    for (std::size_t r = 0; r < detail_count; ++r) {
+        if (!edited[r] || same(*edited[r], base[r]) || same(*edited[r], current[r])) {
+            continue;
+        }
+        if (!same(current[r], base[r])) {
+            return std::nullopt;
+        }
+        changes[r] = edited[r];
+    }
+    return changes;
+}
+
+void write_details(Vcard& card, const EditedDetails& changes) {
+    const Origins origins = locate(card);
+    write_names(card, changes, read_details(card));
+    for (std::size_t r = 0; r < detail_count; ++r) {
+        const DetailRow& row = detail_rows[r];
+        if (changes[r] && row.component < 0) {
+            write_single(card, row, origins[r], *changes[r]);
+        }
+    }
+}
+
+std::string card_uid(const Vcard& card) {
+    const std::optional<std::size_t> uid = first_of(card, "UID");
+    if (!uid) {
+        return {};
+    }
+    std::string value = unescape_value(decode_value(card.properties()[*uid]));
+    const std::size_t first = value.find_first_not_of(" \t");
+    const std::size_t last = value.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+}
+
+} // namespace pelicardia

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "contacts/contact.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace pelicardia {
+
+class Vcard;
+
+// The details a card gives a contact, in the order contacts list them: the three names, then
+// the fields. vcard_mapping.cpp has the table of where each one lives in a card.
+enum class Detail : std::size_t {
+    first_name,
+    last_name,
+    company,
+    department,
+    job_title,
+    middle_name,
+    mobile,
+    business,
+    business2,
+    home,
+    home2,
+    radio,
+    e_mail_1,
+    e_mail_2,
+    e_mail_3,
+    url,
+};
+
+inline constexpr std::size_t detail_count = static_cast<std::size_t>(Detail::url) + 1;
+
+// Each detail as the card holds it; empty where the card has none.
+using CardDetails = std::array<std::u16string, detail_count>;
+// What an edited contact says of each detail; none where it has no field for it.
+using EditedDetails = std::array<std::optional<std::u16string>, detail_count>;
+
+CardDetails read_details(const Vcard& card);
+// The contact of those details (id 0); empty or blank fields are left out.
+Contact make_contact(const CardDetails& details);
+// The names, and each field whose kind and label name a detail (the last one wins).
+EditedDetails edited_details(const Contact& contact);
+
+// The edits to write: what edited changed against base, the card as it was read. current is the
+// card as it is now; none when another program changed a detail that the edit changes too, to
+// another value.
+std::optional<EditedDetails> changes_to_write(const CardDetails& base, const CardDetails& current,
+                                              const EditedDetails& edited);
+// Writes the details into the card, touching only the properties they live in; a blank value
+// removes its property.
+void write_details(Vcard& card, const EditedDetails& changes);
+
+// The card's UID; empty when it has none.
+std::string card_uid(const Vcard& card);
+
+} // namespace pelicardia

@@ -1,0 +1,199 @@
+#include "graphics/font_rep.h"
+
+#include "app/log.h"
+#include "graphics/font_face.h"
+#include "graphics/render_surface.h"
+#include "graphics/text.h"
+#include "platform/device_profile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+// Larger glyphs would take more memory than any screen could show of them.
+constexpr std::int32_t max_pixel_height = 4096;
+
+std::unique_ptr<FontFace> open_face(const FontDesc& desc) {
+    const std::int32_t height = log_font_height(desc);
+    if (std::abs(std::int64_t{height}) > max_pixel_height) {
+        return nullptr;
+    }
+    return FontFace::open({log_font_face(desc), height, desc.bold, desc.italic});
+}
+
+// Where the window system draws with a font it could not make.
+const FontFace* default_face() {
+    static const std::unique_ptr<FontFace> face = open_face(FontDesc{});
+    return face.get();
+}
+
+// The next line of a text that line breaks split: CR LF, CR and LF each end one.
+std::u16string_view next_line(std::u16string_view text, std::size_t& index) {
+    const std::size_t start = index;
+    const std::size_t end = std::min(text.find_first_of(u"\r\n", start), text.size());
+    index = end;
+    if (index < text.size() && text[index++] == u'\r' && index < text.size() &&
+        text[index] == u'\n') {
+        ++index;
+    }
+    return text.substr(start, end - start);
+}
+
+// A pixel spread over 32 bits, green in the upper half, so that all three channels can be
+// weighted with one multiplication.
+constexpr std::uint32_t spread_mask = 0x07E0F81F;
+constexpr std::uint32_t spread(Pixel pixel) {
+    return (pixel | (std::uint32_t{pixel} << 16)) & spread_mask;
+}
+constexpr Pixel pack(std::uint32_t spread_pixel) {
+    return static_cast<Pixel>(spread_pixel | (spread_pixel >> 16));
+}
+
+// A partly covered pixel mixes the text colour with what lies under it, in 32 steps. The
+// transparent key is no colour to mix with: there the pixel is either the text's or stays
+// transparent. Selections instead of branches: coverage changes from pixel to pixel.
+Pixel blend(Pixel under, Pixel color, std::uint32_t coverage) {
+    const std::uint32_t weight = (coverage + 4) >> 3;
+    const std::uint32_t background = spread(under);
+    const Pixel mixed =
+        pack(((((spread(color) - background) * weight) >> 5) + background) & spread_mask);
+    const Pixel keyed = coverage >= 128 ? color : under;
+    return under == TRANSPARENT_KEY ? keyed : mixed;
+}
+
+// The part of [at, at + size) that lies in the box [0, box), relative to at.
+Rect inside_box(Point box, Point at, Point size) {
+    return {std::max(0, -at.x), std::max(0, -at.y), std::min(size.x, box.x - at.x),
+            std::min(size.y, box.y - at.y)};
+}
+
+void draw_glyph(PixelSurface& surface, Point box, Point at, const Glyph& glyph, Pixel color) {
+    const Rect part = inside_box(box, at, {glyph.width, glyph.rows});
+    for (std::int32_t row = part.top; row < part.bottom; ++row) {
+        Pixel* pixels = surface.row(at.y + row) + at.x;
+        const std::uint8_t* coverage =
+            glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
+        for (std::int32_t column = part.left; column < part.right; ++column) {
+            pixels[column] = blend(pixels[column], color, coverage[column]);
+        }
+    }
+}
+
+void fill_in_box(PixelSurface& surface, Point box, Point at, Point size, Pixel color) {
+    const Rect part = inside_box(box, at, size);
+    if (part.empty()) {
+        return;
+    }
+    for (std::int32_t row = part.top; row < part.bottom; ++row) {
+        Pixel* pixels = surface.row(at.y + row) + at.x;
+        std::fill(pixels + part.left, pixels + part.right, color);
+    }
+}
+
+// Both alignments count 0 for the start, 1 for the centre and 2 for the end of the box.
+std::int32_t aligned_start(std::int32_t box, std::int32_t extent, std::int32_t alignment) {
+    switch (alignment) {
+    case 1:
+        return (box - extent) / 2;
+    case 2:
+        return box - extent;
+    default:
+        return 0;
+    }
+}
+
+struct Line {
+    std::u16string_view text;
+    Pixel color = 0;
+    HAlignment h_align = HAlignment::LEFT;
+    VAlignment v_align = VAlignment::TOP;
+    bool underline = false;
+};
+
+// One line into the box [0, box) of the surface; line breaks are drawn as characters.
+void draw_line(PixelSurface& surface, Point box, const FontFace& face, const Line& line) {
+    const std::vector<const Glyph*> glyphs = face.glyphs(line.text);
+    std::int32_t width = 0;
+    for (const Glyph* glyph : glyphs) {
+        width += glyph->advance;
+    }
+    const std::int32_t left = aligned_start(box.x, width, static_cast<std::int32_t>(line.h_align));
+    const std::int32_t baseline =
+        aligned_start(box.y, face.height(), static_cast<std::int32_t>(line.v_align)) +
+        face.ascent();
+    std::int32_t pen = left;
+    for (const Glyph* glyph : glyphs) {
+        draw_glyph(surface, box, {pen + glyph->left, baseline - glyph->top}, *glyph, line.color);
+        pen += glyph->advance;
+    }
+    if (line.underline && width > 0) {
+        fill_in_box(surface, box, {left, baseline + face.underline_offset()},
+                    {width, face.underline_thickness()}, line.color);
+    }
+}
+
+} // namespace
+
+FontRep::FontRep(const FontDesc& desc) : m_face(open_face(desc)), m_desc(desc) {
+    log() << u"dpiy=" << platform::read_device_profile().dpi << u" log_font.lfHeight="
+          << log_font_height(desc) << u"}\n";
+    if (m_face == nullptr) {
+        log() << u"ERROR: FontRep::FontRep() Failed to create font\n";
+    }
+}
+
+FontRep::~FontRep() = default;
+
+const FontFace* FontRep::face() const {
+    return m_face != nullptr ? m_face.get() : default_face();
+}
+
+void FontRep::draw_text(RenderSurface& target, Color color, std::u16string_view text, Point at,
+                        Point box_size, HAlignment h_align, VAlignment v_align) const {
+    const FontFace* drawn = face();
+    if (drawn == nullptr) {
+        return;
+    }
+    PixelSurface* scratch = begin_text_box(target, at, box_size);
+    if (scratch == nullptr) {
+        return;
+    }
+    draw_line(*scratch, box_size, *drawn,
+              {text, to_rgb565(color), h_align, v_align, m_desc.underline});
+    merge_text_box(target, at, box_size);
+}
+
+void FontRep::draw_text_end_ellipsis(RenderSurface& target, Color color, std::u16string_view text,
+                                     Point at, Point box_size, HAlignment h_align,
+                                     VAlignment v_align) const {
+    draw_text(target, color, end_ellipsis_text(*this, text, box_size.x), at, box_size, h_align,
+              v_align);
+}
+
+void FontRep::draw_text_start_ellipsis(RenderSurface& target, Color color, std::u16string_view text,
+                                       Point at, Point box_size, HAlignment h_align,
+                                       VAlignment v_align) const {
+    draw_text(target, color, start_ellipsis_text(*this, text, box_size.x), at, box_size, h_align,
+              v_align);
+}
+
+// As the window system measures: a line break starts a new line unless it ends the text, and
+// even an empty text is one line high.
+Point FontRep::measure_text(std::u16string_view text) const {
+    const FontFace* measured = face();
+    if (measured == nullptr) {
+        return {};
+    }
+    Point size{0, 0};
+    std::size_t index = 0;
+    do {
+        size.x = std::max(size.x, measured->width(next_line(text, index)));
+        size.y += measured->height();
+    } while (index < text.size());
+    return size;
+}
+
+} // namespace pelicardia

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "graphics/font.h"
+
+#include <memory>
+
+namespace pelicardia {
+
+class FontFace;
+
+// A font made from a skin's description with FreeType and fontconfig. When no face can be had
+// for the description, it still exists and draws with the default face.
+class FontRep final : public Font {
+public:
+    explicit FontRep(const FontDesc& desc);
+    ~FontRep() override;
+
+    void draw_text(RenderSurface& target, Color color, std::u16string_view text, Point at,
+                   Point box_size, HAlignment h_align, VAlignment v_align) const override;
+    void draw_text_end_ellipsis(RenderSurface& target, Color color, std::u16string_view text,
+                                Point at, Point box_size, HAlignment h_align,
+                                VAlignment v_align) const override;
+    void draw_text_start_ellipsis(RenderSurface& target, Color color, std::u16string_view text,
+                                  Point at, Point box_size, HAlignment h_align,
+                                  VAlignment v_align) const override;
+    Point measure_text(std::u16string_view text) const override;
+    const FontDesc& description() const override { return m_desc; }
+
+    // False when the font engine could not make the font.
+    bool created() const { return m_face != nullptr; }
+
+private:
+    // The font's own face, else the default one; none when there are no fonts at all.
+    const FontFace* face() const;
+
+    std::unique_ptr<FontFace> m_face; // none when creation failed
+    FontDesc m_desc;
+};
+
+} // namespace pelicardia

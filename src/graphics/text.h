@@ -1,0 +1,50 @@
+#pragma once
+
+#include "graphics/geometry.h"
+#include "graphics/row_ops.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelicardia {
+
+class Font;
+class PixelSurface;
+class RenderSurface;
+
+inline constexpr char16_t horizontal_ellipsis = u'\u2026';
+
+// The character that starts at index, which then moves past it. A surrogate pair is one
+// character; a surrogate without its partner reads as U+FFFD.
+char32_t next_code_point(std::u16string_view text, std::size_t& index);
+
+// Brings drawn text back into a target: a pixel the text left as it was stays, any other
+// becomes the drawn pixel with OPAQUE_BIT set, so that text is never keyed out or blended.
+class TextMergeOp final : public RowOp {
+public:
+    void row(Pixel* dst_begin, Pixel* dst_end, const Pixel* src,
+             std::uint16_t row_index) const override;
+    void scaled_row(Pixel* dst_begin, Pixel* dst_end, const Pixel* src_row, std::int32_t fx,
+                    std::int32_t step, std::uint16_t src_row_index) const override;
+};
+
+// The one surface all text is drawn in before it is merged into its target; empty until the
+// first draw, made again at exactly the size of a box that does not fit in it.
+RenderSurface& text_scratch();
+
+// Copies the box [at, at + size) of target into the top left of text_scratch and returns the
+// scratch surface, or nullptr when no part of the box lies on the target. Only the part that
+// lies on the target is copied, and only that part comes back with merge_text_box.
+PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size);
+void merge_text_box(RenderSurface& target, Point at, Point size);
+
+// What the ellipsis operations draw in a box width pixels wide: the text itself while it fits,
+// else the longest start of it that is narrower than width with U+2026 after it.
+std::u16string end_ellipsis_text(const Font& font, std::u16string_view text, std::int32_t width);
+// The text while it is narrower than width, else U+2026 and an end of the text, chosen
+// reserving twice the ellipsis width.
+std::u16string start_ellipsis_text(const Font& font, std::u16string_view text, std::int32_t width);
+
+} // namespace pelicardia

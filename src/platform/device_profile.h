@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelicardia::platform {
+
+enum class DisplayKind { sdl, headless };
+
+// The device that this run stands in for. These are settings of the platform, taken from the
+// environment; the program itself keeps only its registry values.
+struct DeviceProfile {
+    int screen_width = 480;  // PELICARDIA_SCREEN=WxH
+    int screen_height = 800; //
+    int dpi = 96;            // PELICARDIA_DPI
+    bool keypad = false;     // PELICARDIA_KEYPAD=1: keys only, no touch screen
+    // PELICARDIA_DISPLAY=sdl|headless; by default sdl when DISPLAY or WAYLAND_DISPLAY is set.
+    DisplayKind display = DisplayKind::headless;
+    // PELICARDIA_CONTACTS, default $XDG_DATA_HOME/pelicardia/contacts/
+    std::u16string contacts_folder;
+    // PELICARDIA_CALLS, default $XDG_DATA_HOME/calls/records.db (GNOME Calls)
+    std::u16string calls_database;
+    // PELICARDIA_OPENER: one program, looked up on PATH, given the URI or file as its argument.
+    std::u16string opener = u"xdg-open";
+    int zoom = 1; // PELICARDIA_ZOOM: the window's integer enlargement
+
+    // The platform type string that the device reported.
+    std::u16string_view platform_type() const { return keypad ? u"SmartPhone" : u"PocketPC"; }
+};
+
+// Reads the environment anew on every call. A value that is unset, empty or not understood
+// gives the default: numbers must be plain decimal and in range (sizes 1..8192, dpi 1..2000,
+// zoom 1..16).
+DeviceProfile read_device_profile();
+
+} // namespace pelicardia::platform

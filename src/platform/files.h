@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelicardia::platform {
+
+// Paths cross to the system as UTF-8 with every "\" turned into "/".
+std::string to_system_path(std::u16string_view path);
+
+// The device's file system ignored case, and the program's data files are named that way
+// (english.lng and English.lng are one file). A path that exists as written is returned as it is;
+// otherwise each component that does not exist is replaced by a case-insensitive match in its
+// folder, and components without a match stay as written, so a file about to be created keeps
+// its folder's spelling and reuses an existing file of the same name.
+std::u16string resolve_path_case(std::u16string_view path);
+
+enum class FileAccess {
+    read,           // the file must exist
+    write_truncate, // created or emptied
+    write,          // created or kept as it is
+    read_write,     // created or kept as it is
+};
+
+enum class Symlinks { follow, refuse };
+
+enum class SeekOrigin { begin, current, end };
+
+// An open file descriptor, closed by the destructor.
+class FileHandle {
+public:
+    FileHandle(std::u16string_view path, FileAccess access, Symlinks links);
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool is_open() const { return m_fd >= 0; }
+    void close();
+
+    // One system call each; -1 on failure.
+    std::int64_t read(void* buffer, std::size_t count);
+    std::int64_t write(const void* buffer, std::size_t count);
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin); // the new position
+    std::int64_t position() const;
+    std::int64_t size() const;
+    bool sync();
+
+private:
+    int m_fd = -1;
+};
+
+// What tells a changed file from an unchanged one without reading it.
+struct FileStamp {
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> file_stamp(std::u16string_view path);
+
+std::optional<std::string> read_file(std::u16string_view path);
+
+// Creates the missing folders of path, each with mode 0700. True when path is a folder after.
+bool create_folders(std::u16string_view path);
+
+// Replaces the file's content so that a crash leaves either the old or the new file: a temporary
+// file in the same folder is written, synced and renamed over it. An existing file's permissions
+// are kept. On failure the old file is untouched.
+bool replace_file(std::u16string_view path, std::string_view bytes);
+
+// Names of the regular files in folder that match pattern ("*" any run, "?" any one character)
+// without regard to case, sorted by name so that every run sees the same order.
+std::vector<std::u16string> find_files(std::u16string_view folder, std::u16string_view pattern);
+
+} // namespace pelicardia::platform

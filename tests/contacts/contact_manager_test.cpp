@@ -1,0 +1,579 @@
+#include "contacts/services/contact_manager.h"
+
+#include "contacts/contact.h"
+#include "contacts/services/photo_decoder.h"
+#include "platform/message_queue.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "support/child_process.h"
+#include "support/environment.h"
+#include "support/file_bytes.h"
+#include "support/log_capture.h"
+#include "support/temporary_folder.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::write_bytes;
+
+// What the listener heard, one text per call: "added 3 Anna Berg", "progress 0/2", "changed 3".
+class RecordingListener final : public ContactListener {
+public:
+    void on_contact_added(ContactManager&, const Contact& contact) override {
+        calls.push_back("added " + std::to_string(contact.id) + " " +
+                        platform::utf16_to_utf8(contact.first_name + u" " + contact.last_name));
+        contacts.push_back(contact);
+    }
+    void on_progress(ContactManager&, int index, int count) override {
+        calls.push_back("progress " + std::to_string(index) + "/" + std::to_string(count));
+    }
+    void on_contact_changed(ContactManager&, ContactId id) override {
+        calls.push_back("changed " + std::to_string(id));
+    }
+    void on_contact_removed(ContactManager&, ContactId id) override {
+        calls.push_back("removed " + std::to_string(id));
+    }
+
+    std::vector<std::string> calls;
+    std::vector<Contact> contacts;
+};
+
+std::string card(const std::string& uid, const std::string& name, const std::string& extra = {}) {
+    const std::size_t space = name.find(' ');
+    const std::string first = name.substr(0, space);
+    const std::string last = space == std::string::npos ? "" : name.substr(space + 1);
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + (uid.empty() ? "" : "UID:" + uid + "\r\n") +
+           "FN:" + name + "\r\nN:" + last + ";" + first + ";;;\r\n" + extra + "END:VCARD\r\n";
+}
+
+std::intptr_t plain_window(platform::WindowHandle window, std::uint32_t message,
+                           std::uintptr_t wparam, std::intptr_t lparam) {
+    return platform::default_window_procedure(window, message, wparam, lparam);
+}
+
+class ContactManagerTest : public ::testing::Test {
+protected:
+    ContactManagerTest() { fs::create_directories(m_cards); }
+    ~ContactManagerTest() override {
+        m_store.reset();
+        platform::reset_windows();
+        platform::reset_message_queue();
+    }
+
+    fs::path card_path(const std::string& name) const { return m_cards / name; }
+    void write_card(const std::string& name, const std::string& text) const {
+        write_bytes(card_path(name), text);
+    }
+    // As sync tools write: a temporary file renamed over the card.
+    void replace_card(const std::string& name, const std::string& text) const {
+        write_bytes(m_cards / ".sync-temporary", text);
+        fs::rename(m_cards / ".sync-temporary", card_path(name));
+    }
+
+    ContactManager& open_store() {
+        m_store.reset();
+        m_listener.calls.clear();
+        m_listener.contacts.clear();
+        m_store = std::make_unique<ContactManager>(m_listener, m_cards.u16string());
+        return *m_store;
+    }
+    ContactManager& load_store() {
+        open_store().load_contacts();
+        return *m_store;
+    }
+    Contact contact_named(const std::string& name) {
+        for (const Contact& contact : m_listener.contacts) {
+            if (platform::utf16_to_utf8(contact.first_name + u" " + contact.last_name) == name) {
+                return contact;
+            }
+        }
+        ADD_FAILURE() << "no contact " << name;
+        return {};
+    }
+    ContactId id_of(const std::string& name) { return contact_named(name).id; }
+
+    // Loads and follows the folder through a window, as the program does after startup.
+    void follow() {
+        load_store();
+        platform::register_class({u"ContactsTest", plain_window});
+        m_window = platform::create_window(u"ContactsTest", u"main", 0, 0, 0, 1, 1);
+        ASSERT_TRUE(m_store->attach_window(m_window));
+        m_listener.calls.clear();
+    }
+    void pump() {
+        platform::Message message;
+        while (platform::peek_message(message)) {
+            platform::dispatch_message(message);
+        }
+    }
+    // The notices that a change in the folder gives. A card written afterwards is the next
+    // notice, so nothing else came between.
+    std::vector<std::string> notices_until_quiet() {
+        EXPECT_TRUE(testing::eventually([&] {
+            pump();
+            return !m_listener.calls.empty();
+        }));
+        const std::string sentinel = "Sentinel Card" + std::to_string(++m_sentinels);
+        write_card("zz-" + sentinel + ".vcf", card(sentinel, sentinel));
+        EXPECT_TRUE(testing::eventually([&] {
+            pump();
+            return !m_listener.calls.empty() && m_listener.calls.back().ends_with(sentinel);
+        }));
+        std::vector<std::string> notices = m_listener.calls;
+        notices.pop_back();
+        m_listener.calls.clear();
+        return notices;
+    }
+
+    testing::TemporaryFolder m_folder;
+    const fs::path m_cards = m_folder / "cards";
+    RecordingListener m_listener;
+    std::unique_ptr<ContactManager> m_store;
+    platform::WindowHandle m_window = 0;
+    int m_sentinels = 0;
+};
+
+TEST_F(ContactManagerTest, LoadsTheCardsInFileNameOrderWithProgress) {
+    write_card("b.vcf", card("uid-b", "Berta Berg"));
+    write_card("a.vcf", card("uid-a", "Anna Aal"));
+    write_card("c.vcf", "not a card");
+    write_card("d.VCF", card("", "Dora Dorn"));
+    write_card(".hidden.vcf", card("uid-h", "Hidden Card"));
+    write_card("notes.txt", card("uid-t", "Text File"));
+    load_store();
+    const std::string a = std::to_string(id_of("Anna Aal"));
+    const std::string b = std::to_string(id_of("Berta Berg"));
+    const std::string d = std::to_string(id_of("Dora Dorn"));
+    EXPECT_EQ(m_listener.calls,
+              (std::vector<std::string>{"added " + a + " Anna Aal", "progress 0/4",
+                                        "added " + b + " Berta Berg", "progress 1/4",
+                                        "added " + d + " Dora Dorn", "progress 3/4"}));
+}
+
+TEST_F(ContactManagerTest, AnEmptyFolderLogsACountOfZeroAndCallsNoListener) {
+    testing::LogCapture log;
+    load_store();
+    EXPECT_TRUE(m_listener.calls.empty());
+    EXPECT_EQ(log.text(), "ContactManagerImpl2::load_contacts() - start\n"
+                          "ContactManagerImpl2::load_contacts() - 1\n"
+                          "ContactManagerImpl2::load_contacts() - 2\n"
+                          "ContactManagerImpl2::load_contacts() - 3 contacts count =0\n");
+}
+
+TEST_F(ContactManagerTest, AFolderThatCannotBeReadLogsAnError) {
+    fs::remove(m_cards);
+    write_bytes(m_cards, "a file where the folder should be");
+    testing::LogCapture log;
+    load_store();
+    EXPECT_TRUE(m_listener.calls.empty());
+    EXPECT_EQ(log.text(), "ContactManagerImpl2::load_contacts() - start\n"
+                          "ContactManagerImpl2::load_contacts() ERROR - 1\n");
+}
+
+TEST_F(ContactManagerTest, IdsStayWithTheirCards) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    write_card("berta.vcf", card("", "Berta Berg"));
+    load_store();
+    const ContactId anna = id_of("Anna Aal");
+    const ContactId berta = id_of("Berta Berg");
+    EXPECT_GT(anna, 0);
+    EXPECT_GT(berta, 0);
+
+    load_store();
+    EXPECT_EQ(id_of("Anna Aal"), anna) << "restart";
+    EXPECT_EQ(id_of("Berta Berg"), berta) << "restart";
+
+    fs::rename(card_path("anna.vcf"), card_path("renamed.vcf"));
+    replace_card("berta.vcf", card("", "Berta Berg", "TEL:0171\r\n"));
+    load_store();
+    EXPECT_EQ(id_of("Anna Aal"), anna) << "rename";
+    EXPECT_EQ(id_of("Berta Berg"), berta) << "edit";
+
+    fs::remove(card_path("renamed.vcf"));
+    write_card("carl.vcf", card("uid-carl", "Carl Cole"));
+    load_store();
+    EXPECT_NE(id_of("Carl Cole"), anna) << "an id is never given to another card";
+    EXPECT_NE(id_of("Carl Cole"), berta);
+}
+
+TEST_F(ContactManagerTest, TwoFilesWithOneUidAreTwoContacts) {
+    write_card("a.vcf", card("same", "Anna Aal"));
+    write_card("b.vcf", card("same", "Anna Copy"));
+    load_store();
+    EXPECT_NE(id_of("Anna Aal"), id_of("Anna Copy"));
+}
+
+const std::string edited_card = "BEGIN:VCARD\nVERSION:3.0\nPRODID:-//Other//EN\nUID:u-1\n"
+                                "FN:Anna Aal\nN:Aal;Anna;;;\nitem1.TEL;TYPE=CELL:0171\n"
+                                "item1.X-ABLabel:mine\nTEL;TYPE=HOME:030 1\nTEL;TYPE=HOME:030 2\n"
+                                "TEL;TYPE=HOME:030 3\nX-LONG:a folded\n  line\n"
+                                "EMAIL:anna@example.org\nEND:VCARD\n";
+
+ContactField& field_of(Contact& contact, std::u16string_view kind, std::u16string_view label) {
+    for (ContactField& field : contact.fields) {
+        if (field.kind == kind && field.label == label) {
+            return field;
+        }
+    }
+    ADD_FAILURE() << "no such field";
+    return contact.fields.emplace_back();
+}
+
+TEST_F(ContactManagerTest, SavingAnEditTouchesOnlyItsLine) {
+    write_card("anna.vcf", edited_card);
+    ContactManager& store = load_store();
+    Contact anna = contact_named("Anna Aal");
+    field_of(anna, u"phone", u"Home2").value = u"030 9";
+    anna.fields.push_back({u"phone", u"Car", u"never written"});
+    ASSERT_TRUE(store.save_contact(anna));
+    std::string expected = edited_card;
+    expected.replace(expected.find("030 2"), 5, "030 9");
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
+}
+
+TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
+    write_card("anna.vcf", edited_card);
+    ContactManager& store = load_store();
+    Contact anna = contact_named("Anna Aal");
+    field_of(anna, u"e_mail", u"1").value.clear();
+    anna.last_name = u"Berg";
+    ASSERT_TRUE(store.save_contact(anna));
+    std::string expected = edited_card;
+    expected.erase(expected.find("EMAIL:"), 23);
+    expected.replace(expected.find("FN:Anna Aal"), 11, "FN:Anna Berg");
+    expected.replace(expected.find("N:Aal;"), 6, "N:Berg;");
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
+
+    Contact reloaded;
+    reloaded.id = anna.id;
+    ASSERT_TRUE(store.reload_contact(reloaded));
+    EXPECT_EQ(reloaded.last_name, u"Berg");
+    EXPECT_EQ(reloaded.fields.size(), 3u);
+}
+
+TEST_F(ContactManagerTest, AnotherProgramsChangeIsNotOverwritten) {
+    write_card("anna.vcf", edited_card);
+    testing::LogCapture log;
+    ContactManager& store = load_store();
+    Contact anna = contact_named("Anna Aal");
+
+    std::string theirs = edited_card;
+    theirs.replace(theirs.find("0171"), 4, "0172");
+    replace_card("anna.vcf", theirs);
+    field_of(anna, u"mobile", u"Primary").value = u"0173";
+    EXPECT_FALSE(store.save_contact(anna));
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), theirs);
+    EXPECT_NE(log.text().find("ContactManagerImpl2::save_contact()"), std::string::npos);
+
+    // An edit of another detail goes into their version of the card.
+    anna = contact_named("Anna Aal");
+    field_of(anna, u"phone", u"Home").value = u"030 7";
+    ASSERT_TRUE(store.save_contact(anna));
+    std::string merged = theirs;
+    merged.replace(merged.find("030 1"), 5, "030 7");
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
+}
+
+TEST_F(ContactManagerTest, ACardThatIsGoneCannotBeSavedOrReloaded) {
+    write_card("anna.vcf", edited_card);
+    ContactManager& store = load_store();
+    Contact anna = contact_named("Anna Aal");
+    fs::remove(card_path("anna.vcf"));
+    EXPECT_FALSE(store.save_contact(anna));
+    EXPECT_FALSE(store.reload_contact(anna));
+    EXPECT_FALSE(store.delete_contact(anna.id));
+    EXPECT_FALSE(fs::exists(card_path("anna.vcf")));
+}
+
+std::string png_photo() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGB;
+    const std::vector<std::uint8_t> pixels(4 * 2 * 3, 0);
+    png_alloc_size_t length = 1024;
+    std::string bytes(length, '\0');
+    EXPECT_TRUE(
+        png_image_write_to_memory(&image, bytes.data(), &length, 0, pixels.data(), 0, nullptr));
+    bytes.resize(length);
+    return bytes;
+}
+
+std::string base64(const std::string& bytes) {
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
+        group |= i + 1 < bytes.size() ? static_cast<std::uint8_t>(bytes[i + 1]) << 8 : 0;
+        group |= i + 2 < bytes.size() ? static_cast<std::uint8_t>(bytes[i + 2]) : 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            text += i + j <= bytes.size() ? digits[(group >> (18 - 6 * j)) & 0x3F] : '=';
+        }
+    }
+    return text;
+}
+
+TEST_F(ContactManagerTest, LoadsThePhotoAtTheBoxSize) {
+    write_card("anna.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Aal\r\nN:Aal;Anna;;;\r\n"
+                           "PHOTO:data:image/png;base64," +
+                               base64(png_photo()) + "\r\nEND:VCARD\r\n");
+    write_card("berta.vcf", card("b", "Berta Berg", "PHOTO;VALUE=uri:https://example.org/b\r\n"));
+    ContactManager& store = load_store();
+    Contact anna = contact_named("Anna Aal");
+    EXPECT_FALSE(anna.photo);
+    store.load_photo(anna, {48, 40});
+    ASSERT_TRUE(anna.photo);
+    EXPECT_EQ(anna.photo->size(), (Point{48, 40}));
+
+    Contact berta = contact_named("Berta Berg");
+    berta.photo = anna.photo;
+    store.load_photo(berta, {48, 40});
+    EXPECT_EQ(berta.photo.get(), anna.photo.get()) << "a photo loaded earlier stays";
+}
+
+TEST_F(ContactManagerTest, ChangesElsewhereArriveAsNotices) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    write_card("berta.vcf", card("uid-berta", "Berta Berg"));
+    follow();
+    const std::string anna = std::to_string(id_of("Anna Aal"));
+    const std::string berta = std::to_string(id_of("Berta Berg"));
+
+    replace_card("anna.vcf", card("uid-anna", "Anna Aal", "TEL:1\r\n"));
+    EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + anna}))
+        << "renamed over";
+
+    for (int i = 0; i < 10; ++i) {
+        write_card("anna.vcf", card("uid-anna", "Anna Aal", "TEL:" + std::to_string(i) + "\r\n"));
+    }
+    EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + anna})) << "burst";
+
+    fs::rename(card_path("anna.vcf"), card_path("anna-renamed.vcf"));
+    EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + anna})) << "rename";
+
+    write_card("carl.vcf", card("uid-carl", "Carl Cole"));
+    const std::vector<std::string> created = notices_until_quiet();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_TRUE(created[0].ends_with(" Carl Cole")) << created[0];
+
+    ASSERT_TRUE(m_store->delete_contact(id_of("Berta Berg")));
+    EXPECT_FALSE(fs::exists(card_path("berta.vcf")));
+    EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"removed " + berta}));
+}
+
+TEST_F(ContactManagerTest, ACardWithoutUidKeepsItsIdWhenRenamedOrGivenAUid) {
+    write_card("dora.vcf", card("", "Dora Dorn"));
+    follow();
+    const std::string dora = std::to_string(id_of("Dora Dorn"));
+    fs::rename(card_path("dora.vcf"), card_path("dora2.vcf"));
+    EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + dora}));
+    replace_card("dora2.vcf", card("uid-dora", "Dora Dorn"));
+    EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + dora}));
+    load_store();
+    EXPECT_EQ(std::to_string(id_of("Dora Dorn")), dora);
+}
+
+TEST_F(ContactManagerTest, SavingGivesAChangeNotice) {
+    write_card("anna.vcf", edited_card);
+    follow();
+    Contact anna = contact_named("Anna Aal");
+    anna.first_name = u"Annika";
+    ASSERT_TRUE(m_store->save_contact(anna));
+    EXPECT_EQ(notices_until_quiet(),
+              (std::vector<std::string>{"changed " + std::to_string(anna.id)}));
+}
+
+struct NoticeCase {
+    const char* name;
+    std::uint32_t message;
+    std::string heard;
+};
+
+class ContactManagerNotice : public ContactManagerTest,
+                             public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(ContactManagerNotice, BecomesAListenerCall) {
+    follow();
+    platform::post_message(m_window, GetParam().message, 4711, 0);
+    pump();
+    EXPECT_EQ(m_listener.calls, (std::vector<std::string>{GetParam().heard}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ContactManagerNotice,
+    ::testing::Values(NoticeCase{"created_unreadable", contact_created_message, "added 4711  "},
+                      NoticeCase{"created_remote", contact_created_remote_message, "added 4711  "},
+                      NoticeCase{"deleted", contact_deleted_message, "removed 4711"},
+                      NoticeCase{"deleted_remote", contact_deleted_remote_message, "removed 4711"},
+                      NoticeCase{"changed", contact_changed_message, "changed 4711"},
+                      NoticeCase{"changed_remote", contact_changed_remote_message, "changed 4711"}),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+class ContactManagerOpener : public ContactManagerTest {
+protected:
+    ContactManagerOpener() {
+        const fs::path opener = m_folder / "opener";
+        write_bytes(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.out\"\n");
+        fs::permissions(opener, fs::perms::owner_all);
+        m_environment.set("PELICARDIA_OPENER", opener.string());
+    }
+    std::string opened() {
+        const fs::path out = m_folder / "opener.out";
+        EXPECT_TRUE(testing::eventually([&] { return !read_bytes(out).empty(); }));
+        return read_bytes(out);
+    }
+
+    testing::Environment m_environment;
+};
+
+TEST_F(ContactManagerOpener, ShowingACardOpensItsFile) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    load_store().show_contact(id_of("Anna Aal"), true);
+    EXPECT_EQ(opened(), card_path("anna.vcf").string());
+}
+
+TEST_F(ContactManagerOpener, ANewContactIsAFreshCardOpenedForEditing) {
+    follow();
+    m_store->create_contact();
+    const fs::path path = opened();
+    const std::string text = read_bytes(path);
+    EXPECT_TRUE(text.starts_with("BEGIN:VCARD\r\nVERSION:3.0\r\n")) << text;
+    EXPECT_NE(text.find("\r\nUID:" + path.stem().string() + "\r\n"), std::string::npos) << text;
+    EXPECT_EQ(path.parent_path(), m_cards);
+    const std::vector<std::string> notices = notices_until_quiet();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].starts_with("added ")) << notices[0];
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        std::error_code error;
+        if (fs::is_regular_file(fs::path(rest.substr(0, colon)) / program, error)) {
+            return true;
+        }
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return false;
+}
+
+// Runs a program with input on its standard input; what it wrote to standard output.
+std::string output_of(const std::vector<std::string>& arguments, const std::string& input = {}) {
+    int to_child[2];
+    int from_child[2];
+    EXPECT_EQ(::pipe(to_child), 0);
+    EXPECT_EQ(::pipe(from_child), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    EXPECT_EQ(::write(to_child[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(to_child[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(from_child[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(from_child[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << arguments[1];
+    return output;
+}
+
+// khard, which reads and writes the same kind of folder, sees what Pelicardia wrote and
+// Pelicardia sees what khard wrote.
+class ContactManagerKhard : public ContactManagerTest {
+protected:
+    void SetUp() override {
+        if (!on_path("khard")) {
+            GTEST_SKIP() << "khard is not installed";
+        }
+        write_bytes(m_config, "[addressbooks]\n[[cards]]\npath = " + m_cards.string() +
+                                  "\n[general]\neditor = true\nmerge_editor = true\n"
+                                  "[vcard]\npreferred_version = 3.0\n");
+    }
+    std::string khard(const std::vector<std::string>& arguments, const std::string& input = {}) {
+        std::vector<std::string> command{"khard", "-c", m_config.string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return output_of(command, input);
+    }
+
+    const fs::path m_config = m_folder / "khard.conf";
+};
+
+TEST_F(ContactManagerKhard, ListsACardPelicardiaEdited) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal", "TEL;TYPE=HOME:030 1\r\n"));
+    write_card("old.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:uid-old\r\nN:Old;Otto\r\n"
+                          "TEL;CELL:0170\r\nEND:VCARD\r\n");
+    ContactManager& store = load_store();
+    Contact anna = contact_named("Anna Aal");
+    anna.first_name = u"J\u00fcrgen";
+    anna.fields.push_back({u"phone", u"Business", u"030 2"});
+    ASSERT_TRUE(store.save_contact(anna));
+    Contact otto = contact_named("Otto Old");
+    otto.last_name = u"\u00d6lmann";
+    ASSERT_TRUE(store.save_contact(otto));
+
+    EXPECT_EQ(khard({"list", "--parsable"}),
+              "uid-anna\tJ\u00fcrgen Aal\tcards\nuid-old\tOtto \u00d6lmann\tcards\n");
+    const std::string phones = khard({"phone", "--parsable"});
+    EXPECT_NE(phones.find("030 1\tJ\u00fcrgen Aal\tHOME"), std::string::npos) << phones;
+    EXPECT_NE(phones.find("030 2\tJ\u00fcrgen Aal\tWORK"), std::string::npos) << phones;
+}
+
+TEST_F(ContactManagerKhard, LoadsACardKhardCreated) {
+    khard({"new", "-a", "cards"}, "First name : J\u00fcrgen\nLast name : M\u00fcller\n"
+                                  "Organisation :\n    -\n        - Acme\n        - Sales\n"
+                                  "Title : Boss\nPhone :\n    cell : +49 171 1\n"
+                                  "    work : 030 2\nEmail :\n    work : j@acme.example\n"
+                                  "Webpage : https://acme.example\n");
+    load_store();
+    ASSERT_EQ(m_listener.contacts.size(), 1u);
+    const Contact& contact = m_listener.contacts[0];
+    EXPECT_EQ(contact.first_name, u"J\u00fcrgen");
+    EXPECT_EQ(contact.last_name, u"M\u00fcller");
+    EXPECT_EQ(contact.company, u"Acme");
+    EXPECT_EQ(contact.fields, (std::vector<ContactField>{
+                                  {u"Department", u"", u"Sales"},
+                                  {u"Job Title", u"", u"Boss"},
+                                  {u"mobile", u"Primary", u"+49 171 1"},
+                                  {u"phone", u"Business", u"030 2"},
+                                  {u"e_mail", u"1", u"j@acme.example"},
+                                  {u"url", u"Primary", u"https://acme.example"},
+                              }));
+}
+
+} // namespace
+} // namespace pelicardia

@@ -1,0 +1,253 @@
+#include "contacts/contact.h"
+
+#include "app/fatal_error.h"
+#include "graphics/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+Contact person(std::u16string first, std::u16string last, std::u16string company,
+               ContactId id = 1) {
+    Contact contact;
+    contact.id = id;
+    contact.first_name = std::move(first);
+    contact.last_name = std::move(last);
+    contact.company = std::move(company);
+    return contact;
+}
+
+SortKeys keys(std::u16string first, std::u16string last, std::u16string company) {
+    return make_sort_keys(person(std::move(first), std::move(last), std::move(company)));
+}
+
+TEST(MakeSortKeys, FillsMissingNamesFromTheOthers) {
+    const struct {
+        const char* name;
+        Contact contact;
+        SortKeys keys;
+    } cases[] = {
+        {"first name only", person(u"Anna", u"", u""), {u"anna", u"anna", u"annaanna"}},
+        {"last name and company", person(u"", u"Berg", u"Acme"), {u"berg", u"berg", u"acme"}},
+        {"company only", person(u"", u"", u"Acme"), {u"acme", u"acme", u"acme"}},
+        {"first and last name", person(u"Anna", u"Berg", u""), {u"anna", u"berg", u"annaberg"}},
+        {"last name only", person(u"", u"Berg", u""), {u"berg", u"berg", u"bergberg"}},
+        {"all three", person(u"Anna", u"Berg", u"ACME"), {u"anna", u"berg", u"acme"}},
+        {"first name and company", person(u"Anna", u"", u"Acme"), {u"anna", u"anna", u"acme"}},
+        {"no names", person(u"", u"", u""), {u"", u"", u""}},
+        {"letters beyond ASCII",
+         person(u"\u00c5SA", u"\u0416uk", u""),
+         {u"\u00e5sa", u"\u0436uk", u"\u00e5sa\u0436uk"}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(make_sort_keys(row.contact), row.keys) << row.name;
+    }
+}
+
+TEST(MakeSortKeys, LowercasesButDoesNotFoldAccents) {
+    EXPECT_EQ(keys(u"anna", u"", u""), keys(u"Anna", u"", u""));
+    EXPECT_NE(keys(u"Zo\u00eb", u"", u""), keys(u"zoe", u"", u""));
+}
+
+// Sorts the contacts by mode and returns their ids in the resulting order.
+std::vector<ContactId> sorted_ids(const std::vector<Contact>& contacts, SortingMode mode) {
+    std::vector<std::pair<SortKeys, ContactId>> entries;
+    for (const Contact& contact : contacts) {
+        entries.emplace_back(make_sort_keys(contact), contact.id);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [mode](const auto& a, const auto& b) {
+        return precedes(a.first, b.first, mode);
+    });
+    std::vector<ContactId> ids;
+    for (const auto& entry : entries) {
+        ids.push_back(entry.second);
+    }
+    return ids;
+}
+
+TEST(Precedes, OrdersByTheKeysOfTheMode) {
+    const std::vector<Contact> contacts = {
+        person(u"Carl", u"Adams", u"Zeta", 1), person(u"Bob", u"Young", u"Alpha", 2),
+        person(u"", u"", u"Mid Corp", 3),      person(u"", u"", u"", 4),
+        person(u"Bob", u"Adams", u"Zeta", 5),
+    };
+    const struct {
+        const char* name;
+        SortingMode mode;
+        std::vector<ContactId> order;
+    } cases[] = {
+        {"first name, then last name", SortingMode::first_name, {4, 5, 2, 1, 3}},
+        {"last name, then first name", SortingMode::last_name, {4, 5, 1, 3, 2}},
+        {"company, then last, then first", SortingMode::company, {4, 2, 3, 5, 1}},
+        {"an unknown mode sorts by company", static_cast<SortingMode>(7), {4, 2, 3, 5, 1}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(sorted_ids(contacts, row.mode), row.order) << row.name;
+    }
+}
+
+TEST(Precedes, IsStrictOnCodeUnits) {
+    const SortKeys anna = keys(u"Anna", u"", u"");
+    EXPECT_FALSE(precedes(anna, keys(u"ANNA", u"", u""), SortingMode::first_name));
+    EXPECT_FALSE(precedes(anna, anna, SortingMode::last_name));
+    EXPECT_TRUE(precedes(keys(u"Ann", u"", u""), anna, SortingMode::first_name));
+    // e (0x65) before z (0x7A) before e with diaeresis (0xEB)
+    EXPECT_TRUE(
+        precedes(keys(u"zoe", u"", u""), keys(u"Zo\u00eb", u"", u""), SortingMode::first_name));
+    EXPECT_TRUE(
+        precedes(keys(u"zz", u"", u""), keys(u"\u00e9", u"", u""), SortingMode::first_name));
+}
+
+TEST(InitialLetter, TakesTheLeadingKeyOfTheMode) {
+    const SortKeys carl = keys(u"Carl", u"Adams", u"Zeta");
+    EXPECT_EQ(initial_letter(carl, SortingMode::first_name), u"C");
+    EXPECT_EQ(initial_letter(carl, SortingMode::last_name), u"A");
+    EXPECT_EQ(initial_letter(carl, SortingMode::company), u"Z");
+    EXPECT_EQ(initial_letter(carl, static_cast<SortingMode>(-1)), u"Z");
+}
+
+TEST(InitialLetter, KeepsAccentsDigitsAndEmptiness) {
+    EXPECT_EQ(initial_letter(keys(u"\u00e9mile", u"", u""), SortingMode::first_name), u"\u00c9");
+    EXPECT_EQ(initial_letter(keys(u"", u"", u"42 Club"), SortingMode::last_name), u"4");
+    EXPECT_EQ(initial_letter(keys(u"", u"", u""), SortingMode::first_name), u"");
+}
+
+TEST(NumberKey, KeepsTheLastSevenDigits) {
+    const struct {
+        const char* name;
+        const char16_t* number;
+        const char16_t* key;
+    } cases[] = {
+        {"separators skipped", u"+7 (912) 345-67-89", u"3456789"},
+        {"fewer than seven", u"12-34", u"1234"},
+        {"international", u"+49 171 1234567", u"1234567"},
+        {"national", u"0171 1234567", u"1234567"},
+        {"exactly seven", u"1234567", u"1234567"},
+        {"no digits", u"no digits", u""},
+        {"empty", u"", u""},
+        {"only ASCII digits count", u"\u0661\u0662\u0663", u""},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(number_key(row.number), row.key) << row.name;
+    }
+}
+
+class OwnsNumber : public ::testing::Test {
+protected:
+    OwnsNumber() {
+        m_contact.fields = {
+            {u"e_mail", u"1", u"1234567@example.com"},   {u"Job Title", u"", u"0171 1234567"},
+            {u"mobile", u"Primary", u"+49 171 1234567"}, {u"phone", u"Home", u"0171-123-45-67"},
+            {u"phone", u"Business", u"ext. none"},       {u"phone", u"Radio", u"n/a"},
+        };
+    }
+
+    Contact m_contact;
+};
+
+TEST_F(OwnsNumber, MatchesTheFirstTelephoneFieldWithTheSameSevenDigits) {
+    EXPECT_EQ(owns_number(m_contact, u"0171 1234567"), u"Primary");
+    EXPECT_EQ(owns_number(m_contact, u"1234567"), u"Primary");
+    m_contact.fields[2].kind = u"Mobile"; // kinds are compared exactly
+    EXPECT_EQ(owns_number(m_contact, u"0171 1234567"), u"Home");
+}
+
+TEST_F(OwnsNumber, IgnoresOtherKindsAndDifferentNumbers) {
+    m_contact.fields.erase(m_contact.fields.begin() + 2, m_contact.fields.begin() + 4);
+    EXPECT_EQ(owns_number(m_contact, u"0171 1234567"), std::nullopt);
+    EXPECT_EQ(owns_number(m_contact, u"1234568"), std::nullopt);
+}
+
+TEST_F(OwnsNumber, ANumberWithoutDigitsMatchesTheFirstFieldWithoutDigits) {
+    EXPECT_EQ(owns_number(m_contact, u"unknown"), u"Business");
+}
+
+TEST(ContactLine, WritesTheRowForEachMode) {
+    constexpr SortingMode first = SortingMode::first_name;
+    constexpr SortingMode last = SortingMode::last_name;
+    constexpr SortingMode company = SortingMode::company;
+    const struct {
+        const char* name;
+        SortingMode mode;
+        Contact contact;
+        ContactLine line;
+    } cases[] = {
+        {"0: first name", first, person(u"Anna", u"Berg", u"Acme"), {u"Anna ", u"Berg", u"Acme"}},
+        {"0: last name", first, person(u"", u"Berg", u"Acme"), {u"Berg ", u"", u"Acme"}},
+        {"0: company", first, person(u"", u"", u"Acme"), {u"Acme ", u"", u"Acme"}},
+        {"1: last name", last, person(u"Anna", u"Berg", u"Acme"), {u"Berg ", u"Anna", u"Acme"}},
+        {"1: first name", last, person(u"Anna", u"", u""), {u"Anna ", u"", u""}},
+        {"1: company", last, person(u"", u"", u"Acme"), {u"Acme ", u"", u"Acme"}},
+        {"2: company", company, person(u"Anna", u"Berg", u"Acme"), {u"Acme", u"", u"Anna Berg"}},
+        {"2: no first name", company, person(u"", u"Berg", u"Acme"), {u"Acme", u"", u" Berg"}},
+        {"2: first name", company, person(u"Anna", u"Berg", u""), {u"Anna ", u"Berg", u""}},
+        {"2: last name", company, person(u"", u"Berg", u""), {u"Berg ", u"", u""}},
+        {"no names", first, person(u"", u"", u""), {}},
+        {"unknown mode", static_cast<SortingMode>(3), person(u"Anna", u"Berg", u"Acme"), {}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(contact_line(row.contact, row.mode), row.line) << row.name;
+    }
+}
+
+// Counts how many pictures are alive.
+class CountedPicture final : public Picture {
+public:
+    explicit CountedPicture(int& alive) : m_alive(alive) { ++m_alive; }
+    ~CountedPicture() override { --m_alive; }
+
+    Point size() const override { return {1, 1}; }
+    void draw_region(RenderSurface&, Point, Point, Point, Point, Point, Point,
+                     std::uint8_t) const override {}
+    const std::u16string& name() const override { return m_name; }
+
+private:
+    int& m_alive;
+    std::u16string m_name;
+};
+
+TEST(Contact, CopiesShareThePhoto) {
+    int alive = 0;
+    auto first = std::make_unique<Contact>(person(u"Anna", u"Berg", u"Acme", 7));
+    first->photo = SharedRef<Picture>(std::make_unique<CountedPicture>(alive));
+    first->fields.push_back({u"phone", u"Home", u"555"});
+
+    Contact second;
+    second = *first;
+    first.reset();
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(second.id, 7);
+    EXPECT_EQ(second.company, u"Acme");
+    EXPECT_EQ(second.fields, (std::vector<ContactField>{{u"phone", u"Home", u"555"}}));
+
+    Contact third(second);
+    second = Contact();
+    EXPECT_EQ(alive, 1);
+    EXPECT_FALSE(second.photo);
+    EXPECT_TRUE(second.fields.empty());
+    third.clear_fields();
+    EXPECT_TRUE(third.fields.empty());
+    EXPECT_TRUE(third.photo);
+    third = Contact();
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(Contact, FieldIndexOutOfRangeIsFatal) {
+    Contact contact;
+    contact.fields.push_back({u"url", u"Primary", u"example.com"});
+    EXPECT_EQ(contact.field(0).value, u"example.com");
+    EXPECT_EXIT(contact.field(1), ::testing::ExitedWithCode(fatal_exit_code),
+                "Gluck: index is invalid @ Contact::field");
+    EXPECT_EXIT(contact.field(-1), ::testing::ExitedWithCode(fatal_exit_code),
+                "Gluck: index is invalid @ Contact::field");
+}
+
+} // namespace
+} // namespace pelicardia

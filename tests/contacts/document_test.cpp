@@ -1,0 +1,395 @@
+#include "contacts/document.h"
+
+#include "contacts/favorites.h"
+#include "support/environment.h"
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+using Ids = std::vector<ContactId>;
+
+Contact person(ContactId id, std::u16string first, std::u16string last,
+               std::vector<ContactField> fields = {}) {
+    Contact contact;
+    contact.id = id;
+    contact.first_name = std::move(first);
+    contact.last_name = std::move(last);
+    contact.fields = std::move(fields);
+    return contact;
+}
+
+ContactField mobile(std::u16string number) {
+    return {u"mobile", u"Primary", std::move(number)};
+}
+ContactField home(std::u16string number) {
+    return {u"phone", u"Home", std::move(number)};
+}
+
+Ids ids(const Document::View& view) {
+    Ids result;
+    for (const ContactEntry* entry : view) {
+        result.push_back(entry->contact.id);
+    }
+    return result;
+}
+
+CallRecord call_from(std::u16string number) {
+    CallRecord record;
+    record.number = std::move(number);
+    return record;
+}
+
+// Which flags each notice set, in the order they came.
+struct Notice {
+    bool list = false;
+    bool calls = false;
+    bool contact = false;
+    bool favorites = false;
+    bool operator==(const Notice&) const = default;
+};
+constexpr Notice list_notice{.list = true};
+constexpr Notice calls_notice{.calls = true};
+constexpr Notice contact_notice{.contact = true};
+constexpr Notice favorites_notice{.favorites = true};
+using Notices = std::vector<Notice>;
+
+class Recorder : public DocumentObserver {
+public:
+    void on_document_refresh(const DocumentEvent& event) override {
+        m_notices.push_back({event.list, event.calls, event.contact, event.favorites});
+    }
+    Notices take() { return std::exchange(m_notices, {}); }
+
+private:
+    Notices m_notices;
+};
+
+class DocumentTest : public ::testing::Test {
+protected:
+    DocumentTest() {
+        m_environment.set("TZ", "UTC");
+        std::filesystem::create_directories(m_folder / "contacts");
+        m_document = std::make_unique<Document>(files());
+        m_observer = std::make_unique<Recorder>();
+    }
+    ~DocumentTest() override {
+        m_observer.reset();
+        m_document.reset();
+    }
+
+    DocumentFiles files() const {
+        return {m_folder.file("contacts"), m_folder.file("records.db"),
+                m_folder.file("favorites.xml")};
+    }
+    Document& document() { return *m_document; }
+    Recorder& observer() { return *m_observer; }
+
+    void add(const Contact& contact) { document().on_contact_added(document().store(), contact); }
+    // Contacts as the startup worker delivers them, then the end of loading.
+    void load(const std::vector<Contact>& contacts) {
+        for (const Contact& contact : contacts) {
+            add(contact);
+        }
+        document().restore_sorting(SortingMode::last_name);
+        document().finish_loading();
+        observer().take();
+    }
+    Ids favorites_file() const { return read_favorites(m_folder.file("favorites.xml")); }
+    void write_card(const std::string& name, const std::string& body) {
+        std::ofstream(m_folder / "contacts" / name) << "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                                                    << body << "END:VCARD\r\n";
+    }
+
+    testing::TemporaryFolder m_folder;
+    testing::Environment m_environment;
+    std::unique_ptr<Document> m_document;
+    std::unique_ptr<Recorder> m_observer;
+};
+
+TEST_F(DocumentTest, ASecondDocumentEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Document second(files()), ::testing::ExitedWithCode(70),
+                "Gluck: Singleton is already instantiated @ Singleton::Singleton\\(\\)");
+}
+
+TEST_F(DocumentTest, WhileLoadingContactsKeepTheirOrderOfArrivalAndNobodyIsTold) {
+    add(person(1, u"Zoe", u"Adams"));
+    add(person(2, u"Anna", u"Berg"));
+    add(person(3, u"Anna", u"Berg"));
+    add(person(4, u"Anna", u"Adams"));
+    EXPECT_EQ(ids(document().all()), (Ids{1, 2, 3, 4}));
+    EXPECT_EQ(observer().take(), Notices{});
+
+    document().restore_sorting(SortingMode::first_name);
+    EXPECT_EQ(ids(document().all()), (Ids{1, 2, 3, 4}));
+    document().finish_loading();
+    const Ids sorted = ids(document().all());
+    EXPECT_EQ(sorted.front(), 4);
+    EXPECT_EQ(sorted.back(), 1);
+    EXPECT_EQ(observer().take(), Notices{list_notice});
+}
+
+TEST_F(DocumentTest, ViewsFollowTheSortingMode) {
+    Contact zoe = person(1, u"Zoe", u"Adams");
+    zoe.company = u"Zeta";
+    Contact anna = person(2, u"Anna", u"Zander");
+    anna.company = u"Acme";
+    Contact carl = person(3, u"Carl", u"Moss");
+    carl.company = u"Aaa";
+    load({zoe, anna, carl});
+    document().add_favorite(1);
+    document().add_favorite(2);
+    observer().take();
+    const struct {
+        SortingMode mode;
+        Ids all;
+        Ids favorites;
+    } cases[] = {
+        {SortingMode::first_name, {2, 3, 1}, {2, 1}},
+        {SortingMode::last_name, {1, 3, 2}, {1, 2}},
+        {SortingMode::company, {3, 2, 1}, {2, 1}},
+    };
+    for (const auto& row : cases) {
+        document().set_sorting(row.mode);
+        EXPECT_EQ(document().sorting(), row.mode);
+        EXPECT_EQ(ids(document().all()), row.all) << static_cast<int>(row.mode);
+        EXPECT_EQ(ids(document().favorites()), row.favorites) << static_cast<int>(row.mode);
+        EXPECT_EQ(observer().take(), Notices{list_notice});
+    }
+}
+
+TEST_F(DocumentTest, AContactAddedLaterGoesAfterItsEquals) {
+    load({person(1, u"Anna", u"Berg"), person(2, u"Carl", u"Berg")});
+    add(person(3, u"Anna", u"Berg"));
+    EXPECT_EQ(ids(document().all()), (Ids{1, 3, 2}));
+    EXPECT_EQ(observer().take(), Notices{list_notice});
+}
+
+TEST_F(DocumentTest, ACreationNoticeForAKnownIdChangesThatEntry) {
+    load({person(1, u"Anna", u"Berg"), person(2, u"Carl", u"Berg")});
+    document().add_favorite(1);
+    document().on_call_added(document().call_log(), call_from(u"111"));
+    add(person(1, u"Anna", u"Zander", {mobile(u"111")}));
+    EXPECT_EQ(ids(document().all()), (Ids{2, 1}));
+    EXPECT_EQ(document().find_entry(1)->contact.last_name, u"Zander");
+    EXPECT_TRUE(document().find_entry(1)->favorite);
+    EXPECT_EQ(ids(document().favorites()), Ids{1});
+    EXPECT_EQ(document().recent_calls().front().contact, nullptr);
+    observer().take();
+
+    add(person(1, u"Anna", u"Adams"));
+    EXPECT_EQ(ids(document().all()), (Ids{1, 2}));
+    EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
+}
+
+TEST_F(DocumentTest, AChangedContactMovesInTheAllViewButNotInTheFavorites) {
+    write_card("anna.vcf", "UID:anna\r\nN:Adams;Anna;;;\r\nFN:Anna Adams\r\n");
+    write_card("carl.vcf", "UID:carl\r\nN:Berg;Carl;;;\r\nFN:Carl Berg\r\n");
+    document().store().load_contacts();
+    document().restore_sorting(SortingMode::last_name);
+    document().finish_loading();
+    const Ids loaded = ids(document().all());
+    ASSERT_EQ(loaded.size(), 2u);
+    const ContactId anna = loaded[0];
+    const ContactId carl = loaded[1];
+    document().add_favorite(anna);
+    document().add_favorite(carl);
+    observer().take();
+
+    write_card("anna.vcf", "UID:anna\r\nN:Zander;Anna;;;\r\nFN:Anna Zander\r\n");
+    document().on_contact_changed(document().store(), anna);
+    EXPECT_EQ(document().find_entry(anna)->contact.last_name, u"Zander");
+    EXPECT_EQ(document().find_entry(anna)->keys.last_key, u"zander");
+    EXPECT_EQ(ids(document().all()), (Ids{carl, anna}));
+    EXPECT_EQ(ids(document().favorites()), (Ids{anna, carl}));
+    EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
+}
+
+TEST_F(DocumentTest, AChangeThatCannotBeReadKeepsTheDataAndStillTells) {
+    load({person(1, u"Anna", u"Berg", {mobile(u"111")}), person(2, u"Carl", u"Berg")});
+    document().on_contact_changed(document().store(), 1);
+    EXPECT_EQ(document().find_entry(1)->contact.first_name, u"Anna");
+    ASSERT_EQ(document().find_entry(1)->contact.fields.size(), 1u);
+    EXPECT_EQ(ids(document().all()), (Ids{1, 2}));
+    EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
+}
+
+TEST_F(DocumentTest, AChangedContactLosesItsCallsForGood) {
+    load({person(1, u"Anna", u"Berg", {mobile(u"+49 171 1234567")})});
+    document().on_call_added(document().call_log(), call_from(u"0171 1234567"));
+    ASSERT_EQ(document().recent_calls().front().contact, document().find_entry(1));
+    document().on_contact_changed(document().store(), 1);
+    EXPECT_EQ(document().recent_calls().front().contact, nullptr);
+    document().on_call_added(document().call_log(), call_from(u"0171 1234567"));
+    EXPECT_EQ(document().recent_calls().front().contact, document().find_entry(1));
+    EXPECT_EQ(document().recent_calls().back().contact, nullptr);
+}
+
+TEST_F(DocumentTest, ARemovedFavoriteLeavesEveryViewButStaysInTheFile) {
+    std::ofstream(m_folder / "favorites.xml") << "<fs><f id='1'/><f id='2'/><f id='1'/></fs>";
+    add(person(1, u"Anna", u"Berg", {mobile(u"111")}));
+    add(person(2, u"Carl", u"Berg"));
+    document().load_favorites();
+    document().finish_loading();
+    document().on_call_added(document().call_log(), call_from(u"111"));
+    observer().take();
+
+    document().on_contact_removed(document().store(), 1);
+    EXPECT_EQ(document().find_entry(1), nullptr);
+    EXPECT_EQ(ids(document().all()), Ids{2});
+    EXPECT_EQ(ids(document().favorites()), Ids{2});
+    EXPECT_EQ(document().recent_calls().front().contact, nullptr);
+    EXPECT_EQ(favorites_file(), (Ids{1, 1, 2}));
+    EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
+
+    document().remove_favorite(2);
+    EXPECT_EQ(favorites_file(), Ids{});
+}
+
+TEST_F(DocumentTest, NoticesForUnknownIdsAreIgnored) {
+    load({person(1, u"Anna", u"Berg")});
+    document().on_contact_changed(document().store(), 9);
+    document().on_contact_removed(document().store(), 9);
+    document().add_favorite(9);
+    document().remove_favorite(9);
+    document().remove_favorite(1); // known, but not a favorite
+    EXPECT_EQ(ids(document().all()), Ids{1});
+    EXPECT_EQ(ids(document().favorites()), Ids{});
+    EXPECT_EQ(observer().take(), Notices{});
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "favorites.xml"));
+}
+
+TEST_F(DocumentTest, FavoritesAreWrittenInTheirSortedPlaceAndOnlyAddingTells) {
+    load({person(1, u"Anna", u"Berg"), person(2, u"Carl", u"Adams"), person(3, u"Dora", u"Cole")});
+    document().add_favorite(3);
+    document().add_favorite(1);
+    EXPECT_EQ(favorites_file(), (Ids{1, 3}));
+    document().add_favorite(2);
+    EXPECT_EQ(favorites_file(), (Ids{2, 1, 3}));
+    EXPECT_TRUE(document().find_entry(2)->favorite);
+    EXPECT_EQ(observer().take(), (Notices{favorites_notice, favorites_notice, favorites_notice}));
+
+    document().remove_favorite(1);
+    EXPECT_FALSE(document().find_entry(1)->favorite);
+    EXPECT_EQ(favorites_file(), (Ids{2, 3}));
+    EXPECT_EQ(observer().take(), Notices{});
+    document().add_favorite(1);
+    EXPECT_EQ(observer().take(), Notices{favorites_notice});
+}
+
+TEST_F(DocumentTest, AFavoriteAddedTwiceIsListedTwice) {
+    load({person(1, u"Anna", u"Berg")});
+    document().add_favorite(1);
+    document().add_favorite(1);
+    EXPECT_EQ(ids(document().favorites()), (Ids{1, 1}));
+    EXPECT_EQ(favorites_file(), (Ids{1, 1}));
+}
+
+TEST_F(DocumentTest, LoadingFavoritesKeepsFileOrderUntilTheViewsAreSorted) {
+    std::ofstream(m_folder / "favorites.xml")
+        << "<fs><f id='2'/><f id='7'/><f id=' 1x'/><f id='2'/></fs>";
+    add(person(1, u"Anna", u"Adams"));
+    add(person(2, u"Carl", u"Berg"));
+    document().load_favorites();
+    EXPECT_EQ(ids(document().favorites()), (Ids{2, 1, 2}));
+    EXPECT_TRUE(document().find_entry(1)->favorite);
+    EXPECT_EQ(observer().take(), Notices{});
+    document().restore_sorting(SortingMode::last_name);
+    document().finish_loading();
+    EXPECT_EQ(ids(document().favorites()), (Ids{1, 2, 2}));
+}
+
+TEST_F(DocumentTest, AMissingOrBrokenFavoritesFileGivesNoFavorites) {
+    for (const char* text : {"", "<fs><f id='1'>", "<other><f id='1'/></other>"}) {
+        std::ofstream(m_folder / "favorites.xml") << text;
+        add(person(1, u"Anna", u"Adams"));
+        document().load_favorites();
+        EXPECT_EQ(ids(document().favorites()), Ids{}) << text;
+    }
+}
+
+TEST_F(DocumentTest, ACallLinksToTheFirstContactOfTheListThatOwnsItsNumber) {
+    load({person(1, u"Zoe", u"Zander", {home(u"+49 30 1234567")}),
+          person(2, u"Anna", u"Adams", {mobile(u"030 1234567"), home(u"555")})});
+    ASSERT_EQ(ids(document().all()), (Ids{2, 1}));
+    document().on_call_added(document().call_log(), call_from(u"1234567"));
+    document().on_call_added(document().call_log(), call_from(u"555"));
+    document().on_call_added(document().call_log(), call_from(u"999"));
+    const auto& calls = document().recent_calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].record.number, u"999");
+    EXPECT_EQ(calls[0].contact, nullptr);
+    EXPECT_EQ(calls[0].record.number_label, u"");
+    EXPECT_EQ(calls[1].contact, document().find_entry(2));
+    EXPECT_EQ(calls[1].record.number_label, u"Home");
+    EXPECT_EQ(calls[2].contact, document().find_entry(1));
+    EXPECT_EQ(calls[2].record.number_label, u"Home");
+    EXPECT_EQ(observer().take(), (Notices{calls_notice, calls_notice, calls_notice}));
+}
+
+TEST_F(DocumentTest, TheCallLogFillsTheRecentCallsNewestFirst) {
+    load({person(1, u"Anna", u"Adams", {mobile(u"+49 171 1234567")})});
+    {
+        sqlite3* database = nullptr;
+        sqlite3_open((m_folder / "records.db").c_str(), &database);
+        sqlite3_exec(database,
+                     "CREATE TABLE 'calls' ('id' INTEGER PRIMARY KEY AUTOINCREMENT,'answered' "
+                     "BLOB,'end' BLOB,'inbound' INTEGER,'protocol' TEXT,'start' BLOB,'target' "
+                     "TEXT);"
+                     "INSERT INTO calls (answered, 'end', inbound, start, target) VALUES"
+                     " ('2026-12-20T09:00:00Z', '2026-12-20T09:01:05Z', 1,"
+                     "  '2026-12-20T09:00:00Z', '0171 1234567'),"
+                     " (NULL, '2026-12-20T10:00:00Z', 1, '2026-12-20T10:00:00Z', '999');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(database);
+    }
+    document().call_log().run();
+    const auto& calls = document().recent_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].record.number, u"999");
+    EXPECT_EQ(calls[0].record.direction, CallDirection::Missed);
+    EXPECT_EQ(calls[1].contact, document().find_entry(1));
+    EXPECT_EQ(calls[1].record.number_label, u"Primary");
+    EXPECT_EQ(calls[1].record.duration, 65);
+}
+
+TEST_F(DocumentTest, DeletingAContactWaitsForTheStoresNotice) {
+    write_card("anna.vcf", "UID:anna\r\nN:Adams;Anna;;;\r\nFN:Anna Adams\r\n");
+    document().store().load_contacts();
+    document().finish_loading();
+    ASSERT_EQ(document().all().size(), 1u);
+    const ContactId anna = document().all().front()->contact.id;
+    document().delete_contact(anna);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "contacts" / "anna.vcf"));
+    EXPECT_NE(document().find_entry(anna), nullptr);
+}
+
+class Leaver : public DocumentObserver {
+public:
+    std::unique_ptr<Recorder> next;
+    void on_document_refresh(const DocumentEvent&) override { next.reset(); }
+};
+
+TEST_F(DocumentTest, ObserversAreToldInOrderAndMayGoMeanwhile) {
+    Leaver leaver;
+    leaver.next = std::make_unique<Recorder>();
+    Recorder last;
+    document().set_sorting(SortingMode::first_name);
+    EXPECT_EQ(leaver.next, nullptr);
+    EXPECT_EQ(observer().take(), Notices{list_notice});
+    document().set_sorting(SortingMode::first_name);
+    EXPECT_EQ(last.take().size(), 2u);
+}
+
+} // namespace
+} // namespace pelicardia

@@ -1,0 +1,121 @@
+#include "contacts/favorites.h"
+
+#include "skin/xml.h"
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+using Ids = std::vector<ContactId>;
+
+TEST(ParseContactId, TakesTheDecimalNumberAtTheStart) {
+    const struct {
+        const char16_t* text;
+        std::optional<ContactId> id;
+    } cases[] = {
+        {u"42", 42},
+        {u" 42abc", 42},
+        {u"\t\n 42", 42},
+        {u"+7", 7},
+        {u"-12", -12},
+        {u"007", 7},
+        {u"2147483647", std::numeric_limits<ContactId>::max()},
+        {u"-2147483648", std::numeric_limits<ContactId>::min()},
+        {u"2147483648", std::nullopt},
+        {u"-2147483649", std::nullopt},
+        {u"99999999999999999999", std::nullopt},
+        {u"", std::nullopt},
+        {u"   ", std::nullopt},
+        {u"abc", std::nullopt},
+        {u"- 5", std::nullopt},
+        {u"+-5", std::nullopt},
+        {u"\u0665", std::nullopt}, // an Arabic-Indic five is no decimal digit here
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(parse_contact_id(row.text), row.id) << "row " << &row - cases;
+    }
+}
+
+class FavoritesFileTest : public ::testing::Test {
+protected:
+    std::u16string write(const std::string& text) {
+        std::ofstream(m_folder / "favorites.xml", std::ios::binary) << text;
+        return path();
+    }
+    std::u16string path() const { return m_folder.file("favorites.xml"); }
+
+    testing::TemporaryFolder m_folder;
+};
+
+TEST_F(FavoritesFileTest, ReadsTheIdsOfEveryChildOfFsInFileOrder) {
+    const struct {
+        const char* name;
+        const char* text;
+        Ids ids;
+    } cases[] = {
+        {"two favorites", "<fs><f id='12'/><f id='17'/></fs>", {12, 17}},
+        {"an id twice", "<fs><f id='12'/><f id='17'/><f id='12'/></fs>", {12, 17, 12}},
+        {"comment and element without id",
+         "<fs><f id='1'/><!-- <f id='9'/> --><f/><f name='x'/><f id='2'/></fs>",
+         {1, 2}},
+        {"text between", "<fs>one<f id='1'/>two</fs>", {1}},
+        {"any element name", "<fs><g id='5'/><f id='6'><f id='7'/></f></fs>", {5, 6}},
+        {"ids that do not parse", "<fs><f id='x1'/><f id=' 42abc'/><f id=''/></fs>", {42}},
+        {"negative", "<fs><f id='-3'/></fs>", {-3}},
+        {"declaration and encoding",
+         "<?xml version='1.0' encoding='UTF-8'?>\n<fs><f id='8'/></fs>",
+         {8}},
+        {"no fs", "<favorites><f id='1'/></favorites>", {}},
+        {"fs not at the top", "<root><fs><f id='1'/></fs></root>", {}},
+        {"malformed", "<fs><f id='1'>", {}},
+        {"empty file", "", {}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(read_favorites(write(row.text)), row.ids) << row.name;
+    }
+}
+
+TEST_F(FavoritesFileTest, AMissingFileListsNone) {
+    EXPECT_EQ(read_favorites(path()), Ids{});
+}
+
+TEST_F(FavoritesFileTest, WritesOneFPerIdInDecimalAndReadsThemBack) {
+    const Ids ids{12, -5, 17, 12, std::numeric_limits<ContactId>::min()};
+    ASSERT_TRUE(write_favorites(path(), ids));
+    EXPECT_EQ(read_favorites(path()), ids);
+
+    const XmlNode root = xml_find_child(xml_load(path()), u"fs");
+    ASSERT_EQ(xml_child_count(root), 5);
+    const std::u16string texts[] = {u"12", u"-5", u"17", u"12", u"-2147483648"};
+    for (int index = 0; index < 5; ++index) {
+        const XmlNode child = xml_child_at(root, index);
+        EXPECT_STREQ(child.node().name(), "f");
+        std::u16string id;
+        EXPECT_TRUE(xml_get_attribute(child, u"id", id));
+        EXPECT_EQ(id, texts[index]);
+    }
+}
+
+TEST_F(FavoritesFileTest, NoFavoritesIsAnEmptyFs) {
+    write("<fs><f id='1'/></fs>");
+    ASSERT_TRUE(write_favorites(path(), {}));
+    const XmlNode root = xml_find_child(xml_load(path()), u"fs");
+    EXPECT_FALSE(root.is_empty());
+    EXPECT_EQ(xml_child_count(root), 0);
+}
+
+TEST_F(FavoritesFileTest, AWriteIntoAMissingFolderFails) {
+    EXPECT_FALSE(write_favorites(m_folder.file("missing/favorites.xml"), {1}));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "missing"));
+}
+
+} // namespace
+} // namespace pelicardia

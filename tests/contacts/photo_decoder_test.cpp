@@ -1,0 +1,198 @@
+#include "contacts/services/photo_decoder.h"
+
+#include "graphics/render_surface.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace pelicardia {
+namespace {
+
+struct Rgba {
+    std::uint8_t red, green, blue, alpha;
+};
+
+using Painter = std::function<Rgba(int x, int y)>;
+
+std::vector<std::uint8_t> paint(Point size, const Painter& painter, int channels) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < size.y; ++y) {
+        for (int x = 0; x < size.x; ++x) {
+            const Rgba c = painter(x, y);
+            pixels.insert(pixels.end(), {c.red, c.green, c.blue});
+            if (channels == 4) {
+                pixels.push_back(c.alpha);
+            }
+        }
+    }
+    return pixels;
+}
+
+std::string png_of(Point size, const Painter& painter) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(size.x);
+    image.height = static_cast<png_uint_32>(size.y);
+    image.format = PNG_FORMAT_RGBA;
+    const std::vector<std::uint8_t> pixels = paint(size, painter, 4);
+    png_alloc_size_t length = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &length, 0, pixels.data(), 0, nullptr));
+    std::string bytes(length, '\0');
+    EXPECT_TRUE(
+        png_image_write_to_memory(&image, bytes.data(), &length, 0, pixels.data(), 0, nullptr));
+    bytes.resize(length);
+    return bytes;
+}
+
+std::string jpeg_of(Point size, const Painter& painter) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = static_cast<JDIMENSION>(size.x);
+    info.image_height = static_cast<JDIMENSION>(size.y);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> pixels = paint(size, painter, 3);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = pixels.data() + static_cast<std::size_t>(info.next_scanline) * size.x * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(buffer), length);
+    std::free(buffer);
+    return bytes;
+}
+
+constexpr Rgba red{255, 0, 0, 255};
+constexpr Rgba green{0, 255, 0, 255};
+constexpr Rgba blue{0, 0, 255, 255};
+
+// Landscape: what a centred crop shows is green, the columns it cuts off are blue and red.
+Rgba landscape(int x, int) {
+    return x < 80 ? blue : x >= 560 ? red : green;
+}
+
+// Portrait: the top 480 rows are green, the rows below them red.
+Rgba portrait(int, int y) {
+    return y < 480 ? green : red;
+}
+
+enum class Channel { red, green, blue };
+
+Channel strongest(Pixel pixel) {
+    const int r = (pixel >> 11) * 2; // scaled to six bits like green
+    const int g = (pixel >> 5) & 0x3F;
+    const int b = (pixel & 0x1F) * 2;
+    if (g >= r && g >= b) {
+        return Channel::green;
+    }
+    return r >= b ? Channel::red : Channel::blue;
+}
+
+const PixelSurface& pixels_of(const SharedRef<Picture>& picture) {
+    return static_cast<const PhotoPicture&>(*picture).pixels();
+}
+
+struct CropCase {
+    const char* name;
+    Point image;
+    Point box;
+    PhotoCrop expected;
+};
+
+class PhotoCropRule : public testing::TestWithParam<CropCase> {};
+
+TEST_P(PhotoCropRule, CoversTheBox) {
+    EXPECT_EQ(photo_crop(GetParam().image, GetParam().box), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhotoCropRule,
+    testing::Values(CropCase{"landscape", {640, 480}, {48, 48}, {{64, 48}, 8}},
+                    CropCase{"portrait", {480, 640}, {48, 48}, {{48, 64}, 0}},
+                    CropCase{"square", {100, 100}, {48, 48}, {{48, 48}, 0}},
+                    CropCase{"ratio_truncated", {100, 30}, {40, 10}, {{33, 10}, 3}},
+                    CropCase{"small_photo_grows", {20, 10}, {48, 48}, {{96, 48}, 24}}),
+    [](const testing::TestParamInfo<CropCase>& info) { return std::string(info.param.name); });
+
+struct PictureCase {
+    const char* name;
+    std::string bytes;
+};
+
+class PhotoPictureFill : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PhotoPictureFill, ShowsTheCroppedPartOfTheBoxSize) {
+    const SharedRef<Picture> picture = make_photo_picture(GetParam().bytes, {48, 48});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), (Point{48, 48}));
+    const PixelSurface& pixels = pixels_of(picture);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const Pixel pixel = pixels.row(y)[x];
+            ASSERT_EQ(strongest(pixel), Channel::green) << x << "," << y;
+            ASSERT_NE(pixel & OPAQUE_BIT, 0) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, PhotoPictureFill,
+    testing::Values(PictureCase{"png_landscape", png_of({640, 480}, landscape)},
+                    PictureCase{"png_portrait", png_of({480, 640}, portrait)},
+                    PictureCase{"jpeg_landscape", jpeg_of({640, 480}, landscape)},
+                    PictureCase{"jpeg_portrait", jpeg_of({480, 640}, portrait)}),
+    [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+TEST(PhotoDecode, ALargeJpegIsCroppedByItsFullSize) {
+    const std::string bytes = jpeg_of({2000, 1500}, [](int x, int) {
+        return x < 250 ? blue : x >= 1750 ? red : green;
+    });
+    const std::optional<RgbImage> image = decode_photo(bytes, {48, 48});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->full_size, (Point{2000, 1500}));
+    EXPECT_GE(image->size.x, 64);
+    EXPECT_GE(image->size.y, 48);
+    EXPECT_LT(image->size.x, 2000);
+    const SharedRef<Picture> picture = make_photo_picture(bytes, {48, 48});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(strongest(pixels_of(picture).row(24)[0]), Channel::green);
+    EXPECT_EQ(strongest(pixels_of(picture).row(24)[47]), Channel::green);
+}
+
+TEST(PhotoDecode, TransparencyLiesOnWhite) {
+    const SharedRef<Picture> picture = make_photo_picture(png_of({4, 4},
+                                                                 [](int, int) {
+                                                                     return Rgba{0, 0, 0, 0};
+                                                                 }),
+                                                          {4, 4});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(pixels_of(picture).row(0)[0], 0xFFFF);
+}
+
+TEST(PhotoDecode, RejectsWhatIsNoPhoto) {
+    const std::string png = png_of({8, 8}, landscape);
+    const std::string jpeg = jpeg_of({8, 8}, landscape);
+    for (const std::string& bytes : {std::string(), std::string("GIF89a"),
+                                     png.substr(0, png.size() / 2), jpeg.substr(0, 20)}) {
+        EXPECT_FALSE(make_photo_picture(bytes, {48, 48})) << bytes.size();
+    }
+    EXPECT_FALSE(make_photo_picture(png, {0, 48}));
+}
+
+} // namespace
+} // namespace pelicardia

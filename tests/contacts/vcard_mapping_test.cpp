@@ -1,0 +1,326 @@
+#include "contacts/services/vcard_mapping.h"
+
+#include "contacts/services/vcard.h"
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace pelicardia {
+
+void PrintTo(const ContactField& field, std::ostream* out) {
+    *out << platform::utf16_to_utf8(field.kind) << "/" << platform::utf16_to_utf8(field.label)
+         << "=" << platform::utf16_to_utf8(field.value);
+}
+
+namespace {
+
+struct Names {
+    std::u16string first;
+    std::u16string last;
+    std::u16string company;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    Names names;
+    std::vector<ContactField> fields;
+};
+
+Vcard card_of(const std::string& text) {
+    std::optional<Vcard> card = Vcard::parse(text);
+    EXPECT_TRUE(card) << text;
+    return card.value_or(*Vcard::parse("BEGIN:VCARD\r\nEND:VCARD\r\n"));
+}
+
+Contact contact_of(const std::string& text) {
+    return make_contact(read_details(card_of(text)));
+}
+
+std::string card30(const std::string& lines) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n";
+}
+
+class VcardRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(VcardRead, GivesTheContactsDetails) {
+    const Contact contact = contact_of(GetParam().file);
+    EXPECT_EQ(contact.id, 0);
+    EXPECT_EQ(contact.first_name, GetParam().names.first);
+    EXPECT_EQ(contact.last_name, GetParam().names.last);
+    EXPECT_EQ(contact.company, GetParam().names.company);
+    EXPECT_EQ(contact.fields, GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, VcardRead,
+    testing::Values(
+        ReadCase{"android_21_quoted_printable",
+                 "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                 "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;Karl;;\r\n"
+                 "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen Karl M=C3=BCller\r\n"
+                 "TEL;CELL;PREF:+49 171 1234567\r\n"
+                 "TEL;WORK;VOICE:030 1234\r\n"
+                 "TEL;HOME:030 5678\r\n"
+                 "EMAIL;HOME:j@example.org\r\n"
+                 "NOTE;ENCODING=QUOTED-PRINTABLE:line one=0D=0A=\r\nline two\r\n"
+                 "END:VCARD\r\n",
+                 {u"J\u00fcrgen", u"M\u00fcller", u""},
+                 {{u"Middle Name", u"", u"Karl"},
+                  {u"mobile", u"Primary", u"+49 171 1234567"},
+                  {u"phone", u"Business", u"030 1234"},
+                  {u"phone", u"Home", u"030 5678"},
+                  {u"e_mail", u"1", u"j@example.org"}}},
+        ReadCase{"latin1_21",
+                 "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Stra\xDF"
+                 "e;Ren\xE9\r\n"
+                 "ORG;CHARSET=ISO-8859-1:Caf\xE9\r\nEND:VCARD\r\n",
+                 {u"Ren\u00e9", u"Stra\u00dfe", u"Caf\u00e9"},
+                 {}},
+        ReadCase{"carddav_30",
+                 card30("PRODID:-//Sabre//Sabre VObject 4.5.0//EN\r\n"
+                        "UID:3f1a2b9c-0d4e-4f5a-8b6c-7d8e9f0a1b2c\r\n"
+                        "FN:Anna Berg\r\nN:Berg;Anna;;Dr.;\r\n"
+                        "ORG:Acme Corp.;Research\\, Development\r\n"
+                        "TITLE:Head of the department of long titles that need folding at se\r\n"
+                        " venty-five octets\r\n"
+                        "TEL;TYPE=CELL:+49 170 1111111\r\n"
+                        "TEL;TYPE=WORK,VOICE:+49 30 2222222\r\n"
+                        "EMAIL;TYPE=INTERNET;TYPE=WORK:anna@acme.example\r\n"
+                        "EMAIL;TYPE=INTERNET,HOME:anna@home.example\r\n"
+                        "URL:https://acme.example/anna\r\n"
+                        "REV:2024-03-01T10:00:00Z\r\n"),
+                 {u"Anna", u"Berg", u"Acme Corp."},
+                 {{u"Department", u"", u"Research, Development"},
+                  {u"Job Title", u"",
+                   u"Head of the department of long titles that need folding at seventy-five "
+                   u"octets"},
+                  {u"mobile", u"Primary", u"+49 170 1111111"},
+                  {u"phone", u"Business", u"+49 30 2222222"},
+                  {u"e_mail", u"1", u"anna@acme.example"},
+                  {u"e_mail", u"2", u"anna@home.example"},
+                  {u"url", u"Primary", u"https://acme.example/anna"}}},
+        ReadCase{"vcard_40_uri_numbers_and_photo",
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Chris Doe\r\nN:Doe;Chris;;;\r\n"
+                 "TEL;VALUE=uri;TYPE=\"cell,voice\":tel:+1-555-0100\r\n"
+                 "TEL;VALUE=uri;TYPE=home:tel:+1-555-0101\r\n"
+                 "PHOTO:data:image/png;base64,iVBORw0KGgo=\r\nEND:VCARD\r\n",
+                 {u"Chris", u"Doe", u""},
+                 {{u"mobile", u"Primary", u"+1-555-0100"}, {u"phone", u"Home", u"+1-555-0101"}}},
+        ReadCase{"only_formatted_name",
+                 card30("FN:Anna Berg\r\nTEL:123\r\n"),
+                 {u"Anna Berg", u"", u""},
+                 {{u"phone", u"Radio", u"123"}}},
+        ReadCase{"empty_name_uses_formatted_name",
+                 card30("N:;;;;\r\nFN:Zed\r\n"),
+                 {u"Zed", u"", u""},
+                 {}},
+        ReadCase{
+            "company_card", card30("N:;;;;\r\nFN:Acme\r\nORG:Acme\r\n"), {u"", u"", u"Acme"}, {}},
+        ReadCase{"apple_groups",
+                 card30("N:Cole;Dana;;;\r\nFN:Dana Cole\r\n"
+                        "item1.TEL;type=pref:555 1000\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n"
+                        "item2.EMAIL;type=INTERNET:dana@example.org\r\n"
+                        "item2.X-ABLabel:private\r\nX-ABShowAs:PERSON\r\n"),
+                 {u"Dana", u"Cole", u""},
+                 {{u"phone", u"Radio", u"555 1000"}, {u"e_mail", u"1", u"dana@example.org"}}},
+        ReadCase{"number_slots",
+                 card30("N:Slot;Sam;;;\r\n"
+                        "TEL;TYPE=WORK:w1\r\nTEL;TYPE=HOME:h1\r\nTEL;TYPE=FAX,WORK:fax\r\n"
+                        "TEL;TYPE=PAGER:pager\r\nTEL;TYPE=WORK,CELL:c1\r\nTEL;TYPE=CELL:c2\r\n"
+                        "TEL;TYPE=WORK:w2\r\nTEL;TYPE=WORK:w3\r\nTEL;TYPE=HOME:h2\r\n"
+                        "TEL;TYPE=HOME:h3\r\nTEL;TYPE=VOICE:v1\r\nTEL:v2\r\n"
+                        "EMAIL:e1\r\nEMAIL:e2\r\nEMAIL:e3\r\nEMAIL:e4\r\nURL:u1\r\nURL:u2\r\n"),
+                 {u"Sam", u"Slot", u""},
+                 {{u"mobile", u"Primary", u"c1"},
+                  {u"phone", u"Business", u"w1"},
+                  {u"phone", u"Business2", u"w2"},
+                  {u"phone", u"Home", u"h1"},
+                  {u"phone", u"Home2", u"h2"},
+                  {u"phone", u"Radio", u"v1"},
+                  {u"e_mail", u"1", u"e1"},
+                  {u"e_mail", u"2", u"e2"},
+                  {u"e_mail", u"3", u"e3"},
+                  {u"url", u"Primary", u"u1"}}},
+        ReadCase{"blank_values_give_no_field",
+                 card30("N:Blank;Bo;  ;;\r\nTEL;TYPE=CELL:   \r\nTEL;TYPE=CELL:0171\r\n"
+                        "EMAIL:\r\nTITLE:\\n\r\nX-UNKNOWN:whatever\r\n"),
+                 {u"Bo", u"Blank", u""},
+                 {}}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+// Edits a card as save_contact does when the file did not change since it was read.
+std::string saved(const std::string& file, const Contact& edited) {
+    Vcard card = card_of(file);
+    const CardDetails base = read_details(card);
+    const std::optional<EditedDetails> changes =
+        changes_to_write(base, base, edited_details(edited));
+    EXPECT_TRUE(changes);
+    write_details(card, *changes);
+    return card.text();
+}
+
+ContactField* field_of(Contact& contact, std::u16string_view kind, std::u16string_view label) {
+    for (ContactField& field : contact.fields) {
+        if (field.kind == kind && field.label == label) {
+            return &field;
+        }
+    }
+    ADD_FAILURE() << "no such field";
+    static ContactField none;
+    return &none;
+}
+
+const std::string carddav_card = card30("PRODID:-//Sabre//Sabre VObject 4.5.0//EN\r\n"
+                                        "UID:abc-1\r\nFN:Anna Berg\r\nN:Berg;Anna;;Dr.;\r\n"
+                                        "ORG:Acme;Research\r\n"
+                                        "item1.TEL;type=CELL;X-SYNC=7:0170 111\r\n"
+                                        "TEL;TYPE=WORK:030 222\r\n"
+                                        "TEL;TYPE=WORK:030 333\r\n"
+                                        "TEL;TYPE=WORK:030 444\r\n"
+                                        "ADR;TYPE=HOME:;;Main St. 1;Town;;12345;\r\n"
+                                        "EMAIL:anna@acme.example\r\n"
+                                        "X-EXTRA:keep\\, me\r\n"
+                                        " folded\r\n");
+
+TEST(VcardSave, AnEditedNumberChangesOnlyItsLine) {
+    Contact contact = contact_of(carddav_card);
+    field_of(contact, u"mobile", u"Primary")->value = u"0170 999";
+    std::string expected = carddav_card;
+    expected.replace(expected.find("0170 111"), 8, "0170 999");
+    EXPECT_EQ(saved(carddav_card, contact), expected);
+}
+
+TEST(VcardSave, AnUnchangedContactChangesNothing) {
+    EXPECT_EQ(saved(carddav_card, contact_of(carddav_card)), carddav_card);
+}
+
+TEST(VcardSave, AClearedFieldRemovesItsProperty) {
+    Contact contact = contact_of(carddav_card);
+    field_of(contact, u"phone", u"Business2")->value = u"  ";
+    field_of(contact, u"Department", u"")->value.clear();
+    std::string expected = carddav_card;
+    expected.erase(expected.find("TEL;TYPE=WORK:030 333\r\n"), 23);
+    expected.replace(expected.find("ORG:Acme;Research"), 17, "ORG:Acme");
+    EXPECT_EQ(saved(carddav_card, contact), expected);
+}
+
+TEST(VcardSave, ANameChangeRewritesNAndFn) {
+    Contact contact = contact_of(carddav_card);
+    contact.first_name = u"Annika";
+    contact.last_name = u"Berg-Lund";
+    std::string expected = carddav_card;
+    expected.replace(expected.find("FN:Anna Berg"), 12, "FN:Dr. Annika Berg-Lund");
+    expected.replace(expected.find("N:Berg;Anna;;Dr.;"), 17, "N:Berg-Lund;Annika;;Dr.;");
+    EXPECT_EQ(saved(carddav_card, contact), expected);
+}
+
+TEST(VcardSave, NewFieldsGoAfterTheirKindInTheCardsSyntax) {
+    const std::string file = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Chris\r\n"
+                             "TEL;VALUE=uri;TYPE=home:tel:+1-555-0101\r\nEND:VCARD\r\n";
+    Contact contact = contact_of(file);
+    field_of(contact, u"phone", u"Home")->value = u"+1-555-0199";
+    contact.fields.push_back({u"phone", u"Home2", u"+1 555 0102"});
+    contact.fields.push_back({u"mobile", u"Other", u"0171"});
+    contact.fields.push_back({u"e_mail", u"1", u"c@example.org"});
+    contact.fields.push_back({u"phone", u"Car", u"not written"});
+    EXPECT_EQ(saved(file, contact), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Chris\r\n"
+                                    "TEL;VALUE=uri;TYPE=home:tel:+1-555-0199\r\n"
+                                    "TEL;TYPE=cell:0171\r\nTEL;TYPE=home:+1 555 0102\r\n"
+                                    "EMAIL:c@example.org\r\nEND:VCARD\r\n");
+    const Contact reread = contact_of(saved(file, contact));
+    EXPECT_EQ(reread.fields.size(), 4u);
+}
+
+TEST(VcardSave, A21CardGets21Lines) {
+    const std::string file = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                             "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;Hans\r\n"
+                             "TEL;CELL:0171\r\nEND:VCARD\r\n";
+    Contact contact = contact_of(file);
+    contact.first_name = u"J\u00fcrgen";
+    contact.company = u"Acme; Sons";
+    contact.fields.push_back({u"phone", u"Business", u"030 1"});
+    const std::string text = saved(file, contact);
+    EXPECT_EQ(text, "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;\r\n"
+                    "TEL;CELL:0171\r\nTEL;WORK:030 1\r\n"
+                    "ORG:Acme\\; Sons\r\n"
+                    "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\n"
+                    "END:VCARD\r\n");
+    const Contact reread = contact_of(text);
+    EXPECT_EQ(reread.first_name, u"J\u00fcrgen");
+    EXPECT_EQ(reread.company, u"Acme; Sons");
+}
+
+TEST(VcardSave, ACardWithOnlyAFormattedNameGetsAStructuredName) {
+    const std::string file = card30("FN:Anna\r\n");
+    Contact contact = contact_of(file);
+    contact.last_name = u"Berg";
+    EXPECT_EQ(saved(file, contact), card30("FN:Anna Berg\r\nN:Berg;Anna;;;\r\n"));
+}
+
+TEST(VcardSave, NamePartsThatStayKeepTheirText) {
+    const std::string file = card30("N:Berg;Anna;Paul,Peter;;\r\nFN:Anna Berg\r\n");
+    Contact contact = contact_of(file);
+    contact.first_name = u"Annika";
+    EXPECT_EQ(saved(file, contact),
+              card30("N:Berg;Annika;Paul,Peter;;\r\nFN:Annika Paul\\,Peter Berg\r\n"));
+}
+
+TEST(VcardSave, ACompanyCardIsNamedByItsCompany) {
+    const std::string file = card30("N:;;;;\r\nFN:Acme\r\nORG:Acme\r\n");
+    Contact contact = contact_of(file);
+    contact.company = u"Acme, Inc.";
+    const std::string text = saved(file, contact);
+    EXPECT_EQ(text, card30("N:;;;;\r\nFN:Acme\\, Inc.\r\nORG:Acme\\, Inc.\r\n"));
+    EXPECT_EQ(contact_of(text).first_name, u"");
+}
+
+struct MergeCase {
+    const char* name;
+    std::u16string base;
+    std::u16string current;
+    std::optional<std::u16string> edited;
+    bool refused;
+    std::optional<std::u16string> written;
+};
+
+class VcardMerge : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(VcardMerge, WritesOnlyWhatTheEditChanged) {
+    const MergeCase& c = GetParam();
+    CardDetails base;
+    CardDetails current;
+    EditedDetails edited;
+    const auto mobile = static_cast<std::size_t>(Detail::mobile);
+    base[mobile] = c.base;
+    current[mobile] = c.current;
+    edited[mobile] = c.edited;
+    const std::optional<EditedDetails> changes = changes_to_write(base, current, edited);
+    ASSERT_EQ(!changes, c.refused);
+    if (changes) {
+        EXPECT_EQ((*changes)[mobile], c.written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VcardMerge,
+    testing::Values(MergeCase{"untouched", u"1", u"1", u"1", false, std::nullopt},
+                    MergeCase{"no_field_leaves_it", u"1", u"1", std::nullopt, false, std::nullopt},
+                    MergeCase{"edited", u"1", u"1", u"2", false, u"2"},
+                    MergeCase{"cleared", u"1", u"1", u"", false, u""},
+                    MergeCase{"blank_is_empty", u"", u"", u"  ", false, std::nullopt},
+                    MergeCase{"other_program_changed_it", u"1", u"3", u"1", false, std::nullopt},
+                    MergeCase{"both_to_the_same", u"1", u"2", u"2", false, std::nullopt},
+                    MergeCase{"both_differently", u"1", u"3", u"2", true, std::nullopt}),
+    [](const testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+TEST(VcardIdentity, ReadsTheUid) {
+    EXPECT_EQ(card_uid(card_of(card30("UID: urn:uuid:1234 \r\n"))), "urn:uuid:1234");
+    EXPECT_EQ(card_uid(card_of(card30("FN:x\r\n"))), "");
+}
+
+} // namespace
+} // namespace pelicardia

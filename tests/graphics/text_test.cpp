@@ -1,0 +1,365 @@
+#include "graphics/text.h"
+
+#include "graphics/font.h"
+#include "graphics/font_rep.h"
+#include "graphics/pixels.h"
+#include "graphics/render_surface.h"
+#include "graphics/row_ops.h"
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+constexpr Color black{0, 0, 0, 255};
+constexpr Pixel white = 0xFFFF;
+
+TEST(NextCodePoint, ReadsASurrogatePairAsOneCharacter) {
+    const std::u16string text = u"a\U0001F600b";
+    std::size_t index = 0;
+    EXPECT_EQ(next_code_point(text, index), U'a');
+    EXPECT_EQ(next_code_point(text, index), U'\U0001F600');
+    EXPECT_EQ(index, 3u);
+    EXPECT_EQ(next_code_point(text, index), U'b');
+}
+
+TEST(NextCodePoint, ReadsALoneSurrogateAsReplacement) {
+    const std::u16string text{u'\xD83D', u'x', u'\xDE00'};
+    std::size_t index = 0;
+    EXPECT_EQ(next_code_point(text, index), U'\uFFFD');
+    EXPECT_EQ(next_code_point(text, index), U'x');
+    EXPECT_EQ(next_code_point(text, index), U'\uFFFD');
+    EXPECT_EQ(index, 3u);
+}
+
+TEST(TextMergeOp, KeepsUnchangedPixelsAndMarksChangedOnesOpaque) {
+    const std::array<Pixel, 4> drawn{0xF81F, 0x0000, 0x1234, 0xFFFF};
+    std::array<Pixel, 4> target{0xF81F, 0xF81F, 0x1234, 0x0000};
+    TextMergeOp{}.row(target.begin(), target.end(), drawn.data(), 0);
+    EXPECT_EQ(target, (std::array<Pixel, 4>{0xF81F, 0x0020, 0x1234, 0xFFFF}));
+}
+
+TEST(TextMergeOp, ScaledRowStepsThroughTheSourceInFixedPoint) {
+    const std::array<Pixel, 6> drawn{0x0000, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555};
+    std::array<Pixel, 3> target{0x0000, 0x0000, 0x4444};
+    TextMergeOp{}.scaled_row(target.begin(), target.end(), drawn.data(), 0, 2 << 10, 0);
+    EXPECT_EQ(target, (std::array<Pixel, 3>{0x0000, 0x2222 | OPAQUE_BIT, 0x4444}));
+}
+
+// Every character is ten pixels wide, the ellipsis too, so the searches' bounds are exact.
+class FixedWidthFont final : public NullFont {
+public:
+    Point measure_text(std::u16string_view text) const override {
+        std::int32_t characters = 0;
+        for (std::size_t index = 0; index < text.size(); ++characters) {
+            next_code_point(text, index);
+        }
+        return {10 * characters, 12};
+    }
+};
+
+struct EllipsisCase {
+    const char* name;
+    std::u16string text;
+    std::int32_t width;
+    std::u16string end;
+    std::u16string start;
+};
+
+class Ellipsis : public ::testing::TestWithParam<EllipsisCase> {};
+
+TEST_P(Ellipsis, ChoosesTheShownText) {
+    const FixedWidthFont font;
+    EXPECT_EQ(end_ellipsis_text(font, GetParam().text, GetParam().width), GetParam().end);
+    EXPECT_EQ(start_ellipsis_text(font, GetParam().text, GetParam().width), GetParam().start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, Ellipsis,
+    ::testing::Values(
+        EllipsisCase{"Wider", u"abcde", 51, u"abcde", u"abcde"},
+        EllipsisCase{"ExactWidthEndKeepsStartCuts", u"abcde", 50, u"abcde", u"\u2026cde"},
+        EllipsisCase{"PrefixMustBeStrictlyNarrower", u"abcde", 40, u"ab\u2026", u"\u2026de"},
+        EllipsisCase{"OneBelowExact", u"abcde", 49, u"abc\u2026", u"\u2026cde"},
+        EllipsisCase{"NarrowerThanTheEllipsis", u"abcde", 5, u"\u2026", u"\u2026"},
+        EllipsisCase{"Empty", u"", 0, u"", u""},
+        EllipsisCase{"SurrogatePairStaysWhole", u"a\U0001F600bc", 35, u"a\U0001F600\u2026",
+                     u"\u2026bc"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+FontDesc dejavu(std::int32_t size) {
+    FontDesc desc;
+    desc.size = size;
+    desc.face = u"DejaVu Sans";
+    return desc;
+}
+
+struct Box {
+    Point at;
+    Point size;
+};
+
+// A surface of one colour, text drawn into it, and the part the text changed.
+class TextDrawing : public ::testing::Test {
+protected:
+    void fill(Point size, Pixel pixel) {
+        m_surface.recreate(size);
+        testing::paint(m_surface, pixel);
+        m_background = pixel;
+    }
+
+    void draw(std::u16string_view text, Box box, HAlignment h = HAlignment::LEFT,
+              VAlignment v = VAlignment::TOP, const Font* font = nullptr) {
+        (font != nullptr ? *font : m_font)
+            .draw_text(m_surface, black, text, box.at, box.size, h, v);
+    }
+
+    Pixel at(int x, int y) const { return testing::pixel_at(m_surface, x, y); }
+
+    std::vector<Pixel> pixels() const {
+        std::vector<Pixel> all;
+        for (int y = 0; y < m_surface.size().y; ++y) {
+            const std::vector<Pixel> row = testing::row_of(m_surface, y);
+            all.insert(all.end(), row.begin(), row.end());
+        }
+        return all;
+    }
+
+    void expect_ink_inside(Box box) const {
+        const Rect drawn = ink();
+        EXPECT_FALSE(drawn.empty());
+        EXPECT_GE(drawn.left, box.at.x);
+        EXPECT_GE(drawn.top, box.at.y);
+        EXPECT_LE(drawn.right, box.at.x + box.size.x);
+        EXPECT_LE(drawn.bottom, box.at.y + box.size.y);
+    }
+
+    // The smallest rectangle holding every changed pixel; empty when none changed.
+    Rect ink() const {
+        Rect bounds{m_surface.size().x, m_surface.size().y, 0, 0};
+        for (std::int32_t y = 0; y < m_surface.size().y; ++y) {
+            for (std::int32_t x = 0; x < m_surface.size().x; ++x) {
+                if (at(x, y) != m_background) {
+                    bounds = {std::min(bounds.left, x), std::min(bounds.top, y),
+                              std::max(bounds.right, x + 1), std::max(bounds.bottom, y + 1)};
+                }
+            }
+        }
+        return bounds;
+    }
+
+    // Fonts log as they are made: the settings and the log stay in a private folder.
+    testing::TemporaryFolder m_folder;
+    FontRep m_font{dejavu(12)};
+    RenderSurface m_surface;
+    Pixel m_background = 0;
+};
+
+TEST_F(TextDrawing, BlackOnTheKeyWritesOpaquePixelsAndKeepsTheKeyElsewhere) {
+    fill({120, 40}, TRANSPARENT_KEY);
+    draw(u"Hello", {{10, 10}, {100, 20}});
+    const std::vector<Pixel> all = pixels();
+    EXPECT_GT(std::count(all.begin(), all.end(), Pixel{0x0020}), 10);
+    for (const Pixel pixel : all) {
+        ASSERT_TRUE(pixel == TRANSPARENT_KEY || pixel == 0x0020) << pixel;
+    }
+    expect_ink_inside({{10, 10}, {100, 20}});
+}
+
+TEST_F(TextDrawing, KeyedBackgroundStaysTransparentWhenComposited) {
+    fill({60, 20}, TRANSPARENT_KEY);
+    draw(u"Hi", {{0, 0}, {60, 20}});
+    const std::vector<Pixel> text = pixels();
+    RenderSurface screen(Point{60, 20});
+    testing::paint(screen, white);
+    pelicardia::draw(m_surface, screen, {0, 0}, KeyedBlendOp(64));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const Pixel drawn = text[static_cast<std::size_t>(y) * 60 + x];
+            ASSERT_EQ(testing::pixel_at(screen, x, y), drawn == TRANSPARENT_KEY ? white : drawn);
+        }
+    }
+}
+
+TEST_F(TextDrawing, EdgesOverAColourAreBlendedAndOpaque) {
+    fill({80, 24}, white);
+    draw(u"Sow", {{0, 0}, {80, 24}});
+    const std::vector<Pixel> all = pixels();
+    const auto blended = std::count_if(
+        all.begin(), all.end(), [](Pixel pixel) { return pixel != white && pixel != 0x0020; });
+    EXPECT_GT(blended, 0);
+    for (const Pixel pixel : all) {
+        ASSERT_TRUE(pixel == white || (pixel & OPAQUE_BIT) != 0) << pixel;
+    }
+}
+
+TEST_F(TextDrawing, AmpersandIsDrawnAsACharacter) {
+    fill({40, 20}, white);
+    draw(u"&", {{0, 0}, {40, 20}});
+    EXPECT_FALSE(ink().empty());
+}
+
+TEST_F(TextDrawing, LineFeedStaysOnTheLineAsACharacter) {
+    fill({200, 60}, white);
+    draw(u"AB", {{0, 0}, {200, 60}});
+    const Rect plain = ink();
+    fill({200, 60}, white);
+    draw(u"A\nB", {{0, 0}, {200, 60}});
+    const Rect broken = ink();
+    EXPECT_EQ(broken.top, plain.top);
+    EXPECT_LE(broken.bottom, m_font.measure_text(u"AB").y);
+    EXPECT_GT(broken.right, plain.right);
+}
+
+struct AlignmentCase {
+    const char* name;
+    HAlignment h;
+    VAlignment v;
+    int h_share; // halves of the free width left of the text
+    int v_share;
+};
+
+class TextAlignment : public TextDrawing, public ::testing::WithParamInterface<AlignmentCase> {};
+
+TEST_P(TextAlignment, ShiftsTheLineByTheFreeSpace) {
+    const Point box{100, 60};
+    const Point text = m_font.measure_text(u"Xy");
+    fill(box, white);
+    draw(u"Xy", {{0, 0}, box});
+    const Rect top_left = ink();
+    fill(box, white);
+    draw(u"Xy", {{0, 0}, box}, GetParam().h, GetParam().v);
+    const Rect placed = ink();
+    EXPECT_EQ(placed.left - top_left.left, GetParam().h_share * (box.x - text.x) / 2);
+    EXPECT_EQ(placed.top - top_left.top, GetParam().v_share * (box.y - text.y) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, TextAlignment,
+    ::testing::Values(AlignmentCase{"CenterTop", HAlignment::CENTER, VAlignment::TOP, 1, 0},
+                      AlignmentCase{"RightVcenter", HAlignment::RIGHT, VAlignment::VCENTER, 2, 1},
+                      AlignmentCase{"LeftBottom", HAlignment::LEFT, VAlignment::BOTTOM, 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextDrawing, TheBoxClipsTheText) {
+    fill({200, 40}, white);
+    draw(u"A long line of text", {{20, 5}, {30, 10}});
+    expect_ink_inside({{20, 5}, {30, 10}});
+}
+
+// The visible part of a box that hangs over the surface's edge shows what the whole box
+// would show there.
+TEST_F(TextDrawing, BoxOverTheEdgeShowsItsVisiblePart) {
+    fill({100, 30}, white);
+    draw(u"Edge", {{0, 0}, {60, 20}});
+    std::vector<Pixel> expected;
+    for (std::int32_t y = 6; y < 20; ++y) {
+        for (std::int32_t x = 15; x < 60; ++x) {
+            expected.push_back(at(x, y));
+        }
+    }
+    fill({45, 14}, white);
+    draw(u"Edge", {{-15, -6}, {60, 20}});
+    EXPECT_EQ(pixels(), expected);
+}
+
+TEST_F(TextDrawing, BoxOffTheSurfaceDrawsNothing) {
+    fill({40, 20}, white);
+    draw(u"Gone", {{40, 0}, {30, 20}});
+    draw(u"Gone", {{-30, 0}, {30, 20}});
+    draw(u"Gone", {{0, 0}, {0, 20}});
+    EXPECT_TRUE(ink().empty());
+}
+
+TEST_F(TextDrawing, TargetWithoutPixelsIsSkipped) {
+    RenderSurface empty;
+    m_font.draw_text(empty, black, u"Text", {0, 0}, {40, 20}, HAlignment::LEFT, VAlignment::TOP);
+    EXPECT_EQ(empty.size(), Point{});
+}
+
+TEST_F(TextDrawing, UnderlineRunsUnderTheText) {
+    FontDesc desc = dejavu(12);
+    desc.underline = true;
+    const FontRep underlined(desc);
+    fill({100, 24}, white);
+    draw(u"ooo", {{0, 0}, {100, 24}});
+    const Rect plain = ink();
+    fill({100, 24}, white);
+    draw(u"ooo", {{0, 0}, {100, 24}}, HAlignment::LEFT, VAlignment::TOP, &underlined);
+    const Rect lined = ink();
+    EXPECT_GT(lined.bottom, plain.bottom);
+    EXPECT_EQ(at(lined.left + 1, lined.bottom - 1), 0x0020);
+    EXPECT_EQ(at(m_font.measure_text(u"ooo").x - 1, lined.bottom - 1), 0x0020);
+}
+
+// How far the first ink of the top row of the text lies right of that of its bottom row.
+std::int32_t lean(const RenderSurface& surface, const Rect& ink, Pixel background) {
+    const auto first_ink = [&](std::int32_t y) {
+        const std::vector<Pixel> row = testing::row_of(surface, y);
+        return static_cast<std::int32_t>(
+            std::find_if(row.begin(), row.end(), [&](Pixel p) { return p != background; }) -
+            row.begin());
+    };
+    return first_ink(ink.top) - first_ink(ink.bottom - 1);
+}
+
+TEST_F(TextDrawing, ItalicSlantsWhereTheFaceHasNone) {
+    FontDesc desc = dejavu(20);
+    desc.face = u"DejaVu Math TeX Gyre";
+    const FontRep upright(desc);
+    desc.italic = true;
+    const FontRep slanted(desc);
+    fill({60, 40}, white);
+    draw(u"l", {{0, 0}, {60, 40}}, HAlignment::LEFT, VAlignment::TOP, &upright);
+    EXPECT_EQ(lean(m_surface, ink(), white), 0);
+    fill({60, 40}, white);
+    draw(u"l", {{0, 0}, {60, 40}}, HAlignment::LEFT, VAlignment::TOP, &slanted);
+    EXPECT_GE(lean(m_surface, ink(), white), 3);
+}
+
+TEST_F(TextDrawing, EllipsisAtExactWidthEndKeepsAndStartCuts) {
+    const std::u16string text = u"Exactly";
+    const Point size{m_font.measure_text(text).x, 20};
+    fill(size, white);
+    draw(text, {{0, 0}, size});
+    const std::vector<Pixel> whole = pixels();
+    fill(size, white);
+    m_font.draw_text_end_ellipsis(m_surface, black, text, {0, 0}, size, HAlignment::LEFT,
+                                  VAlignment::TOP);
+    EXPECT_EQ(pixels(), whole);
+    fill(size, white);
+    m_font.draw_text_start_ellipsis(m_surface, black, text, {0, 0}, size, HAlignment::LEFT,
+                                    VAlignment::TOP);
+    EXPECT_NE(pixels(), whole);
+}
+
+TEST_F(TextDrawing, EndEllipsisInANarrowBoxDrawsTheEllipsisAlone) {
+    fill({4, 20}, white);
+    m_font.draw_text_end_ellipsis(m_surface, black, u"Text", {0, 0}, {4, 20}, HAlignment::LEFT,
+                                  VAlignment::TOP);
+    const std::vector<Pixel> clipped = pixels();
+    fill({4, 20}, white);
+    draw(u"\u2026", {{0, 0}, {4, 20}});
+    EXPECT_EQ(clipped, pixels());
+}
+
+TEST_F(TextDrawing, ScratchIsMadeAgainAtTheSizeOfABoxThatDoesNotFit) {
+    fill({200, 40}, white);
+    draw(u"Thin", {{0, 0}, {1, 300}});
+    EXPECT_EQ(text_scratch().size(), (Point{1, 300}));
+    draw(u"Wide", {{0, 0}, {200, 20}});
+    EXPECT_EQ(text_scratch().size(), (Point{200, 20}));
+    draw(u"Tall", {{0, 0}, {100, 40}});
+    EXPECT_EQ(text_scratch().size(), (Point{100, 40}));
+    draw(u"Small", {{0, 0}, {50, 10}});
+    EXPECT_EQ(text_scratch().size(), (Point{100, 40}));
+}
+
+} // namespace
+} // namespace pelicardia

@@ -1,0 +1,132 @@
+#include "platform/files.h"
+
+#include "platform/text.h"
+#include "support/file_bytes.h"
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace pelicardia::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::write_bytes;
+
+class FilesTest : public ::testing::Test {
+protected:
+    std::u16string path(const std::string& name) const {
+        return utf8_to_utf16((m_folder / name).string());
+    }
+    fs::path file(const std::string& name) const { return m_folder / name; }
+    static long entries(const fs::path& folder) {
+        return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    }
+
+    testing::TemporaryFolder m_folder;
+};
+
+TEST_F(FilesTest, SystemPathsUseForwardSlashesAndUtf8) {
+    EXPECT_EQ(to_system_path(u"\\a\\Zo\u00EB/b"), "/a/Zo\xC3\xAB/b");
+}
+
+struct CaseRow {
+    const char* name;
+    std::string asked;
+    std::string found;
+};
+
+TEST_F(FilesTest, ResolvesEachMissingComponentWithoutRegardToCase) {
+    write_bytes(file("Data/English.lng"), "x");
+    write_bytes(file("Data/\xC3\x84pfel.lng"), "x"); // Äpfel
+    write_bytes(file("Twice/a.txt"), "x");
+    write_bytes(file("Twice/A.txt"), "x");
+    const CaseRow rows[] = {
+        {"as written", "Data/English.lng", "Data/English.lng"},
+        {"file in other case", "Data/english.lng", "Data/English.lng"},
+        {"folder and file in other case", "DATA/ENGLISH.LNG", "Data/English.lng"},
+        {"beyond ASCII", "data/\xC3\xA4PFEL.lng", "Data/\xC3\x84pfel.lng"},
+        {"new file keeps the folder's spelling", "data/new.txt", "Data/new.txt"},
+        {"missing components stay as written", "data/Missing/x.txt", "Data/Missing/x.txt"},
+        {"several matches: the smallest name", "twice/a.TXT", "Twice/A.txt"},
+    };
+    for (const CaseRow& row : rows) {
+        EXPECT_EQ(resolve_path_case(path(row.asked)), path(row.found)) << row.name;
+    }
+}
+
+TEST_F(FilesTest, ResolvingLeavesAPlantedSymlinkAsItIs) {
+    write_bytes(file("victim"), "keep");
+    fs::create_symlink(file("victim"), file("link"));
+    EXPECT_EQ(resolve_path_case(path("link")), path("link"));
+    FileHandle refused(path("link"), FileAccess::write_truncate, Symlinks::refuse);
+    EXPECT_FALSE(refused.is_open());
+    EXPECT_EQ(read_bytes(file("victim")), "keep");
+    FileHandle followed(path("link"), FileAccess::read, Symlinks::follow);
+    EXPECT_TRUE(followed.is_open());
+}
+
+TEST_F(FilesTest, FindsRegularFilesByPatternWithoutRegardToCase) {
+    for (const char* name :
+         {"english.lng", "Deutsch.LNG", "notes.lng.bak", "lng", "\xC3\x84.lng"}) {
+        write_bytes(file(std::string("lang/") + name), "x");
+    }
+    fs::create_directories(file("lang/folder.lng"));
+    EXPECT_EQ(find_files(path("lang"), u"*.lng"),
+              (std::vector<std::u16string>{u"Deutsch.LNG", u"english.lng", u"\u00C4.lng"}));
+    EXPECT_EQ(find_files(path("lang"), u"?.LNG"), (std::vector<std::u16string>{u"\u00C4.lng"}));
+    EXPECT_EQ(find_files(path("lang"), u"*.lng*").size(), 4u);
+    EXPECT_TRUE(find_files(path("missing"), u"*").empty());
+}
+
+TEST_F(FilesTest, ReplacingWritesTheNewContentAndKeepsPermissions) {
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    write_bytes(file("work/settings"), "old content");
+    fs::permissions(file("work/settings"), mode);
+    ASSERT_TRUE(replace_file(path("work/settings"), "new"));
+    EXPECT_EQ(read_bytes(file("work/settings")), "new");
+    EXPECT_EQ(fs::status(file("work/settings")).permissions() & fs::perms::all, mode);
+    EXPECT_EQ(entries(file("work")), 1); // no temporary file is left
+}
+
+TEST_F(FilesTest, AFailedReplacementLeavesNothingBehind) {
+    fs::create_directories(file("work/target/inner"));
+    EXPECT_FALSE(replace_file(path("work/target"), "bytes"));
+    EXPECT_TRUE(fs::is_directory(file("work/target/inner")));
+    EXPECT_EQ(entries(file("work")), 1);
+    EXPECT_FALSE(replace_file(path("no/such/folder/file"), "bytes"));
+}
+
+TEST_F(FilesTest, StampChangesWhenTheFileIsReplaced) {
+    EXPECT_FALSE(file_stamp(path("stamped")).has_value());
+    write_bytes(file("stamped"), "one");
+    const std::optional<FileStamp> before = file_stamp(path("stamped"));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->size, 3);
+    EXPECT_EQ(file_stamp(path("stamped")), before);
+    ASSERT_TRUE(replace_file(path("stamped"), "two"));
+    EXPECT_NE(file_stamp(path("stamped")), before); // same size, but a new inode
+}
+
+TEST_F(FilesTest, CreatesNestedPrivateFolders) {
+    ASSERT_TRUE(create_folders(path("a/b/c")));
+    for (const char* folder : {"a", "a/b", "a/b/c"}) {
+        EXPECT_EQ(fs::status(file(folder)).permissions() & fs::perms::all, fs::perms::owner_all)
+            << folder;
+    }
+    EXPECT_TRUE(create_folders(path("a/b/c")));
+    write_bytes(file("plain"), "x");
+    EXPECT_FALSE(create_folders(path("plain")));
+}
+
+TEST_F(FilesTest, ReadsAWholeFile) {
+    const std::string content(100000, 'z');
+    write_bytes(file("big"), content);
+    EXPECT_EQ(read_file(path("big")), content);
+    EXPECT_FALSE(read_file(path("absent")).has_value());
+}
+
+} // namespace
+} // namespace pelicardia::platform

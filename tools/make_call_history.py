@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Makes a GNOME Calls call history database (records.db) from a readable list of calls.
+
+One call a line; a line starting with '#' is a comment:
+
+    START                      DIRECTION  DURATION  NUMBER
+    2026-12-20T09:15:00+01:00  in         1:05      +49 171 1234567
+    2026-12-20T10:02:00+01:00  in         missed    +49 30 5550101
+    2026-12-20T11:30:00Z       out        0:12:40   0171 7654321
+
+START is an ISO 8601 time with its zone, DIRECTION "in" or "out", DURATION seconds, m:ss or
+h:mm:ss (fractions of a second allowed) or "missed" for a call nobody answered. The number is
+the rest of the line.
+
+    make_call_history.py LIST DATABASE
+"""
+
+import datetime
+import os
+import sqlite3
+import sys
+import tempfile
+
+# The table as libgom creates it for GNOME Calls, and the schema version GNOME Calls expects.
+SCHEMA = (
+    "CREATE TABLE IF NOT EXISTS 'calls' ('id' INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "'answered' BLOB,'end' BLOB,'inbound' INTEGER,'protocol' TEXT,'start' BLOB,'target' TEXT)"
+)
+SCHEMA_VERSION = 2
+
+
+class Call:
+    def __init__(self, start, inbound, answered, end, target):
+        self.start = start
+        self.inbound = inbound
+        self.answered = answered
+        self.end = end
+        self.target = target
+
+
+def parse_duration(text):
+    seconds = 0.0
+    for part in text.split(":"):
+        seconds = seconds * 60 + float(part)
+    return datetime.timedelta(seconds=seconds)
+
+
+def parse_line(line):
+    """The call of one list line, or None for a blank or comment line."""
+    text = line.strip()
+    if not text or text.startswith("#"):
+        return None
+    fields = text.split(None, 3)
+    if len(fields) != 4:
+        raise ValueError("expected START DIRECTION DURATION NUMBER")
+    start_text, direction, duration, number = fields
+    start = datetime.datetime.fromisoformat(start_text)
+    if start.tzinfo is None:
+        raise ValueError("the start time needs its zone: " + start_text)
+    if direction not in ("in", "out"):
+        raise ValueError("direction is 'in' or 'out': " + direction)
+    start = start.astimezone(datetime.timezone.utc)
+    if duration == "missed":
+        answered, end = None, start
+    else:
+        answered, end = start, start + parse_duration(duration)
+    return Call(start, direction == "in", answered, end, number)
+
+
+def parse_list(lines, name):
+    calls = []
+    for number, line in enumerate(lines, 1):
+        try:
+            call = parse_line(line)
+        except ValueError as error:
+            raise SystemExit(f"{name}:{number}: {error}")
+        if call is not None:
+            calls.append(call)
+    return calls
+
+
+def gom_text(moment):
+    """A UTC time as libgom writes it: the fraction only when there is one."""
+    if moment is None:
+        return None
+    if moment.microsecond:
+        return moment.strftime("%Y-%m-%dT%H:%M:%S.%fZ")
+    return moment.strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def write_database(path, calls):
+    folder = os.path.dirname(os.path.abspath(path))
+    os.makedirs(folder, exist_ok=True)
+    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".records-", suffix=".db")
+    os.close(handle)
+    try:
+        database = sqlite3.connect(temporary)
+        with database:
+            database.execute("CREATE TABLE _gom_version (version INTEGER)")
+            database.execute("INSERT INTO _gom_version VALUES (?)", (SCHEMA_VERSION,))
+            database.execute(SCHEMA)
+            database.executemany(
+                "INSERT INTO calls (answered, 'end', inbound, protocol, start, target)"
+                " VALUES (?, ?, ?, 'tel', ?, ?)",
+                [(gom_text(c.answered), gom_text(c.end), int(c.inbound), gom_text(c.start),
+                  c.target) for c in calls])
+        database.close()
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def main(arguments):
+    if len(arguments) != 2:
+        raise SystemExit(__doc__)
+    list_path, database_path = arguments
+    with open(list_path, encoding="utf-8") as lines:
+        calls = parse_list(lines, list_path)
+    write_database(database_path, calls)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
