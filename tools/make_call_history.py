@@ -12,7 +12,11 @@ START is an ISO 8601 time with its zone, DIRECTION "in" or "out", DURATION secon
 h:mm:ss (fractions of a second allowed) or "missed" for a call nobody answered. The number is
 the rest of the line.
 
-    make_call_history.py LIST DATABASE
+    make_call_history.py [--recent] LIST DATABASE
+
+--recent moves every call by the same whole number of days, so that the newest one started
+within the last day and a demo list never grows old; times of day and the gaps between calls
+stay as listed.
 """
 
 import datetime
@@ -79,6 +83,19 @@ def parse_list(lines, name):
     return calls
 
 
+def move_to_recent(calls, now):
+    """Moves the calls by whole days: the newest starts at most one day before now."""
+    if not calls:
+        return
+    newest = max(call.start for call in calls)
+    shift = datetime.timedelta(days=(now - newest).days)
+    for call in calls:
+        call.start += shift
+        call.end += shift
+        if call.answered is not None:
+            call.answered += shift
+
+
 def gom_text(moment):
     """A UTC time as libgom writes it: the fraction only when there is one."""
     if moment is None:
@@ -112,11 +129,16 @@ def write_database(path, calls):
 
 
 def main(arguments):
+    recent = arguments[:1] == ["--recent"]
+    if recent:
+        arguments = arguments[1:]
     if len(arguments) != 2:
         raise SystemExit(__doc__)
     list_path, database_path = arguments
     with open(list_path, encoding="utf-8") as lines:
         calls = parse_list(lines, list_path)
+    if recent:
+        move_to_recent(calls, datetime.datetime.now(datetime.timezone.utc))
     write_database(database_path, calls)
 
 

@@ -1,5 +1,6 @@
 #include "contacts/date_time.h"
 
+#include "platform/locale.h"
 #include "platform/text.h"
 
 #include <unicode/datefmt.h>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string_view>
 
@@ -45,18 +44,8 @@ std::u16string padded(unsigned value, std::size_t width) {
     return digits;
 }
 
-std::string user_time_locale_name() {
-    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return {};
-}
-
 icu::Locale user_time_locale() {
-    const std::string name = user_time_locale_name();
+    const std::string name = platform::time_locale_name();
     const std::string_view language = std::string_view(name).substr(0, name.find_first_of(".@"));
     if (language.empty() || language == "C" || language == "POSIX") {
         return icu::Locale("en_US_POSIX");
@@ -100,11 +89,9 @@ DateTime DateTime::now() {
 }
 
 DateTime DateTime::local_from_utc(FileTime utc) {
-    const auto seconds = static_cast<std::time_t>(utc / ticks_per_second) -
-                         static_cast<std::time_t>(unix_epoch_ticks / ticks_per_second);
-    std::tm parts{};
-    ::tzset();
-    const long offset = ::localtime_r(&seconds, &parts) != nullptr ? parts.tm_gmtoff : 0;
+    const auto seconds = static_cast<std::int64_t>(utc / ticks_per_second) -
+                         static_cast<std::int64_t>(unix_epoch_ticks / ticks_per_second);
+    const std::int64_t offset = platform::utc_offset_seconds(seconds);
     DateTime local;
     local.from_file_time(utc + static_cast<FileTime>(offset) * ticks_per_second);
     return local;

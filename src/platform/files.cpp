@@ -326,6 +326,15 @@ bool replace_file(std::u16string_view path, std::string_view bytes) {
     return true;
 }
 
+bool remove_file(std::u16string_view path) {
+    return ::unlink(to_system_path(path).c_str()) == 0;
+}
+
+bool is_readable_folder(std::u16string_view folder) {
+    const std::string system_folder = to_system_path(folder);
+    return !system_folder.empty() && open_directory(system_folder) != nullptr;
+}
+
 std::vector<std::u16string> find_files(std::u16string_view folder, std::u16string_view pattern) {
     const std::string system_folder = to_system_path(folder);
     const Directory directory = open_directory(system_folder);

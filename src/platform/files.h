@@ -75,6 +75,13 @@ bool create_folders(std::u16string_view path);
 // are kept. On failure the old file is untouched.
 bool replace_file(std::u16string_view path, std::string_view bytes);
 
+// Removes one file (a folder is never removed); false when there was nothing to remove or it
+// could not be removed.
+bool remove_file(std::u16string_view path);
+
+// True when the folder exists and its entries can be listed.
+bool is_readable_folder(std::u16string_view folder);
+
 // Names of the regular files in folder that match pattern ("*" any run, "?" any one character)
 // without regard to case, sorted by name so that every run sees the same order.
 std::vector<std::u16string> find_files(std::u16string_view folder, std::u16string_view pattern);

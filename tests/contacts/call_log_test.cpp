@@ -204,6 +204,28 @@ TEST_F(CallLogTest, TheListToolWritesAHistoryTheReaderReads) {
     EXPECT_EQ(calls[1].duration, 65);
 }
 
+TEST_F(CallLogTest, TheListToolMovesAnOldListToTheLastDay) {
+    const std::filesystem::path list = write_list("2020-03-01T09:15:00Z in 1:05 +1 709\n"
+                                                  "2020-03-11T20:30:00Z out missed 0171 7654321\n");
+    const std::string tool = std::string(PELICARDIA_SOURCE_DIR) + "/tools/make_call_history.py";
+    ASSERT_EQ(run("python3 '" + tool + "' --recent '" + list.string() + "' '" +
+                  database_path().string() + "'"),
+              0);
+    const FileTime now = DateTime::now().file_time();
+    m_log.run();
+    const std::vector<CallRecord> calls = m_recorder.take();
+    ASSERT_EQ(calls.size(), 2u);
+    constexpr FileTime second = 10'000'000;
+    constexpr FileTime day = 24 * 3600 * second;
+    const FileTime newest = calls[1].start.file_time();
+    EXPECT_LE(newest, now);
+    EXPECT_GT(newest + day, now);
+    EXPECT_EQ(newest - calls[0].start.file_time(), 10 * day + (11 * 3600 + 15 * 60) * second);
+    EXPECT_TRUE(local_start(calls[0]).ends_with(u" 09 15 00"))
+        << platform::utf16_to_utf8(local_start(calls[0]));
+    EXPECT_EQ(calls[0].duration, 65);
+}
+
 TEST_F(CallLogTest, TheListToolNamesTheLineItCannotRead) {
     const std::filesystem::path list = write_list("2026-12-20T09:15:00Z in 1:05 +49 171\n"
                                                   "2026-12-20T09:16:00 in 1:05 +49 171\n");

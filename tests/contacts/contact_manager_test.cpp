@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -404,6 +407,11 @@ struct NoticeCase {
     std::string heard;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const NoticeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ContactManagerNotice : public ContactManagerTest,
                              public ::testing::WithParamInterface<NoticeCase> {};
 
@@ -573,6 +581,126 @@ TEST_F(ContactManagerKhard, LoadsACardKhardCreated) {
                                   {u"e_mail", u"1", u"j@acme.example"},
                                   {u"url", u"Primary", u"https://acme.example"},
                               }));
+}
+
+// vdirsyncer keeps the followed folder in step with another one, as it does with a CardDAV
+// server: what it brings arrives as one notice per card, and what Pelicardia saves goes back.
+class ContactManagerVdirsyncer : public ContactManagerTest {
+protected:
+    void SetUp() override {
+        if (!on_path("vdirsyncer")) {
+            GTEST_SKIP() << "vdirsyncer is not installed";
+        }
+        fs::create_directories(m_remote);
+        const auto storage = [](const std::string& name, const fs::path& path) {
+            return "[storage " + name + "]\ntype = \"filesystem\"\npath = \"" + path.string() +
+                   "\"\nfileext = \".vcf\"\n";
+        };
+        write_bytes(m_config, "[general]\nstatus_path = \"" + (m_folder / "status").string() +
+                                  "\"\n[pair cards]\na = \"remote\"\nb = \"local\"\n"
+                                  "collections = null\n" +
+                                  storage("remote", m_remote) + storage("local", m_cards));
+    }
+    void sync() {
+        if (!m_discovered) {
+            vdirsyncer("discover");
+            m_discovered = true;
+        }
+        vdirsyncer("sync");
+    }
+    void vdirsyncer(const std::string& command) {
+        output_of({"vdirsyncer", "--config", m_config.string(), command});
+    }
+    void write_remote(const std::string& name, const std::string& text) const {
+        write_bytes(m_remote / name, text);
+    }
+
+    // The entries a listener keeps, by id, from the notices; a notice that would make a second
+    // entry for one id, or is about an unknown one, is a failure.
+    void apply(const std::vector<std::string>& notices) {
+        for (const std::string& notice : notices) {
+            std::istringstream words(notice);
+            std::string what;
+            ContactId id = 0;
+            words >> what >> id;
+            std::string name;
+            std::getline(words >> std::ws, name);
+            if (what == "added") {
+                EXPECT_TRUE(m_entries.emplace(id, name).second) << "a second entry: " << notice;
+            } else {
+                EXPECT_TRUE(m_entries.contains(id)) << "no such entry: " << notice;
+            }
+            if (what == "removed") {
+                m_entries.erase(id);
+            }
+        }
+    }
+    // The contacts the listener was given, apart from the sentinels.
+    std::map<ContactId, std::string> contacts_heard() const {
+        std::map<ContactId, std::string> entries;
+        for (const Contact& contact : m_listener.contacts) {
+            const std::string name =
+                platform::utf16_to_utf8(contact.first_name + u" " + contact.last_name);
+            if (!name.starts_with("Sentinel")) {
+                entries.emplace(contact.id, name);
+            }
+        }
+        return entries;
+    }
+
+    const fs::path m_remote = m_folder / "remote";
+    const fs::path m_config = m_folder / "vdirsyncer.conf";
+    std::map<ContactId, std::string> m_entries;
+    bool m_discovered = false;
+};
+
+TEST_F(ContactManagerVdirsyncer, SyncedCardsArriveAsOneNoticeEachWithoutDuplicates) {
+    write_remote("anna.vcf", card("uid-anna", "Anna Aal"));
+    write_remote("berta.vcf", card("uid-berta", "Berta Berg"));
+    sync();
+    follow();
+    m_entries = contacts_heard();
+    ASSERT_EQ(m_entries.size(), 2u);
+    const std::string anna = std::to_string(id_of("Anna Aal"));
+    const std::string berta = std::to_string(id_of("Berta Berg"));
+
+    write_remote("carl.vcf", card("uid-carl", "Carl Cole"));
+    sync();
+    const std::vector<std::string> created = notices_until_quiet();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_TRUE(created[0].starts_with("added ") && created[0].ends_with(" Carl Cole"))
+        << created[0];
+    apply(created);
+
+    write_remote("anna.vcf", card("uid-anna", "Anna Aal", "TEL;TYPE=CELL:+44 7700 900101\r\n"));
+    sync();
+    const std::vector<std::string> changed = notices_until_quiet();
+    EXPECT_EQ(changed, (std::vector<std::string>{"changed " + anna}));
+    apply(changed);
+
+    fs::remove(m_remote / "berta.vcf");
+    sync();
+    const std::vector<std::string> removed = notices_until_quiet();
+    EXPECT_EQ(removed, (std::vector<std::string>{"removed " + berta}));
+    apply(removed);
+
+    // Pelicardia's own save goes out with the next sync and does not come back as a change.
+    Contact edited = contact_named("Anna Aal");
+    edited.first_name = u"Annika";
+    ASSERT_TRUE(m_store->save_contact(edited));
+    EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + anna}));
+    m_entries[edited.id] = "Annika Aal";
+    sync();
+    EXPECT_NE(read_bytes(m_remote / "anna.vcf").find("FN:Annika Aal"), std::string::npos);
+    write_remote("dora.vcf", card("uid-dora", "Dora Dorn"));
+    sync();
+    const std::vector<std::string> after_save = notices_until_quiet();
+    ASSERT_EQ(after_save.size(), 1u) << "only the new card";
+    EXPECT_TRUE(after_save[0].ends_with(" Dora Dorn")) << after_save[0];
+    apply(after_save);
+
+    load_store();
+    EXPECT_EQ(m_entries, contacts_heard()) << "the entries are the cards, once each";
 }
 
 } // namespace

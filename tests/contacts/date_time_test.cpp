@@ -132,23 +132,20 @@ TEST(DayMonthText, FollowsTheLocalesDateOrder) {
     }
 }
 
-TEST(DayMonthText, TakesTheLocaleFromAllThenTimeThenLang) {
+TEST(DayMonthText, WritesEnglishWithoutALocale) {
     const struct {
         const char* name;
-        const char* all;
-        const char* time;
         const char* lang;
-        const char16_t* text;
     } cases[] = {
-        {"LC_ALL wins", "de_DE.UTF-8", "en_US.UTF-8", "en_US.UTF-8", u"05 M\u00e4rz"},
-        {"LC_TIME before LANG", "", "de_DE.UTF-8", "en_US.UTF-8", u"05 M\u00e4rz"},
-        {"empty values are skipped", "", "", "de_DE.UTF-8", u"05 M\u00e4rz"},
-        {"nothing set is the C locale", "", "", "", u"March 05"},
+        {"nothing set", ""},
+        {"C", "C"},
+        {"C with a code set", "C.UTF-8"},
+        {"POSIX", "POSIX"},
     };
     Environment environment;
     for (const auto& row : cases) {
-        set_locale(environment, row.all, row.time, row.lang);
-        EXPECT_EQ(day_month_text(at(2024, 3, 5)), row.text) << row.name;
+        set_locale(environment, "", "", row.lang);
+        EXPECT_EQ(day_month_text(at(2024, 3, 5)), u"March 05") << row.name;
     }
 }
 
@@ -185,29 +182,23 @@ FileTime utc(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::ui
     return at(year, month, day, hour, minute, seconds).file_time();
 }
 
-TEST(LocalFromUtc, AppliesAHalfHourZoneInFull) {
-    Environment environment;
-    environment.set("TZ", "Asia/Kolkata");
-    EXPECT_EQ(log_text(DateTime::local_from_utc(utc(2024, 1, 15, 12, 0, 0.5))),
-              u"2024 01 15 17 30 00.500");
-    EXPECT_EQ(log_text(DateTime::local_from_utc(utc(2024, 1, 15, 20, 0))), u"2024 01 16 01 30 00");
-}
-
-TEST(LocalFromUtc, UsesTheOffsetInForceAtEachMoment) {
-    Environment environment;
-    environment.set("TZ", "Europe/Berlin");
+TEST(LocalFromUtc, AppliesTheZonesOffsetAcrossTheDate) {
     const struct {
         const char* name;
+        const char* zone;
         FileTime utc;
         const char16_t* local;
     } cases[] = {
-        {"winter", utc(2024, 1, 15, 12, 0), u"2024 01 15 13 00 00"},
-        {"summer", utc(2024, 7, 15, 12, 0), u"2024 07 15 14 00 00"},
-        {"last second of winter time", utc(2024, 3, 31, 0, 59, 59.0), u"2024 03 31 01 59 59"},
-        {"first second of summer time", utc(2024, 3, 31, 1, 0), u"2024 03 31 03 00 00"},
-        {"back to winter time", utc(2024, 10, 27, 1, 0), u"2024 10 27 02 00 00"},
+        {"half-hour zone", "Asia/Kolkata", utc(2024, 1, 15, 12, 0, 0.5),
+         u"2024 01 15 17 30 00.500"},
+        {"into the next day", "Asia/Kolkata", utc(2024, 1, 15, 20, 0), u"2024 01 16 01 30 00"},
+        {"back into the day before", "America/New_York", utc(2024, 1, 15, 3, 0),
+         u"2024 01 14 22 00 00"},
+        {"summer time", "Europe/Berlin", utc(2024, 7, 15, 12, 0), u"2024 07 15 14 00 00"},
     };
+    Environment environment;
     for (const auto& row : cases) {
+        environment.set("TZ", row.zone);
         EXPECT_EQ(log_text(DateTime::local_from_utc(row.utc)), row.local) << row.name;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 
 namespace pelicardia {
 namespace {
@@ -114,6 +115,11 @@ struct CropCase {
     PhotoCrop expected;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const CropCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PhotoCropRule : public testing::TestWithParam<CropCase> {};
 
 TEST_P(PhotoCropRule, CoversTheBox) {
@@ -133,6 +139,11 @@ struct PictureCase {
     const char* name;
     std::string bytes;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const PictureCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class PhotoPictureFill : public testing::TestWithParam<PictureCase> {};
 

@@ -29,6 +29,11 @@ struct ReadCase {
     std::vector<ContactField> fields;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const ReadCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 Vcard card_of(const std::string& text) {
     std::optional<Vcard> card = Vcard::parse(text);
     EXPECT_TRUE(card) << text;
@@ -286,6 +291,11 @@ struct MergeCase {
     bool refused;
     std::optional<std::u16string> written;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const MergeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class VcardMerge : public testing::TestWithParam<MergeCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 
 namespace pelicardia {
@@ -88,6 +89,11 @@ struct DecodeCase {
     const char* property;
     std::string expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const DecodeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class VcardDecode : public testing::TestWithParam<DecodeCase> {};
 
@@ -191,6 +197,11 @@ struct EscapeCase {
     std::string text;
     std::string escaped;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const EscapeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class VcardEscape : public testing::TestWithParam<EscapeCase> {};
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelicardia::platform {
 namespace {
@@ -119,6 +120,31 @@ TEST_F(FilesTest, CreatesNestedPrivateFolders) {
     EXPECT_TRUE(create_folders(path("a/b/c")));
     write_bytes(file("plain"), "x");
     EXPECT_FALSE(create_folders(path("plain")));
+}
+
+TEST_F(FilesTest, RemovesFilesButNeverFolders) {
+    write_bytes(file("work/card.vcf"), "x");
+    fs::create_directories(file("work/empty"));
+    EXPECT_TRUE(remove_file(path("work/card.vcf")));
+    EXPECT_FALSE(fs::exists(file("work/card.vcf")));
+    EXPECT_FALSE(remove_file(path("work/card.vcf")));
+    EXPECT_FALSE(remove_file(path("work/empty")));
+    EXPECT_TRUE(fs::is_directory(file("work/empty")));
+}
+
+TEST_F(FilesTest, TellsAFolderThatCanBeListed) {
+    fs::create_directories(file("open"));
+    fs::create_directories(file("closed"));
+    fs::permissions(file("closed"), fs::perms::none);
+    write_bytes(file("plain"), "x");
+    EXPECT_TRUE(is_readable_folder(path("open")));
+    EXPECT_FALSE(is_readable_folder(path("plain")));
+    EXPECT_FALSE(is_readable_folder(path("missing")));
+    EXPECT_FALSE(is_readable_folder(u""));
+    if (::geteuid() != 0) { // root lists every folder
+        EXPECT_FALSE(is_readable_folder(path("closed")));
+    }
+    fs::permissions(file("closed"), fs::perms::owner_all);
 }
 
 TEST_F(FilesTest, ReadsAWholeFile) {

@@ -4,24 +4,23 @@
 #include "app/window_hook.h"
 #include "contacts/contact.h"
 #include "contacts/services/contact_ids.h"
-#include "contacts/services/folder_watcher.h"
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
 #include "contacts/services/vcard_mapping.h"
 #include "platform/device_profile.h"
 #include "platform/files.h"
+#include "platform/folder_watch.h"
 #include "platform/folders.h"
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
-#include <filesystem>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
-#include <system_error>
 #include <vector>
 
 namespace pelicardia {
@@ -30,6 +29,9 @@ namespace {
 
 // A save reads the card, merges and writes it; another writer in between makes it start over.
 constexpr int save_attempts = 3;
+
+// Long enough for a sync tool's burst of writes and renames to end in one look at the folder.
+constexpr std::chrono::milliseconds settle_time{200};
 
 struct CardFile {
     std::u16string name;
@@ -48,12 +50,6 @@ std::u16string ids_path() {
 
 std::u16string path_in(const std::u16string& folder, const std::u16string& name) {
     return folder.ends_with(u'/') ? folder + name : folder + u"/" + name;
-}
-
-bool is_readable_folder(const std::u16string& folder) {
-    std::error_code error;
-    const std::filesystem::directory_iterator entries(platform::to_system_path(folder), error);
-    return !error;
 }
 
 // Hidden files are the temporary files of other programs.
@@ -141,7 +137,7 @@ private:
     std::map<ContactId, CardFile> m_files;   // the folder as last seen
     std::map<ContactId, CardDetails> m_read; // each card as the program last read it
     platform::WindowHandle m_window = 0;
-    std::unique_ptr<FolderWatcher> m_watcher; // last, so that its thread ends first
+    std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
 };
 
 ContactManagerImpl2::ContactManagerImpl2(ContactManager& front, std::u16string folder)
@@ -154,7 +150,7 @@ ContactManagerImpl2::~ContactManagerImpl2() {
 void ContactManagerImpl2::load_contacts() {
     log() << "ContactManagerImpl2::load_contacts() - start\n";
     platform::create_folders(m_folder);
-    if (!is_readable_folder(m_folder)) {
+    if (!platform::is_readable_folder(m_folder)) {
         log() << "ContactManagerImpl2::load_contacts() ERROR - 1\n";
         return;
     }
@@ -190,7 +186,8 @@ void ContactManagerImpl2::load_contacts() {
 
 bool ContactManagerImpl2::attach_window(platform::WindowHandle window) {
     m_window = window;
-    m_watcher = std::make_unique<FolderWatcher>(m_folder, [this] { look_at_folder(); });
+    m_watcher = std::make_unique<platform::FolderWatch>(m_folder, settle_time,
+                                                        [this] { look_at_folder(); });
     if (!m_watcher->is_watching()) {
         m_watcher.reset();
         return false;
@@ -261,8 +258,7 @@ std::optional<EditedDetails> ContactManagerImpl2::changes_for(const Contact& con
 
 bool ContactManagerImpl2::delete_contact(ContactId id) {
     const std::optional<std::u16string> path = path_of(id);
-    std::error_code error;
-    return path && std::filesystem::remove(platform::to_system_path(*path), error);
+    return path && platform::remove_file(*path);
 }
 
 void ContactManagerImpl2::show_contact(ContactId id) {

@@ -1,4 +1,4 @@
-#include "contacts/services/folder_watcher.h"
+#include "platform/folder_watch.h"
 
 #include "platform/files.h"
 
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace pelicardia {
+namespace pelicardia::platform {
 
 namespace {
 
@@ -20,19 +20,19 @@ constexpr std::uint32_t watched_events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE 
 
 } // namespace
 
-FolderWatcher::FolderWatcher(const std::u16string& folder, std::function<void()> on_change)
-    : m_on_change(std::move(on_change)) {
+FolderWatch::FolderWatch(std::u16string_view folder, std::chrono::milliseconds quiet_period,
+                         std::function<void()> on_change)
+    : m_quiet_period(quiet_period), m_on_change(std::move(on_change)) {
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_stop = ::eventfd(0, EFD_CLOEXEC);
     if (m_inotify < 0 || m_stop < 0 ||
-        ::inotify_add_watch(m_inotify, platform::to_system_path(folder).c_str(), watched_events) <
-            0) {
+        ::inotify_add_watch(m_inotify, to_system_path(folder).c_str(), watched_events) < 0) {
         return;
     }
     m_thread = std::thread([this] { run(); });
 }
 
-FolderWatcher::~FolderWatcher() {
+FolderWatch::~FolderWatch() {
     if (m_thread.joinable()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(m_stop, &one, sizeof one);
@@ -45,11 +45,11 @@ FolderWatcher::~FolderWatcher() {
     }
 }
 
-void FolderWatcher::run() {
+void FolderWatch::run() {
     while (wait(-1) == Wake::events) {
         drain();
         Wake wake;
-        while ((wake = wait(static_cast<int>(quiet_period.count()))) == Wake::events) {
+        while ((wake = wait(static_cast<int>(m_quiet_period.count()))) == Wake::events) {
             drain();
         }
         if (wake == Wake::stop) {
@@ -59,7 +59,7 @@ void FolderWatcher::run() {
     }
 }
 
-FolderWatcher::Wake FolderWatcher::wait(int timeout_ms) const {
+FolderWatch::Wake FolderWatch::wait(int timeout_ms) const {
     std::array<pollfd, 2> fds = {{{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
     if (fds[1].revents != 0 || (ready < 0 && errno != EINTR)) {
@@ -70,10 +70,10 @@ FolderWatcher::Wake FolderWatcher::wait(int timeout_ms) const {
 }
 
 // What changed is not needed: the owner compares the folder with what it knew.
-void FolderWatcher::drain() const {
+void FolderWatch::drain() const {
     alignas(inotify_event) std::array<char, 4096> buffer;
     while (::read(m_inotify, buffer.data(), buffer.size()) > 0) {
     }
 }
 
-} // namespace pelicardia
+} // namespace pelicardia::platform

@@ -1,4 +1,4 @@
-#include "contacts/services/folder_watcher.h"
+#include "platform/folder_watch.h"
 
 #include "support/child_process.h"
 #include "support/file_bytes.h"
@@ -9,10 +9,12 @@
 #include <atomic>
 #include <filesystem>
 
-namespace pelicardia {
+namespace pelicardia::platform {
 namespace {
 
-class FolderWatcherTest : public ::testing::Test {
+constexpr std::chrono::milliseconds quiet_period{200};
+
+class FolderWatchTest : public ::testing::Test {
 protected:
     // Waits for the callback to have come count times in all.
     bool calls_reach(int count) {
@@ -23,9 +25,9 @@ protected:
     std::atomic<int> m_calls{0};
 };
 
-TEST_F(FolderWatcherTest, ABurstOfChangesGivesOneCall) {
-    FolderWatcher watcher(m_folder.file(""), [this] { ++m_calls; });
-    ASSERT_TRUE(watcher.is_watching());
+TEST_F(FolderWatchTest, ABurstOfChangesGivesOneCall) {
+    FolderWatch watch(m_folder.file(""), quiet_period, [this] { ++m_calls; });
+    ASSERT_TRUE(watch.is_watching());
     for (int i = 0; i < 20; ++i) {
         testing::write_bytes(m_folder / "card.vcf.tmp", std::string(i * 100, 'x'));
         std::filesystem::rename(m_folder / "card.vcf.tmp", m_folder / "card.vcf");
@@ -38,18 +40,18 @@ TEST_F(FolderWatcherTest, ABurstOfChangesGivesOneCall) {
     EXPECT_EQ(m_calls.load(), 2);
 }
 
-TEST_F(FolderWatcherTest, StopsWhileChangesAreStillSettling) {
+TEST_F(FolderWatchTest, StopsWhileChangesAreStillSettling) {
     {
-        FolderWatcher watcher(m_folder.file(""), [this] { ++m_calls; });
+        FolderWatch watch(m_folder.file(""), quiet_period, [this] { ++m_calls; });
         testing::write_bytes(m_folder / "card.vcf", "x");
     }
     EXPECT_EQ(m_calls.load(), 0);
 }
 
-TEST_F(FolderWatcherTest, AFolderThatIsNotThereIsNotWatched) {
-    FolderWatcher watcher(m_folder.file("missing"), [this] { ++m_calls; });
-    EXPECT_FALSE(watcher.is_watching());
+TEST_F(FolderWatchTest, AFolderThatIsNotThereIsNotWatched) {
+    FolderWatch watch(m_folder.file("missing"), quiet_period, [this] { ++m_calls; });
+    EXPECT_FALSE(watch.is_watching());
 }
 
 } // namespace
-} // namespace pelicardia
+} // namespace pelicardia::platform

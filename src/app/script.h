@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelicardia {
+
+class Display;
+
+// Scripted runs: PELICARDIA_SCRIPT names a text file of input steps, one a line, fed to the
+// main window through the same message queue that a user's input takes, on a manual clock.
+//
+//   down X Y, move X Y, up X Y   a pointer message at screen pixel (X, Y)
+//   tap X Y                      down, 0.1 s of frames, up
+//   key NAME                     key down and key up of the key with that KeyCode name
+//   text STRING                  one WM_CHAR per UTF-16 unit of the rest of the line
+//   wait SECONDS                 frames for that long on the manual clock
+//   shot FILE                    the next presented frame as a PNG (FILE is the rest of the line)
+//   quit                         WM_CLOSE to the main window
+//
+// Blank lines and lines that start with "#" are comments; so is the rest of a line from a word
+// that starts with "#", except in the rest-of-line text of text and shot.
+
+enum class StepKind { down, move, up, key, text, wait, shot, quit };
+
+struct ScriptStep {
+    StepKind kind = StepKind::quit;
+    int x = 0;
+    int y = 0;
+    std::uintptr_t virtual_key = 0;
+    std::u16string text{}; // the characters of text, the file of shot
+    std::uint32_t milliseconds = 0;
+
+    friend bool operator==(const ScriptStep&, const ScriptStep&) = default;
+};
+
+struct ParsedScript {
+    std::vector<ScriptStep> steps; // tap is already down, wait and up
+    std::string error;             // "FILE:LINE: what is wrong"; empty when every line parsed
+};
+
+ParsedScript parse_script(std::string_view text, std::string_view file_name);
+
+// A script that cannot be read or parsed ends the program with this exit code before anything
+// runs.
+inline constexpr int bad_script_exit_code = 2;
+
+// Releases a script's steps one at a time whenever the main loop finds the queue empty, so that
+// the program handles each step's messages before the next step comes. wait and shot let frames
+// run meanwhile; the time of a wait passes through the frames' own sleeps (10 ms each). While
+// it runs, a manual clock is the process's clock; after the last step the clock goes on from
+// there in real time and the program runs on as usual.
+class ScriptRunner {
+public:
+    explicit ScriptRunner(std::vector<ScriptStep> steps);
+    ~ScriptRunner(); // puts the clock that was there before back
+
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // True when it posted messages, which the loop then takes before running another frame;
+    // false when a frame is to run.
+    bool post_next(platform::WindowHandle window, Display& display);
+    bool finished() const { return m_finished; }
+
+private:
+    bool start_step(const ScriptStep& step, platform::WindowHandle window, Display& display);
+    void finish();
+
+    std::vector<ScriptStep> m_steps;
+    std::size_t m_next = 0;
+    std::optional<std::uint32_t> m_wait_until;
+    bool m_shot_pending = false;
+    bool m_finished = false;
+    platform::Clock* m_previous_clock;
+    platform::ManualClock m_manual_clock;
+    std::unique_ptr<platform::Clock> m_resumed_clock;
+};
+
+// The script that PELICARDIA_SCRIPT names, or none when it is unset. A script that cannot be
+// read or parsed is reported on standard error and ends the program.
+std::unique_ptr<ScriptRunner> start_script_from_environment();
+
+} // namespace pelicardia

@@ -1,0 +1,164 @@
+#include "graphics/display/sdl/sdl_display.h"
+
+#include "app/log.h"
+#include "graphics/display/sdl/sdl_events.h"
+#include "graphics/render_surface.h"
+#include "platform/device_profile.h"
+#include "platform/message_queue.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+// SDL's objects, released in the reverse order of their making.
+struct SdlWindowParts {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
+    SdlWindowParts() = default;
+    SdlWindowParts(const SdlWindowParts&) = delete;
+    SdlWindowParts& operator=(const SdlWindowParts&) = delete;
+    ~SdlWindowParts() {
+        if (texture != nullptr) {
+            SDL_DestroyTexture(texture);
+        }
+        if (renderer != nullptr) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_Quit();
+    }
+};
+
+class SdlDisplay final : public Display, public platform::NativeWindow {
+public:
+    SdlDisplay(platform::WindowHandle window, const DisplayParams& parameters, int dpi,
+               std::unique_ptr<SdlWindowParts> parts, std::unique_ptr<PixelSurface> back_buffer)
+        : Display(parameters, dpi), m_window(window), m_parts(std::move(parts)),
+          m_back_buffer(std::move(back_buffer)),
+          m_events(window, m_parts->window, parameters.width, parameters.height,
+                   [this] { show_texture(); }) {
+        platform::attach_native_window(m_window, this);
+        platform::install_input_pump(&m_events);
+    }
+
+    ~SdlDisplay() override {
+        platform::install_input_pump(nullptr);
+        platform::attach_native_window(m_window, nullptr);
+    }
+
+    PixelSurface& back_buffer() override { return *m_back_buffer; }
+    void reset_idle_timer() override { SDL_DisableScreenSaver(); }
+    void allow_idle() override { SDL_EnableScreenSaver(); }
+
+    void show(int command) override {
+        switch (command) {
+        case platform::SW_HIDE:
+            SDL_HideWindow(m_parts->window);
+            break;
+        case platform::SW_MINIMIZE:
+            SDL_MinimizeWindow(m_parts->window);
+            break;
+        case platform::SW_RESTORE:
+        case platform::SW_SHOWNORMAL_RESTORE:
+            SDL_RestoreWindow(m_parts->window);
+            SDL_ShowWindow(m_parts->window);
+            break;
+        default:
+            SDL_ShowWindow(m_parts->window);
+            break;
+        }
+    }
+    void raise() override { SDL_RaiseWindow(m_parts->window); }
+
+private:
+    void show_frame() override {
+        SDL_UpdateTexture(m_parts->texture, nullptr, m_back_buffer->pixels(),
+                          m_back_buffer->pitch());
+        show_texture();
+    }
+
+    // The last frame stays in the texture, so an exposed window can show it again.
+    void show_texture() {
+        SDL_RenderClear(m_parts->renderer);
+        SDL_RenderCopy(m_parts->renderer, m_parts->texture, nullptr, nullptr);
+        SDL_RenderPresent(m_parts->renderer);
+    }
+
+    platform::WindowHandle m_window;
+    std::unique_ptr<SdlWindowParts> m_parts;
+    std::unique_ptr<PixelSurface> m_back_buffer;
+    SdlEventPump m_events;
+};
+
+// The reason goes to standard error as well: without a window the program ends at once.
+void report_failure(const char* what) {
+    const std::string line = std::string("SdlDisplay: ") + what + ": " + SDL_GetError() + "\n";
+    log() << line;
+    std::fputs(line.c_str(), stderr);
+}
+
+std::unique_ptr<SdlWindowParts> open_window(platform::WindowHandle window, int width, int height,
+                                            int zoom) {
+    // Signals belong to the program's own watcher, and the screen may blank until the program
+    // asks to keep it on.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        report_failure("SDL_InitSubSystem");
+        return nullptr;
+    }
+    auto parts = std::make_unique<SdlWindowParts>();
+    const std::string title = platform::utf16_to_utf8(platform::window_text(window));
+    parts->window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         width * zoom, height * zoom, SDL_WINDOW_SHOWN);
+    if (parts->window == nullptr) {
+        report_failure("SDL_CreateWindow");
+        return nullptr;
+    }
+    parts->renderer = SDL_CreateRenderer(parts->window, -1, 0);
+    if (parts->renderer == nullptr) {
+        report_failure("SDL_CreateRenderer");
+        return nullptr;
+    }
+    parts->texture = SDL_CreateTexture(parts->renderer, SDL_PIXELFORMAT_RGB565,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (parts->texture == nullptr) {
+        report_failure("SDL_CreateTexture");
+        return nullptr;
+    }
+    return parts;
+}
+
+} // namespace
+
+std::unique_ptr<Display> open_sdl_display(platform::WindowHandle window,
+                                          const DisplayParams& parameters,
+                                          const platform::DeviceProfile& profile) {
+    std::unique_ptr<PixelSurface> back_buffer =
+        create_memory_surface({parameters.width, parameters.height});
+    if (!back_buffer) {
+        return nullptr;
+    }
+    std::unique_ptr<SdlWindowParts> parts =
+        open_window(window, parameters.width, parameters.height, profile.zoom);
+    if (!parts) {
+        return nullptr;
+    }
+    return std::make_unique<SdlDisplay>(window, parameters, profile.dpi, std::move(parts),
+                                        std::move(back_buffer));
+}
+
+} // namespace pelicardia

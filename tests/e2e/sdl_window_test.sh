@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The SDL display in a real X server: the program opens a window of the screen's size times the
+# zoom, shows its frame there, and a click and key presses sent by xdotool reach the window
+# procedure as pointer and key messages.
+# Usage: sdl_window_test.sh PROGRAM. Exits with 77 (skipped) when Xvfb or xdotool is missing.
+set -euo pipefail
+
+program=$1
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb=
+app=
+cleanup() {
+    if [ -n "$app" ]; then kill -KILL "$app" 2>/dev/null || true; fi
+    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAILED: $*"
+    echo "--- the program's log:"
+    log_text || true
+    exit 1
+}
+
+# Polls a command for up to ten seconds.
+eventually() {
+    for _ in $(seq 100); do
+        if "$@"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Xvfb chooses a free display number itself and writes it to file descriptor 3.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+for folder in config state data runtime; do mkdir -p "$work/$folder"; done
+chmod 700 "$work/runtime"
+mkdir -p "$work/config/pelicardia"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\ZARN]\n"Log"=dword:00000001\n' \
+    >"$work/config/pelicardia/registry.reg"
+log_text() { iconv -f UTF-16 -t UTF-8 "$work/state/pelicardia/pelicardia.txt" 2>/dev/null; }
+logged() { log_text | grep -qF -- "$1"; }
+
+# SDL unloads the X and D-Bus libraries it loaded, and what they keep for the life of a process
+# then counts as leaked by the sanitizer. The program's own leaks are checked by its headless
+# runs.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_DATA_HOME=$work/data \
+    XDG_RUNTIME_DIR=$work/runtime PELICARDIA_DISPLAY=sdl PELICARDIA_SCREEN=240x320 \
+    PELICARDIA_ZOOM=2 "$program" &
+app=$!
+
+window=$(timeout 20 xdotool search --sync --name '^ZARN Pelicardia$' | head -n 1) ||
+    fail "no window appeared"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 480 ] && [ "$HEIGHT" = 640 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 480x640"
+
+# One pixel of the window as "R G B", read from the X server.
+pixel() {
+    python3 - "$window" "$1" "$2" <<'EOF'
+import ctypes, sys
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+display = x11.XOpenDisplay(None)
+image = x11.XGetImage(display, int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), 1, 1,
+                      0xFFFFFFFF, 2)  # all planes, ZPixmap
+value = x11.XGetPixel(image, 0, 0) if image else 0
+print(value >> 16 & 255, value >> 8 & 255, value & 255)
+EOF
+}
+# The accent bar of the test card, screen pixel (130, 40), shown at twice its size.
+shows_accent() {
+    read -r red green blue <<<"$(pixel 260 80)"
+    [ $((red >> 3)) = 5 ] && [ $((green >> 2)) = 27 ] && [ $((blue >> 3)) = 29 ]
+}
+eventually shows_accent || fail "the window does not show the test card (pixel $(pixel 260 80))"
+
+xdotool mousemove --window "$window" 100 120 click 1
+timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus"
+xdotool key a F1
+for line in "DemoCard::on_pointer_down 50 60" "DemoCard::on_pointer_up 50 60" \
+    "WM_KEYDOWN = 65(A)" "WM_CHAR=a" "WM_KEYUP = 65(A)" "WM_KEYDOWN = 112(SOFT_LEFT)"; do
+    eventually logged "$line" || fail "the log has no line \"$line\""
+done
+
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" = 0 ] || fail "the program ended with $status"
+echo "sdl window test passed"
