@@ -198,22 +198,28 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-// The best time and the highest peak of some runs, after one run that warms the caches.
+// Some runs of a program after one that warms the caches: the best time, the highest peak, and
+// the best time and the count that the loader reports of itself (khard's output leaves them 0).
 struct Result {
-    Run best;
-    std::string output; // of the last run
+    bool ok = false;
+    double seconds = 0;
+    double peak_mib = 0;
+    double inside = 0;
+    std::size_t loaded = 0;
 };
 
 Result measure(const std::vector<std::string>& arguments, const fs::path& output, int runs) {
-    Result result;
-    result.best = run_program(arguments, output);
-    for (int i = 0; i < runs && result.best.ok; ++i) {
+    const Run warm_up = run_program(arguments, output);
+    Result result{warm_up.ok, 0, warm_up.peak_mib};
+    for (int i = 0; i < runs && result.ok; ++i) {
         const Run run = run_program(arguments, output);
-        result.best.ok = run.ok;
-        result.best.peak_mib = std::max(result.best.peak_mib, run.peak_mib);
-        result.best.seconds = i == 0 ? run.seconds : std::min(result.best.seconds, run.seconds);
+        double inside = 0;
+        std::sscanf(read_text(output).c_str(), "%zu %lf", &result.loaded, &inside);
+        result.ok = run.ok;
+        result.peak_mib = std::max(result.peak_mib, run.peak_mib);
+        result.seconds = i == 0 ? run.seconds : std::min(result.seconds, run.seconds);
+        result.inside = i == 0 ? inside : std::min(result.inside, inside);
     }
-    result.output = read_text(output);
     return result;
 }
 
@@ -244,14 +250,11 @@ void point_user_folders_into(const fs::path& root) {
 }
 
 void print_row(int count, const Result& ours, const std::optional<Result>& khard) {
-    std::size_t loaded = 0;
-    double inside = 0;
-    std::sscanf(ours.output.c_str(), "%zu %lf", &loaded, &inside);
-    std::printf("%7d %7d %8zu %10.3f s %9.3f s %8.1f MB", count, count / photo_every, loaded,
-                ours.best.seconds, inside, ours.best.peak_mib);
-    if (khard && khard->best.ok) {
-        std::printf(" %10.3f s %8.1f MB %8.1fx", khard->best.seconds, khard->best.peak_mib,
-                    khard->best.seconds / ours.best.seconds);
+    std::printf("%7d %7d %8zu %10.3f s %9.3f s %8.1f MB", count, count / photo_every, ours.loaded,
+                ours.seconds, ours.inside, ours.peak_mib);
+    if (khard && khard->ok) {
+        std::printf(" %10.3f s %8.1f MB %8.1fx", khard->seconds, khard->peak_mib,
+                    khard->seconds / ours.seconds);
     }
     std::printf("\n");
 }
@@ -283,11 +286,10 @@ int run_benchmark(int runs, const fs::path& self) {
             std::ofstream(config) << "[addressbooks]\n[[bench]]\npath = " << folder.string()
                                   << "\n[general]\neditor = true\nmerge_editor = true\n";
             khard = measure({"khard", "-c", config.string(), "list"}, root / "khard.txt", runs);
-            speed_met = speed_met && khard->best.ok &&
-                        khard->best.seconds >= speed_target * ours.best.seconds;
+            speed_met = speed_met && khard->ok && khard->seconds >= speed_target * ours.seconds;
         }
         print_row(count, ours, khard);
-        peak_at_largest = ours.best.peak_mib;
+        peak_at_largest = ours.peak_mib;
     }
     std::printf("\ntarget: %.0fx faster than khard: %s; under %.0f MB peak at %d cards: %s\n",
                 speed_target, with_khard ? (speed_met ? "met" : "MISSED") : "khard not installed",
