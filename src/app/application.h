@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/game_loop.h"
+#include "app/singleton.h"
+#include "controls/form_stack.h"
+#include "graphics/geometry.h"
+#include "graphics/render_surface.h"
+#include "skin/container.h"
+#include "skin/form_listener.h"
+#include "skin/skin.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelicardia {
+
+class LoaderThread;
+
+// The loading screen as the application drives it: a form with a progress bar and an
+// animation whose time the application reads to end the program after it.
+class LoadingForm : public Container {
+public:
+    using Container::Container;
+
+    // Jumps to fraction, or glides there when animated.
+    virtual void set_progress(double fraction, bool animated) = 0;
+    // Seconds the animation has run.
+    virtual double animation_time() const = 0;
+    virtual void set_animation_time(double seconds) = 0;
+};
+
+// Builds the loading form from the loading skin, with the application as its listener.
+using LoadingFormBuilder = std::unique_ptr<LoadingForm> (*)(const Skin& skin,
+                                                            FormListener& listener);
+
+// The window and its loop turned into a program of forms: a stack of forms whose top one gets
+// all input and is drawn each frame, with a half-second transition whenever a form is put on
+// or taken off, as the form's "AnimationKind" chooses. It also runs the loader thread behind
+// the loading screen. At most one exists.
+class Application : public GameLoop,
+                    public FormListener,
+                    public SkinReloader,
+                    public FormStack,
+                    public Singleton<Application> {
+public:
+    Application(const std::u16string& title, std::int32_t display_orientation);
+    ~Application() override;
+
+    void on_key_down(KeyCode key) override;
+    void on_char(char16_t character) override;
+    void on_key_up(KeyCode key) override;
+    void on_pointer_down(int x, int y, std::uint32_t time) override;
+    void on_pointer_move(int x, int y, std::uint32_t time) override;
+    void on_pointer_up(int x, int y, std::uint32_t time) override;
+    bool frame_step() override;
+
+    // Whatever a form leaves unhandled ends here.
+    void on_control_click(Control&, const ClickEvent&) override {}
+    void on_menu_command(std::u16string_view) override {}
+    void on_control_state_changed(Control&) override {}
+    void on_edit_accepted(Control&) override {}
+    void on_item_activated(Control&, const ItemEvent&) override {}
+    void on_selection_changed(Control&) override {}
+    void on_focus_request() override {}
+
+    void reload_forms_using(const Skin& skin) override;
+
+    // The stack does not own its forms. The new top form is shown and the one below hidden.
+    void push_form(Container& form) override;
+    // False, and nothing changed, when the form is not on the stack. Only taking off the top
+    // form starts a transition.
+    bool remove_form(Container& form) override;
+    // Null when the stack is empty.
+    Container* top_form() const override { return m_forms.empty() ? nullptr : m_forms.back(); }
+    // (0, 0) without a display.
+    Point screen_size() const override;
+
+    // Loads the loading skin with its language, builds the loading form, puts it on the stack
+    // and starts the loader thread; true when the thread started. Only once.
+    bool show_loading(std::u16string_view skin_path, std::u16string_view language_path,
+                      LoadingFormBuilder build);
+    // Quits once the loading animation has run for another second; at once without one.
+    void request_quit_after_animation();
+    // Safe from the loader thread: the next frame moves the loading form's bar there.
+    void set_loading_progress(double fraction);
+
+    void set_clear_color(Color color) { m_clear_color = color; }
+    Color clear_color() const { return m_clear_color; }
+    AnimationKind transition_kind() const { return m_transition_kind; }
+    double transition_progress() const { return m_progress; }
+
+protected:
+    // The loader thread's work.
+    virtual void load_long_operation() {}
+    // On the main thread, in the first frame after the loader thread has ended.
+    virtual void on_load_long_operation_complete() {}
+
+    // A derived class whose load_long_operation may still be running ends it here, in its own
+    // destructor, before its members go away.
+    void wait_for_loader();
+
+private:
+    friend class LoaderThread;
+
+    struct Vector3 {
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+    };
+
+    // Empty without a display.
+    ScreenInfo screen() const;
+    void prepare_transition(Container& form);
+    void start_flip();
+    // Gives the image that size, fills it with the clear colour and paints the form, if any,
+    // into it at (0, 0).
+    void render_form(RenderSurface& image, Point size, Container* form);
+    void apply_loading_progress();
+    void advance_transition(double seconds);
+    void draw_frame(RenderSurface& frame);
+    void draw_slide(RenderSurface& frame, Point outgoing_at, Point incoming_at);
+    void draw_zoom(RenderSurface& frame);
+    void draw_flip(RenderSurface& frame);
+
+    std::vector<Container*> m_forms; // the last one is the top
+    RenderSurface m_outgoing_snapshot;
+    Color m_clear_color{0, 0, 0, 255};
+    AnimationKind m_transition_kind = AnimationKind::NONE;
+    std::int32_t m_direction = 0; // +1 a push, -1 a removal
+    RenderSurface m_transition_image;
+    double m_progress = 0.0;
+    std::array<Vector3, 2> m_flip_start{}; // the left and right edge centres
+    double m_flip_start_half_height = 0.0;
+    bool m_flipped = false;
+    std::uint32_t m_last_frame_tick = 0;
+    Skin m_loading_skin;
+    std::unique_ptr<LoadingForm> m_loading_form;
+    bool m_loading = false;
+    bool m_quit_after_animation = false;
+    std::atomic<double> m_pending_progress; // NaN when no new value waits
+    std::unique_ptr<LoaderThread> m_loader;
+};
+
+} // namespace pelicardia

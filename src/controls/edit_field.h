@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/timer.h"
+#include "controls/button.h"
+#include "controls/check_box.h"
+#include "controls/key_layout.h"
+#include "controls/keyboard.h"
+#include "skin/form_listener.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pelicardia {
+
+class Container;
+
+// Shows its text like a button; a click on it (or its owner's request) opens the on-screen
+// keyboard over a darkened picture of the current screen. OK stores the typed text and raises
+// on_edit_accepted; Cancel raises nothing.
+class EditField : public Button, public TimerListener {
+public:
+    EditField(Container& owner, std::u16string name, SkinMode mode);
+    ~EditField() override;
+
+    // Events of the keyboard form, whose listener this is.
+    void on_control_click(Control& sender, const ClickEvent& event) override;
+    void on_control_state_changed(Control& sender) override;
+
+    void reload_skin() override;
+    void click(const ClickEvent& event) override;
+
+    void open_keyboard();
+    void on_timer(Timer& timer) override;
+
+    // Called by the keyboard: the keys' placement, and the swipe of the pressed key.
+    void layout_keys();
+    void set_swipe(Swipe swipe) { m_swipe = swipe; }
+
+    KeyboardForm& keyboard() const { return *m_keyboard; }
+    Button& text_button() { return m_text_button; }
+    Button& preview() { return m_preview; }
+    CheckBox& symbols_button() { return m_symbols_button; }
+    Button& symbols_lock_button() { return m_symbols_lock_button; }
+    std::int32_t layout() const { return m_layout; }
+    std::int32_t scale() const { return m_scale; }
+    bool symbols_mode() const;
+
+private:
+    char16_t key_char(std::int32_t key) const;
+    void relabel();
+    void place_backdrop();
+    void show_preview(const KeyButton& key, std::int32_t index);
+    void close(bool accepted);
+
+    std::unique_ptr<KeyboardForm> m_keyboard;
+    BackdropButton m_backdrop;
+    Button m_text_button;
+    Button m_cancel_button;
+    Button m_free_space;
+    Button m_lang_button;
+    Button m_space_button;
+    Button m_symbols_lock_button;
+    Button m_ok_button;
+    Button m_preview;
+    CheckBox m_symbols_button;
+    Swipe m_swipe;
+    Timer m_hold_timer;
+    std::int32_t m_layout = 0;
+    std::int32_t m_scale = 1;
+};
+
+} // namespace pelicardia

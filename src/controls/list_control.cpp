@@ -1,0 +1,566 @@
+#include "controls/list_control.h"
+
+#include "graphics/fill.h"
+#include "graphics/font.h"
+#include "graphics/row_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+// What a new press or a new key press starts its clock at, so that "running" is "above 0".
+constexpr double just_started = 0.0001;
+// How long a press rests before the item under it lights up.
+constexpr double tap_delay = 0.05;
+// Pointer movement, summed over both axes, that turns a press into a drag.
+constexpr std::int32_t tap_slop = 10;
+constexpr std::size_t kept_samples = 10;
+// Samples older than this before the release play no part in a flick.
+constexpr std::uint32_t flick_window_ms = 250;
+// A press this close to the right edge is on the letter bar.
+constexpr std::int32_t letter_bar_reach = 40;
+constexpr double spring_stiffness = 50.0;
+constexpr double dead_zone = 10.0;
+constexpr double friction_constant = 9.0;
+constexpr double friction_per_speed = 2.0;
+constexpr double cursor_start_speed = 150.0;
+constexpr double cursor_acceleration = 200.0;
+// A cursor faster than this coasts one more row after the key is released.
+constexpr double cursor_coast_speed = 250.0;
+constexpr std::uint32_t cursor_weight = 128;
+constexpr std::uint32_t bar_weight = 64;
+
+std::int32_t truncated(double value) {
+    return static_cast<std::int32_t>(value);
+}
+
+// Moves value towards goal by step, never beyond it; true when it arrived (also when it was
+// there already).
+bool move_towards(double& value, double goal, double step) {
+    const bool below = value < goal;
+    value = below ? value + step : value - step;
+    if (value == goal || below != (value < goal)) {
+        value = goal;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ListControl::ListControl(Container& container, std::u16string name, SkinMode mode, bool keypad)
+    : Control(container, std::move(name), mode), m_keypad(keypad) {
+    read_properties();
+}
+
+ListControl::~ListControl() = default;
+
+void ListControl::on_visibility_changed(bool visible) {
+    if (visible) {
+        if (m_keypad && m_selection >= 0) {
+            m_cursor_pos = static_cast<double>(m_selection) * m_item_height;
+        }
+        m_velocity = 0.0;
+        render_decor();
+        return;
+    }
+    m_rows.clear();
+    m_bar_surface.recreate({0, 0});
+    m_prompt_surface.recreate({0, 0});
+    if (m_keypad) {
+        m_cursor_surface.recreate({0, 0});
+    }
+}
+
+void ListControl::animate(double seconds) {
+    if (m_keypad) {
+        animate_keypad(seconds);
+    } else {
+        animate_touch(seconds);
+    }
+}
+
+void ListControl::paint(RenderSurface& into, Point at) {
+    update_row_cache();
+    const Point list = size();
+    const ClipScope clip(into, at, list);
+    std::int32_t y = at.y + m_first_cached * m_item_height - truncated(m_scroll);
+    for (const CachedRow& row : m_rows) {
+        if (y >= at.y + list.y) {
+            break;
+        }
+        if (!row.dirty) {
+            draw(*row.surface, into, {at.x, y}, CopyOp());
+        }
+        y += m_item_height;
+    }
+    if (m_keypad) {
+        const Point cursor = {at.x + list.x - m_cursor_surface.size().x,
+                              at.y + truncated(std::ceil(m_cursor_pos - m_scroll))};
+        draw(m_cursor_surface, into, cursor, KeyedBlendOp(cursor_weight));
+    }
+    const std::int32_t bar_x = at.x + list.x - m_bar_surface.size().x - m_alpha_cell_border;
+    m_alpha_cell.picture.draw(into, {bar_x, at.y}, {m_bar_surface.size().x, m_alpha_cell_vborder});
+    draw(m_bar_surface, into, {bar_x, at.y + m_alpha_cell_vborder}, KeyedBlendOp(bar_weight));
+    if (m_bar_active) {
+        // Centred by the list's size but placed in the target's own coordinates.
+        const Point prompt = m_prompt_surface.size();
+        draw(m_prompt_surface, into, {(list.x - prompt.x) / 2, (list.y - prompt.y) / 2},
+             KeyedBlendOp(bar_weight));
+    }
+}
+
+void ListControl::on_pointer_move(const PointerEvent& event) {
+    if (m_bar_active) {
+        render_prompt(event.y - position().y);
+        return;
+    }
+    if (m_press_time > 0.0 && m_moved_x + m_moved_y > tap_slop) {
+        clear_highlight();
+        m_press_time = 0.0;
+    }
+    if (m_samples.empty()) {
+        return;
+    }
+    if (m_dragging && item_count() * m_item_height > size().y) {
+        m_scroll += m_samples.back().y - event.y;
+    }
+    const PointerEvent& newest = m_samples.back();
+    if (event.x != newest.x || event.y != newest.y) {
+        m_moved_x += std::abs(event.x - newest.x);
+        m_moved_y += std::abs(event.y - newest.y);
+        add_sample(event);
+    }
+}
+
+void ListControl::on_pointer_down(const PointerEvent& event) {
+    if (on_letter_bar(event.x)) {
+        m_bar_active = true;
+        render_prompt(event.y - position().y);
+        m_velocity = 0.0;
+        return;
+    }
+    m_samples.clear();
+    add_sample(event);
+    // A press on a moving list only stops it; it never becomes a tap.
+    if (m_velocity == 0.0) {
+        m_press_time = just_started;
+    }
+    m_moved_x = 0;
+    m_moved_y = 0;
+    m_dragging = true;
+}
+
+void ListControl::on_pointer_up(const PointerEvent& event) {
+    m_press_time = 0.0;
+    if (m_bar_active) {
+        const std::int32_t cell = cell_at(event.y - position().y);
+        if (cell >= 0) {
+            const std::int32_t index = find_cell(cell_text(cell));
+            m_scroll = std::min(index * m_item_height, max_scroll());
+        }
+        m_bar_active = false;
+        return;
+    }
+    add_sample(event);
+    if (is_item(m_highlight)) {
+        m_velocity = 0.0;
+        activate(-1, m_highlight, {event.x, event.y});
+    } else {
+        flick();
+    }
+    clear_highlight();
+    m_samples.clear();
+    m_dragging = false;
+}
+
+bool ListControl::on_key_down(KeyCode key) {
+    if (!m_keypad) {
+        return false;
+    }
+    switch (key) {
+    case KeyCode::Up:
+        m_up_held = just_started;
+        return true;
+    case KeyCode::Down:
+        m_down_held = just_started;
+        return true;
+    case KeyCode::Enter:
+        m_velocity = 0.0;
+        m_down_held = 0.0;
+        m_up_held = 0.0;
+        activate(0, m_highlight, {0, 0});
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ListControl::on_key_up(KeyCode key) {
+    if (!m_keypad) {
+        return false;
+    }
+    switch (key) {
+    case KeyCode::Up:
+        m_up_held = 0.0;
+        return true;
+    case KeyCode::Down:
+        m_down_held = 0.0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ListControl::on_layout_changed(Point /*position*/, Point /*size*/) {
+    render_decor();
+}
+
+void ListControl::reload_skin() {
+    Control::reload_skin();
+    read_properties();
+}
+
+void ListControl::set_visible(bool visible) {
+    if (!visible) {
+        m_down_held = 0.0;
+        m_up_held = 0.0;
+    }
+    Control::set_visible(visible);
+}
+
+std::u16string ListControl::cell_text(std::int32_t /*cell*/) const {
+    return {};
+}
+
+std::int32_t ListControl::find_cell(std::u16string_view /*text*/) const {
+    return 0;
+}
+
+std::int32_t ListControl::cell_count() const {
+    if (m_alpha_cell_height == 0) {
+        return 0;
+    }
+    return (size().y - m_alpha_cell_vborder) / m_alpha_cell_height;
+}
+
+void ListControl::set_selection(std::int32_t index) {
+    if (index == m_selection) {
+        return;
+    }
+    invalidate_row(m_selection);
+    invalidate_row(index);
+    if (index >= 0) {
+        m_highlight = index;
+        m_cursor_target = index;
+    }
+    m_selection = index;
+    on_selection_changed(*this);
+}
+
+void ListControl::set_cursor(std::int32_t index) {
+    if (!m_keypad) {
+        return;
+    }
+    m_highlight = index;
+    m_cursor_target = index;
+    m_cursor_pos = static_cast<double>(index) * m_item_height;
+}
+
+void ListControl::render_decor() {
+    if (m_keypad) {
+        render_cursor();
+    }
+    if (m_alpha_cell_height != 0) {
+        render_bar();
+    }
+    const Point prompt = m_prompt.picture.natural_size();
+    if (m_prompt_surface.size() != prompt) {
+        m_prompt_surface.recreate(prompt);
+    }
+}
+
+void ListControl::invalidate_rows() {
+    for (CachedRow& row : m_rows) {
+        row.dirty = true;
+    }
+}
+
+void ListControl::invalidate_row(std::int32_t index) {
+    const std::int32_t row = index - m_first_cached;
+    if (0 <= row && row < static_cast<std::int32_t>(m_rows.size())) {
+        m_rows[static_cast<std::size_t>(row)].dirty = true;
+    }
+}
+
+const Appearance& ListControl::row_appearance(std::int32_t index, bool highlighted) const {
+    if (highlighted && !m_keypad) {
+        return m_item_highlight;
+    }
+    return index % 2 == 0 ? m_item_normal : m_item_normal_odd;
+}
+
+void ListControl::read_properties() {
+    invalidate_rows();
+    // A row needs a height: the row arithmetic divides by it.
+    m_item_height = std::max(1, get_scaled_int(u"ItemHeight", 40));
+    m_alpha_cell_border = get_scaled_int(u"AlphaCellBorder", 0);
+    m_alpha_cell_vborder = get_scaled_int(u"AlphaCellVBorder", 0);
+    m_alpha_cell_height = get_scaled_int(u"AlphaCellHeight", 0);
+    m_cursor_picture = get_picture(u"ItemHighlightSmartphone", PictureRef());
+    m_item_normal = read_appearance(*this, u"ItemNormal");
+    m_item_normal_odd = read_appearance(*this, u"ItemNormalOdd", m_item_normal);
+    m_item_highlight = read_appearance(*this, u"ItemHighlight", m_item_normal);
+    m_alpha_cell = read_appearance(*this, u"AlphaCell");
+    m_prompt = read_appearance(*this, u"Prompt");
+    render_decor();
+}
+
+void ListControl::update_row_cache() {
+    const Point row_size = {size().x, m_item_height};
+    const std::int32_t needed = (m_item_height + size().y - 1) / m_item_height + 2;
+    m_rows.resize(static_cast<std::size_t>(std::max(0, needed)));
+    move_cache_window(truncated(m_scroll / m_item_height));
+    const std::int32_t count = item_count();
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        CachedRow& row = m_rows[i];
+        const std::int32_t item = m_first_cached + static_cast<std::int32_t>(i);
+        // Scrolled past the top, the window starts before the first item. A row without an
+        // item is never drawn, whatever it showed before the list got shorter.
+        if (item < 0 || item >= count) {
+            row.dirty = true;
+            continue;
+        }
+        if (row.surface->recreate(row_size)) {
+            row.dirty = true;
+        }
+        if (row.dirty) {
+            row.dirty = false;
+            render_item(item, *row.surface, {0, 0}, row_size, item == m_selection,
+                        item == m_highlight);
+        }
+    }
+}
+
+// Rows whose item leaves the window take the items that enter it.
+void ListControl::move_cache_window(std::int32_t first) {
+    const std::int64_t shift = static_cast<std::int64_t>(first) - m_first_cached;
+    m_first_cached = first;
+    const auto count = static_cast<std::int64_t>(m_rows.size());
+    if (shift == 0 || count == 0) {
+        return;
+    }
+    if (std::abs(shift) >= count) {
+        invalidate_rows();
+        return;
+    }
+    if (shift > 0) {
+        std::rotate(m_rows.begin(), m_rows.begin() + shift, m_rows.end());
+        std::for_each(m_rows.end() - shift, m_rows.end(), [](CachedRow& row) { row.dirty = true; });
+    } else {
+        std::rotate(m_rows.begin(), m_rows.end() + shift, m_rows.end());
+        std::for_each(m_rows.begin(), m_rows.begin() - shift,
+                      [](CachedRow& row) { row.dirty = true; });
+    }
+}
+
+std::int32_t ListControl::cell_at(std::int32_t y) const {
+    const std::int32_t cells = cell_count();
+    const std::int32_t height = size().y - m_alpha_cell_vborder;
+    if (cells <= 0 || height <= 0) {
+        return -1;
+    }
+    const double cell_height = static_cast<double>(height) / cells;
+    const double cell = std::floor((y - m_alpha_cell_vborder) / cell_height);
+    return truncated(std::clamp(cell, 0.0, static_cast<double>(cells - 1)));
+}
+
+std::u16string ListControl::cell_text_at(std::int32_t y) const {
+    const std::int32_t cell = cell_at(y);
+    return cell >= 0 ? cell_text(cell) : std::u16string();
+}
+
+void ListControl::render_cursor() {
+    const Point row_size = {size().x, m_item_height};
+    m_cursor_surface.recreate(row_size);
+    m_cursor_picture.draw(m_cursor_surface, {0, 0}, row_size);
+}
+
+// With room for fewer cells than there are letters, the bar shows an evenly spread subset;
+// the pointer still reaches every letter, since cell_at divides by the full count.
+void ListControl::render_bar() {
+    const std::int32_t height = size().y - m_alpha_cell_vborder;
+    const std::int32_t width = m_alpha_cell.picture.natural_size().x;
+    const std::int32_t cells = std::min(cell_count(), height / m_alpha_cell_height);
+    if (cells <= 0) {
+        // No letters: no stale ones either.
+        m_bar_surface.recreate({0, 0});
+        return;
+    }
+    const std::int32_t cell_height = height / cells;
+    m_bar_surface.recreate({width, height});
+    // Pixel 0 is neither the key nor opaque: the bar darkens what lies under it.
+    fill_rect(m_bar_surface, {0, 0}, {width, height}, Color{0, 0, 0, 255});
+    m_alpha_cell.picture.draw(m_bar_surface, {0, 0}, {width, height});
+    for (std::int32_t k = 0; k < cells; ++k) {
+        const std::int32_t top = k * cell_height;
+        m_alpha_cell.font->draw_text(m_bar_surface, m_alpha_cell.color,
+                                     cell_text_at(top + cell_height / 2 + m_alpha_cell_vborder),
+                                     {0, top}, {width, cell_height}, HAlignment::CENTER,
+                                     VAlignment::VCENTER);
+    }
+}
+
+void ListControl::render_prompt(std::int32_t y) {
+    const Point prompt = m_prompt_surface.size();
+    m_prompt.picture.draw(m_prompt_surface, {0, 0}, prompt);
+    m_prompt.font->draw_text(m_prompt_surface, m_prompt.color, cell_text_at(y), {0, 0}, prompt,
+                             HAlignment::CENTER, VAlignment::VCENTER);
+}
+
+bool ListControl::on_letter_bar(std::int32_t x) const {
+    return m_alpha_cell_height != 0 && position().x + size().x - x < letter_bar_reach;
+}
+
+void ListControl::add_sample(const PointerEvent& event) {
+    m_samples.push_back(event);
+    if (m_samples.size() > kept_samples) {
+        m_samples.pop_front();
+    }
+}
+
+void ListControl::flick() {
+    const auto age = [this] { return m_samples.back().time - m_samples.front().time; };
+    while (age() > flick_window_ms) {
+        m_samples.pop_front();
+    }
+    const auto span = static_cast<std::int32_t>(age());
+    const std::int32_t milliseconds = span < 1 ? 100 : span;
+    m_velocity = (m_samples.front().y - m_samples.back().y) * 1000 / milliseconds;
+}
+
+void ListControl::clear_highlight() {
+    invalidate_row(m_highlight);
+    m_highlight = -1;
+}
+
+void ListControl::animate_touch(double seconds) {
+    if (m_press_time > 0.0) {
+        m_press_time += seconds;
+        if (m_press_time > tap_delay && m_highlight == -1 && m_moved_x + m_moved_y < tap_slop) {
+            const std::int32_t index =
+                (m_samples.front().y + truncated(m_scroll) - position().y) / m_item_height;
+            if (!is_item(index)) {
+                m_highlight = -1;
+                return;
+            }
+            m_highlight = index;
+            invalidate_row(index);
+        }
+    }
+    if (item_count() * m_item_height <= size().y) {
+        m_scroll = 0.0;
+        m_velocity = 0.0;
+        return;
+    }
+    spring_and_dead_zone(seconds);
+    m_scroll += m_velocity * seconds;
+    if (m_dragging) {
+        m_velocity = 0.0;
+    }
+    if (m_velocity < 0.0) {
+        m_velocity = std::min(
+            0.0, m_velocity + (friction_constant - friction_per_speed * m_velocity) * seconds);
+    } else if (m_velocity > 0.0) {
+        m_velocity = std::max(
+            0.0, m_velocity - (friction_per_speed * m_velocity + friction_constant) * seconds);
+    }
+}
+
+// Pulled past an end and let go, the list springs back and stops exactly at the end.
+void ListControl::spring_and_dead_zone(double seconds) {
+    const double end = max_scroll();
+    if (m_scroll < 0.0 && !m_dragging) {
+        m_velocity -= m_scroll * seconds * spring_stiffness;
+        if (m_scroll + m_velocity * seconds >= 0.0) {
+            m_scroll = 0.0;
+            m_velocity = 0.0;
+        }
+    } else if (m_scroll > end && !m_dragging) {
+        m_velocity -= (m_scroll - end) * seconds * spring_stiffness;
+        if (m_scroll + m_velocity * seconds <= end) {
+            m_scroll = end;
+            m_velocity = 0.0;
+        }
+    } else if (-dead_zone <= m_velocity && m_velocity <= dead_zone) {
+        m_velocity = 0.0;
+    }
+}
+
+void ListControl::animate_keypad(double seconds) {
+    if (!is_visible() || size().y == 0) {
+        return;
+    }
+    constexpr double fastest = std::numeric_limits<std::int32_t>::max();
+    if (m_down_held > 0.0) {
+        m_down_held += seconds;
+        if (m_cursor_target < item_count() - 1) {
+            m_cursor_target = m_highlight + 1;
+            m_velocity = std::clamp(m_down_held * cursor_acceleration + cursor_start_speed,
+                                    cursor_start_speed, fastest);
+        }
+    }
+    if (m_up_held > 0.0) {
+        m_up_held += seconds;
+        if (m_cursor_target > 0) {
+            m_cursor_target = m_highlight - 1;
+            m_velocity = -std::clamp(m_up_held * cursor_acceleration + cursor_start_speed,
+                                     cursor_start_speed, fastest);
+        }
+    }
+    double step = m_velocity * seconds;
+    if (m_cursor_target != m_highlight) {
+        move_cursor(step);
+    }
+    // The view follows so that the cursor stays centred once it has got there; it may scroll
+    // past the ends to keep the first and last rows centred too.
+    const double centre = size().y / 2;
+    if (m_velocity > 0.0 && m_cursor_pos > m_scroll + centre) {
+        move_towards(m_scroll, m_cursor_pos - centre, step);
+    }
+    if (m_velocity < 0.0 && m_cursor_pos < m_scroll + centre) {
+        move_towards(m_scroll, m_cursor_pos - centre, -step);
+    }
+}
+
+// A fast cursor coasts one more row after the key is released.
+void ListControl::move_cursor(double& step) {
+    const double before = m_cursor_pos;
+    if (!move_towards(m_cursor_pos, static_cast<double>(m_cursor_target) * m_item_height,
+                      std::abs(step))) {
+        return;
+    }
+    step = m_cursor_pos - before;
+    m_highlight = m_cursor_target;
+    if (m_velocity > cursor_coast_speed && m_cursor_target < item_count() - 1) {
+        m_cursor_target = m_highlight + 1;
+        m_velocity = cursor_start_speed;
+    }
+    if (m_velocity < -cursor_coast_speed && m_scroll > 0.0) {
+        m_cursor_target = m_highlight - 1;
+        m_velocity = -cursor_start_speed;
+    }
+}
+
+void ListControl::activate(std::int32_t source, std::int32_t index, Point point) {
+    on_item_activated(*this, ItemEvent{source, index, point});
+}
+
+} // namespace pelicardia

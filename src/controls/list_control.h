@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/app_instance.h"
+#include "app/key_code.h"
+#include "controls/appearance.h"
+#include "graphics/geometry.h"
+#include "graphics/picture_ref.h"
+#include "graphics/render_surface.h"
+#include "skin/control.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelicardia {
+
+class Container;
+
+// The scrolling list that the program's lists derive from. It holds no items: a derived class
+// says how many there are and draws one into a row surface when asked. The list owns the
+// scrolling, a cache of rendered rows, the highlight and the selection, an optional letter bar
+// along its right edge with a popup of the letter under the pointer, and the input: kinetic
+// scrolling and taps on touch screens, a cursor moved by Up and Down on keypad devices.
+class ListControl : public Control {
+public:
+    // keypad: the device has keys only, so a cursor moves through the rows instead of a finger.
+    ListControl(Container& container, std::u16string name, SkinMode mode,
+                bool keypad = static_capability_is_smartphone());
+    ~ListControl() override;
+
+    void on_visibility_changed(bool visible) override;
+    void animate(double seconds) override;
+    void paint(RenderSurface& into, Point at) override;
+    void on_pointer_move(const PointerEvent& event) override;
+    void on_pointer_down(const PointerEvent& event) override;
+    void on_pointer_up(const PointerEvent& event) override;
+    bool on_key_down(KeyCode key) override;
+    bool on_key_up(KeyCode key) override;
+    void on_layout_changed(Point position, Point size) override;
+    void reload_skin() override;
+
+    // Hiding the list forgets the cursor keys held down.
+    virtual void set_visible(bool visible);
+    // The letter of a letter-bar cell; empty by default.
+    virtual std::u16string cell_text(std::int32_t cell) const;
+    // The first item of a letter; 0 by default.
+    virtual std::int32_t find_cell(std::u16string_view text) const;
+    // Draws item index into surface at at, size (list width, item height). Never called for an
+    // index outside 0 .. item_count() - 1.
+    virtual void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                             bool selected, bool highlighted) = 0;
+    virtual std::int32_t item_count() const = 0;
+    // As many cells as fit under the bar's cap; 0 without a letter bar.
+    virtual std::int32_t cell_count() const;
+
+    // -1 for none. Raises on_selection_changed when the selection changes.
+    void set_selection(std::int32_t index);
+    // Puts the keypad cursor on the item at once; nothing on touch devices.
+    void set_cursor(std::int32_t index);
+    // Renders the letter bar and the keypad cursor again; derived classes call it when their
+    // data changes.
+    void render_decor();
+    void invalidate_rows();
+    void invalidate_row(std::int32_t index);
+
+    std::int32_t get_item_height() const { return m_item_height; }
+    double get_scroll() const { return m_scroll; }
+    std::int32_t selection() const { return m_selection; }
+    std::int32_t highlight() const { return m_highlight; }
+    double velocity() const { return m_velocity; }
+    double cursor_position() const { return m_cursor_pos; }
+    // Rows of derived lists end where the letter bar begins.
+    std::int32_t bar_width() const { return m_bar_surface.size().x; }
+    bool keypad() const { return m_keypad; }
+
+protected:
+    // The background look of a row: the highlight look only on touch devices, otherwise the
+    // normal look of even rows or the odd look.
+    const Appearance& row_appearance(std::int32_t index, bool highlighted) const;
+
+private:
+    struct CachedRow {
+        std::unique_ptr<RenderSurface> surface = std::make_unique<RenderSurface>();
+        bool dirty = true;
+    };
+
+    void read_properties();
+    void update_row_cache();
+    void move_cache_window(std::int32_t first);
+    // The cell under y (relative to the list top), or -1 when the bar has no cells.
+    std::int32_t cell_at(std::int32_t y) const;
+    std::u16string cell_text_at(std::int32_t y) const;
+    void render_cursor();
+    void render_bar();
+    void render_prompt(std::int32_t y);
+    bool on_letter_bar(std::int32_t x) const;
+    bool is_item(std::int32_t index) const { return 0 <= index && index < item_count(); }
+    std::int32_t max_scroll() const { return item_count() * m_item_height - size().y; }
+    void add_sample(const PointerEvent& event);
+    void flick();
+    void clear_highlight();
+    void animate_touch(double seconds);
+    void spring_and_dead_zone(double seconds);
+    void animate_keypad(double seconds);
+    void move_cursor(double& step);
+    void activate(std::int32_t source, std::int32_t index, Point point);
+
+    bool m_keypad;
+    Appearance m_alpha_cell;
+    Appearance m_prompt;
+    std::int32_t m_item_height = 20;
+    bool m_dragging = false;
+    RenderSurface m_bar_surface;
+    RenderSurface m_cursor_surface;
+    RenderSurface m_prompt_surface;
+    std::vector<CachedRow> m_rows;
+    std::int32_t m_first_cached = 0;
+    std::int32_t m_highlight = -1;
+    std::int32_t m_cursor_target = -1;
+    std::int32_t m_selection = -1;
+    double m_cursor_pos = 0.0;
+    double m_scroll = 0.0;
+    double m_velocity = 0.0; // positive moves the content up, towards later items
+    double m_down_held = 0.0;
+    double m_up_held = 0.0;
+    double m_press_time = 0.0; // running while a press may still become a tap
+    Appearance m_item_normal;
+    Appearance m_item_normal_odd;
+    Appearance m_item_highlight;
+    PictureRef m_cursor_picture;
+    std::int32_t m_alpha_cell_border = 0;
+    std::int32_t m_alpha_cell_vborder = 0;
+    std::int32_t m_alpha_cell_height = 0; // 0: no letter bar
+    std::deque<PointerEvent> m_samples;   // oldest first
+    std::int32_t m_moved_x = 0;
+    std::int32_t m_moved_y = 0;
+    bool m_bar_active = false;
+};
+
+} // namespace pelicardia

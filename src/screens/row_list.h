@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/app_instance.h"
+#include "controls/list_control.h"
+#include "graphics/font.h"
+#include "graphics/geometry.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelicardia {
+
+class Container;
+class RenderSurface;
+
+// The four texts of a row: a top line of caption, bold text and normal text, one after the
+// other, and a small label on the row's lower edge.
+struct RowTexts {
+    std::u16string_view caption = {};
+    std::u16string_view bold = {};
+    std::u16string_view normal = {};
+    std::u16string_view small = {};
+};
+
+// The list that the program's data lists are built on: rows with an icon column at the left
+// (the subclasses draw the icons), a top line and a small label. The subclasses choose the
+// texts; the row list measures and draws them.
+class RowList : public ListControl {
+public:
+    RowList(Container& form, std::u16string name, bool keypad = static_capability_is_smartphone());
+
+    void reload_skin() override;
+
+protected:
+    // Draws the row's background for its state and its texts, each clipped to what is left of
+    // the row's text box; the top line is drawn over the small label.
+    void draw_row(std::int32_t index, RenderSurface& surface, Point at, Point size, bool selected,
+                  bool highlighted, const RowTexts& texts) const;
+
+private:
+    void read_properties();
+
+    Point m_border_min;
+    Point m_border_max;
+    FontHandle m_small_font;
+    FontHandle m_bold_font;
+    Color m_small_color;
+    std::int32_t m_icon_width = 0;
+};
+
+} // namespace pelicardia

@@ -1,0 +1,24 @@
+#include "skin/menu_item.h"
+
+#include "app/fatal_error.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace pelicardia {
+
+const MenuItem& VBCollection::operator[](std::int32_t index) const {
+    if (index < 0 || index >= count()) {
+        fatal_error(u"VBCollection::operator[]", u"pos is invalid");
+    }
+    return m_items[static_cast<std::size_t>(index)];
+}
+
+void VBCollection::add(const MenuItem& item) {
+    m_items.push_back(item);
+}
+
+MenuItem::MenuItem(std::u16string id, std::u16string text)
+    : m_id(std::move(id)), m_text(std::move(text)) {}
+
+} // namespace pelicardia

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+
+class MenuItem;
+
+// The ordered sub-items of a menu item. An index outside it is a programming error.
+class VBCollection {
+public:
+    std::int32_t count() const { return static_cast<std::int32_t>(m_items.size()); }
+    const MenuItem& operator[](std::int32_t index) const;
+
+    void add(const MenuItem& item);
+    void clear() { m_items.clear(); }
+
+private:
+    std::vector<MenuItem> m_items;
+};
+
+// A tree of commands. An item with sub-items is a submenu, one without is a command that
+// reports its id when chosen. Copies are deep.
+class MenuItem {
+public:
+    MenuItem(std::u16string id, std::u16string text);
+
+    // A copy of item with all its sub-items.
+    void add_item(const MenuItem& item) { m_items.add(item); }
+    void remove_all_items() { m_items.clear(); }
+
+    const VBCollection& items() const { return m_items; }
+    bool is_submenu() const { return m_items.count() > 0; }
+    const std::u16string& id() const { return m_id; }
+    const std::u16string& text() const { return m_text; }
+
+private:
+    VBCollection m_items;
+    std::u16string m_id;
+    std::u16string m_text;
+};
+
+} // namespace pelicardia

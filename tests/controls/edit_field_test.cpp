@@ -1,0 +1,404 @@
+// The edit field and its on-screen keyboard on the keyboard test skin, driven by pointer events
+// on the manual clock. The reference pictures of the keyboard are written anew with
+//   PELICARDIA_UPDATE_REFERENCES=1 build/default/tests/test_controls
+//   --gtest_filter='EditFieldTest.Keyboard*'
+// after an intended change; look at tests/reference/keyboard_*.png before committing them.
+
+#include "controls/edit_field.h"
+
+#include "app/active_scheduler.h"
+#include "controls/form_stack.h"
+#include "controls/keyboard.h"
+#include "graphics/fill.h"
+#include "graphics/png_file.h"
+#include "graphics/render_surface.h"
+#include "menu_skin.h"
+#include "platform/clock.h"
+#include "platform/message_queue.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "skin/container.h"
+#include "skin/skin.h"
+#include "support/temporary_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr Point screen{240, 320};
+
+// The application's stack as far as the keyboard needs it.
+class FakeFormStack final : public FormStack {
+public:
+    FakeFormStack() { install_form_stack(this); }
+    ~FakeFormStack() { install_form_stack(nullptr); }
+
+    Container* top_form() const override { return forms.empty() ? nullptr : forms.back(); }
+    void push_form(Container& form) override {
+        form.reload_skin();
+        form.set_visible(true);
+        if (!forms.empty()) {
+            forms.back()->set_visible(false);
+        }
+        forms.push_back(&form);
+    }
+    bool remove_form(Container& form) override {
+        const auto found = std::ranges::find(forms, &form);
+        if (found == forms.end()) {
+            return false;
+        }
+        forms.erase(found);
+        form.set_visible(false);
+        if (!forms.empty()) {
+            forms.back()->set_visible(true);
+        }
+        return true;
+    }
+    Point screen_size() const override { return screen; }
+
+    std::vector<Container*> forms;
+};
+
+std::string narrow(std::u16string_view text) {
+    return platform::utf16_to_utf8(text);
+}
+
+Point centre_of(const Control& control) {
+    return control.position() + Point{control.size().x / 2, control.size().y / 2};
+}
+
+// The owner form "Owner" on the stack with the edit field "Name" (text "Ada") in it.
+class EditFieldTest : public ::testing::Test {
+protected:
+    EditFieldTest() {
+        platform::install_clock(&m_clock);
+        m_scheduler = std::make_unique<CActiveScheduler>(u"LacquerClass_Test");
+        m_skin.load(platform::utf8_to_utf16(PELICARDIA_KEYBOARD_SKIN), {screen, 96});
+        m_owner = std::make_unique<Container>(m_skin, u"Owner", SkinMode::Form, &m_journal,
+                                              Point{0, 0}, screen);
+        m_field = std::make_unique<EditField>(*m_owner, u"Name", SkinMode::Form);
+        m_stack.push_form(*m_owner);
+    }
+    ~EditFieldTest() override {
+        m_field.reset();
+        m_owner.reset();
+        m_scheduler.reset();
+        platform::reset_message_queue();
+        platform::reset_windows();
+        platform::install_clock(nullptr);
+    }
+
+    KeyboardForm& keyboard() const { return m_field->keyboard(); }
+    Container& top() const { return *m_stack.top_form(); }
+    Point key_centre(std::int32_t key) const { return centre_of(keyboard().key(key)); }
+    Control& control(std::u16string_view id) const { return *keyboard().find_control(id); }
+    std::string typed() const { return narrow(m_field->text_button().text()); }
+    std::string label(std::int32_t key) const { return narrow(keyboard().key(key).text()); }
+
+    void down(Point at) { top().pointer_down({at.x, at.y, 0, 0, 0}); }
+    void move(Point at) { top().pointer_move({at.x, at.y, 0, 0, 0}); }
+    void up(Point at) { top().pointer_up({at.x, at.y, 0, 0, 0}); }
+    void tap(Point at) {
+        down(at);
+        up(at);
+    }
+    void tap_key(std::int32_t key) { tap(key_centre(key)); }
+    void tap_control(std::u16string_view id) { tap(centre_of(control(id))); }
+    void swipe_key(std::int32_t key, Point by) {
+        const Point from = key_centre(key);
+        down(from);
+        move(from + by);
+        up(from + by);
+    }
+    void open() {
+        tap(centre_of(*m_field));
+        ASSERT_EQ(m_stack.top_form(), &keyboard());
+    }
+    void open_empty() {
+        open();
+        m_field->text_button().set_text(u"");
+    }
+    Point symbols_centre() const { return centre_of(m_field->symbols_button()); }
+
+    // Frames of 10 ms on the manual clock, each draining what the scheduler posted.
+    void run_for(std::uint32_t milliseconds) {
+        for (std::uint32_t elapsed = 0; elapsed < milliseconds; elapsed += 10) {
+            drain();
+            m_clock.advance(10);
+        }
+        drain();
+    }
+    static void drain() {
+        platform::Message message;
+        while (platform::peek_message(message)) {
+            platform::dispatch_message(message);
+        }
+    }
+
+    testing::TemporaryFolder m_folder;
+    platform::ManualClock m_clock{1000};
+    std::unique_ptr<CActiveScheduler> m_scheduler;
+    FakeFormStack m_stack;
+    Skin m_skin;
+    testing::EventJournal m_journal;
+    std::unique_ptr<Container> m_owner;
+    std::unique_ptr<EditField> m_field;
+};
+
+TEST_F(EditFieldTest, LaysTheKeysOutOverTheFreeSpace) {
+    open();
+    EXPECT_EQ(m_field->scale(), 2);
+    const std::vector<std::int32_t> columns{0, 22, 44, 66, 88, 111, 133, 155, 177, 200};
+    for (std::int32_t key = 0; key < key_count; ++key) {
+        const std::int32_t column = key % 10;
+        const KeyButton& button = keyboard().key(key);
+        EXPECT_EQ(button.position(), (Point{columns[static_cast<std::size_t>(column)],
+                                            60 + 50 * (key / 10) + (column % 2 != 0 ? 17 : 0)}))
+            << key;
+        EXPECT_EQ(button.size(), (Point{40, 40})) << key;
+        EXPECT_EQ(button.z_order(), 2 * (key / 10) + column % 2) << key;
+    }
+    EXPECT_EQ(label(29), "<-");
+    EXPECT_EQ(label(0), "q");
+    EXPECT_EQ(label(28), ".");
+    EXPECT_EQ(narrow(static_cast<Button&>(control(u"btnLang")).text()), "en");
+    EXPECT_EQ(m_field->preview().size(), (Point{40, 50}));
+    EXPECT_FALSE(m_field->preview().visible_flag());
+    EXPECT_EQ(typed(), "Ada");
+}
+
+TEST_F(EditFieldTest, APressGoesToTheNearestCentre) {
+    open_empty();
+    // Inside both key 0 (0, 60) and key 1 (22, 77), which lies on top, but nearer key 0's centre.
+    tap({25, 85});
+    // Nearer key 1's centre.
+    tap({33, 90});
+    // The centre of the hidden free space: the nearest visible centre is key 14's.
+    tap({120, 135});
+    // Far from every centre: the topmost control under the point, the text line.
+    tap({100, 20});
+    EXPECT_EQ(typed(), "qwg");
+}
+
+TEST_F(EditFieldTest, SwipesPickTheShiftedCharacterAndTheAccents) {
+    const struct {
+        const char* name;
+        std::int32_t key;
+        Point by;
+        const char* entered;
+    } cases[] = {
+        {"q up", 0, {0, -25}, "Q"},
+        {"q down", 0, {3, 30}, "Q"},
+        {"q by twenty is no swipe", 0, {0, 20}, "q"},
+        {"e 29 sideways", 2, {29, 0}, "e"},
+        {"e 45 sideways", 2, {-45, 0}, "é"},
+        {"e 50 sideways", 2, {50, 0}, "ê"},
+        {"E up and 50 sideways", 2, {50, -40}, "Ê"},
+        {"a 200 sideways is capped", 10, {200, 0}, "ą"},
+    };
+    open();
+    for (const auto& c : cases) {
+        m_field->text_button().set_text(u"");
+        swipe_key(c.key, c.by);
+        EXPECT_EQ(typed(), c.entered) << c.name;
+        EXPECT_FALSE(m_field->preview().visible_flag()) << c.name;
+    }
+}
+
+TEST_F(EditFieldTest, ThePreviewShowsWhatTheSwipeWouldEnter) {
+    open();
+    const Point from = key_centre(2); // "e" at (44, 60)
+    down(from);
+    Button& preview = m_field->preview();
+    EXPECT_TRUE(preview.visible_flag());
+    EXPECT_FALSE(preview.enabled_flag());
+    EXPECT_EQ(preview.position(), (Point{44 + 20 - 20, 60 + 20 - 50}));
+    EXPECT_EQ(narrow(preview.text()), "e");
+    move(from + Point{50, 0});
+    EXPECT_EQ(narrow(preview.text()), "ê");
+    move(from + Point{0, -30});
+    EXPECT_EQ(narrow(preview.text()), "E");
+    EXPECT_EQ(label(2), "e"); // labels show the unshifted set
+    up(from + Point{0, -30});
+    EXPECT_FALSE(preview.visible_flag());
+    EXPECT_EQ(typed(), "AdaE");
+}
+
+TEST_F(EditFieldTest, BackspaceAndSpaceEditTheEnd) {
+    open();
+    tap_key(backspace_key);
+    EXPECT_EQ(typed(), "Ad");
+    tap_control(u"btnSpace");
+    EXPECT_EQ(typed(), "Ad ");
+    m_field->text_button().set_text(u"");
+    tap_key(backspace_key);
+    EXPECT_EQ(typed(), "");
+}
+
+TEST_F(EditFieldTest, AShortTapOnSymbolsTypesOneSymbol) {
+    open_empty();
+    down(symbols_centre());
+    run_for(100);
+    up(symbols_centre());
+    EXPECT_TRUE(m_field->symbols_mode());
+    EXPECT_EQ(label(0), "1");
+    EXPECT_EQ(label(21), " ");
+    swipe_key(0, {0, -30});
+    EXPECT_EQ(typed(), "!");
+    EXPECT_FALSE(m_field->symbols_mode());
+    EXPECT_EQ(label(0), "q");
+    run_for(1000);
+    EXPECT_FALSE(m_field->symbols_mode());
+}
+
+TEST_F(EditFieldTest, HoldingSymbolsLocksThemUntilTheLockIsTapped) {
+    open_empty();
+    const Point symbols = symbols_centre();
+    down(symbols);
+    run_for(290);
+    EXPECT_TRUE(m_field->symbols_button().visible_flag());
+    run_for(20);
+    EXPECT_FALSE(m_field->symbols_button().visible_flag());
+    EXPECT_TRUE(m_field->symbols_lock_button().visible_flag());
+    up(symbols);
+    tap_key(0);
+    tap_key(12);
+    EXPECT_EQ(typed(), "1-");
+    EXPECT_TRUE(m_field->symbols_mode());
+    EXPECT_EQ(label(0), "1");
+    tap(centre_of(m_field->symbols_lock_button()));
+    EXPECT_FALSE(m_field->symbols_mode());
+    EXPECT_TRUE(m_field->symbols_button().visible_flag());
+    EXPECT_FALSE(m_field->symbols_lock_button().visible_flag());
+    EXPECT_EQ(label(0), "q");
+}
+
+TEST_F(EditFieldTest, TheLanguageKeyTogglesTheLayout) {
+    open();
+    tap_control(u"btnLang");
+    EXPECT_EQ(m_field->layout(), 1);
+    EXPECT_EQ(narrow(static_cast<Button&>(control(u"btnLang")).text()), "ru");
+    EXPECT_EQ(label(0), "й");
+    tap_key(28);
+    EXPECT_EQ(typed(), "Adaю");
+    tap_control(u"btnLang");
+    EXPECT_EQ(m_field->layout(), 0);
+    EXPECT_EQ(label(0), "q");
+}
+
+TEST_F(EditFieldTest, CancelKeepsTheTextAndRaisesNothing) {
+    open();
+    tap_key(0);
+    tap_control(u"btnCancel");
+    EXPECT_EQ(m_stack.top_form(), m_owner.get());
+    EXPECT_EQ(narrow(m_field->text()), "Ada");
+    EXPECT_THAT(m_journal.events, IsEmpty());
+}
+
+TEST_F(EditFieldTest, OkStoresTheTextAndRaisesEditAccepted) {
+    open();
+    tap_key(0);
+    tap_control(u"btnOk");
+    EXPECT_EQ(m_stack.top_form(), m_owner.get());
+    EXPECT_EQ(narrow(m_field->text()), "Adaq");
+    EXPECT_THAT(m_journal.events, ElementsAre("edit Name"));
+    // Opening again starts from the stored text, in letters.
+    open();
+    EXPECT_EQ(typed(), "Adaq");
+    EXPECT_FALSE(m_field->symbols_mode());
+}
+
+TEST_F(EditFieldTest, TheBackdropIsTheScreenAtAQuarterOfItsBrightness) {
+    RenderSurface screen_picture(screen);
+    fill_rect(screen_picture, {0, 0}, screen, {0, 0, 0, 255});
+    m_owner->paint(screen_picture, {0, 0});
+    open();
+    RenderSurface frame(screen);
+    keyboard().paint(frame, {0, 0});
+    // Inside the edit field, between the keys, where only the backdrop is drawn.
+    const Point inside{15, 105};
+    EXPECT_EQ(keyboard().control_at(inside)->z_order(), -1000);
+    EXPECT_NE(testing::pixel_at(screen_picture, inside), 0);
+    EXPECT_EQ(testing::pixel_at(frame, inside), quarter(testing::pixel_at(screen_picture, inside)));
+}
+
+TEST_F(EditFieldTest, WithoutAFormOnTheStackTheBackdropStaysAsItWas) {
+    m_stack.remove_form(*m_owner);
+    m_field->open_keyboard();
+    RenderSurface frame(screen);
+    fill_rect(frame, {0, 0}, screen, {255, 255, 255, 255});
+    keyboard().paint(frame, {0, 0});
+    EXPECT_EQ(testing::pixel_at(frame, {5, 230}), 0xFFFF);
+}
+
+TEST_F(EditFieldTest, AFieldDestroyedWhileTypingTakesItsKeyboardOffTheStack) {
+    open();
+    m_field.reset();
+    EXPECT_THAT(m_stack.forms, ElementsAre(m_owner.get()));
+}
+
+// The keyboard as the screen shows it, against tests/reference/keyboard_<name>.png.
+void expect_reference(const RenderSurface& frame, const std::string& name) {
+    const std::filesystem::path reference = std::filesystem::path(PELICARDIA_SOURCE_DIR) / "tests" /
+                                            "reference" / ("keyboard_" + name + ".png");
+    const char* update = std::getenv("PELICARDIA_UPDATE_REFERENCES");
+    if (update != nullptr && std::string(update) == "1") {
+        ASSERT_TRUE(write_png(*frame.target(), reference.u16string()));
+        return;
+    }
+    const std::unique_ptr<PixelSurface> expected = read_png(reference.u16string());
+    ASSERT_NE(expected, nullptr) << "no reference picture at " << reference;
+    ASSERT_EQ(expected->width(), frame.size().x);
+    ASSERT_EQ(expected->height(), frame.size().y);
+    int differing = 0;
+    for (std::int32_t y = 0; y < frame.size().y; ++y) {
+        differing += static_cast<int>(!std::equal(
+            expected->row(y), expected->row(y) + frame.size().x, frame.target()->row(y)));
+    }
+    if (differing != 0) {
+        const std::filesystem::path actual =
+            std::filesystem::current_path() / ("keyboard_" + name + ".actual.png");
+        write_png(*frame.target(), actual.u16string());
+        ADD_FAILURE() << differing << " rows differ from " << reference << "; see " << actual;
+    }
+}
+
+TEST_F(EditFieldTest, KeyboardPicturesMatchTheReferences) {
+    const struct {
+        const char* name;
+        std::int32_t layout;
+        bool symbols;
+    } cases[] = {{"en_letters", 0, false},
+                 {"en_symbols", 0, true},
+                 {"ru_letters", 1, false},
+                 {"ru_symbols", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        while (m_field->layout() != c.layout) {
+            tap_control(u"btnLang");
+        }
+        if (c.symbols) {
+            tap(symbols_centre());
+        }
+        RenderSurface frame(screen);
+        top().paint(frame, {0, 0});
+        expect_reference(frame, c.name);
+        tap_control(u"btnCancel");
+    }
+}
+
+} // namespace
+} // namespace pelicardia

@@ -1,0 +1,553 @@
+// The list control on touch and keypad devices. The letter-bar picture is checked against its
+// reference; after an intended change of the look, write the reference anew with
+//   PELICARDIA_UPDATE_REFERENCES=1 build/default/tests/test_controls --gtest_filter='ListPicture.*'
+// and look at tests/reference/list_letter_bar.png before committing it.
+
+#include "controls/list_control.h"
+#include "controls/list_skin.h"
+#include "graphics/fill.h"
+#include "graphics/font.h"
+#include "graphics/render_surface.h"
+#include "platform/text.h"
+#include "skin/container.h"
+#include "support/reference_picture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Items named by their number. Notes every row it renders and every letter cell it is asked
+// for. With letters there is one cell per letter, and the first item of a letter is three times
+// its place in the alphabet.
+class NumberedList final : public ListControl {
+public:
+    NumberedList(Container& form, std::u16string name, bool keypad, std::int32_t count,
+                 std::vector<std::u16string> letters = {})
+        : ListControl(form, std::move(name), SkinMode::Form, keypad), m_count(count),
+          m_letters(std::move(letters)) {
+        render_decor();
+    }
+
+    std::u16string cell_text(std::int32_t cell) const override {
+        asked_cells.push_back(cell);
+        return m_letters.at(static_cast<std::size_t>(cell));
+    }
+    std::int32_t find_cell(std::u16string_view text) const override {
+        const auto letter = std::find(m_letters.begin(), m_letters.end(), text);
+        return static_cast<std::int32_t>(letter - m_letters.begin()) * 3;
+    }
+    void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                     bool selected, bool highlighted) override {
+        rendered.push_back(index);
+        const Appearance& look = row_appearance(index, highlighted);
+        look.picture.draw(surface, at, size);
+        look.font->draw_text(surface, look.color,
+                             u"Item " + platform::to_decimal(index) + (selected ? u" *" : u""),
+                             {at.x + 8, at.y}, size, HAlignment::LEFT, VAlignment::VCENTER);
+    }
+    std::int32_t item_count() const override { return m_count; }
+    void set_count(std::int32_t count) { m_count = count; }
+    std::int32_t cell_count() const override {
+        return m_letters.empty() ? ListControl::cell_count()
+                                 : static_cast<std::int32_t>(m_letters.size());
+    }
+
+    using ListControl::row_appearance;
+
+    mutable std::vector<std::int32_t> asked_cells;
+    std::vector<std::int32_t> rendered;
+
+private:
+    std::int32_t m_count;
+    std::vector<std::u16string> m_letters;
+};
+
+std::vector<std::u16string> alphabet() {
+    std::vector<std::u16string> letters;
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        letters.emplace_back(1, letter);
+    }
+    return letters;
+}
+
+// "Plain" stands at (10, 20), 200 x 200, rows of 40: five rows show. "Lettered" stands at
+// (0, 0), 240 x 283, rows of 40, with a bar of 13 cells of 21 under a cap of 10.
+class ListTest : public testing::ListSkinTest {
+protected:
+    ListTest() { m_form.set_visible(true); }
+
+    void press(ListControl& list, std::int32_t x, std::int32_t y) {
+        list.on_pointer_down(PointerEvent{x, y, m_time});
+    }
+    void move(ListControl& list, std::int32_t x, std::int32_t y) {
+        list.on_pointer_move(PointerEvent{x, y, m_time});
+    }
+    void release(ListControl& list, std::int32_t x, std::int32_t y) {
+        list.on_pointer_up(PointerEvent{x, y, m_time});
+    }
+    void frames(ListControl& list, int count, double seconds = 0.01) {
+        for (int frame = 0; frame < count; ++frame) {
+            list.animate(seconds);
+            m_time += static_cast<std::uint32_t>(seconds * 1000);
+        }
+    }
+    // Drags the content up by distance pixels and lets go of it at rest: the release comes so
+    // long after the last move that no sample is left to flick with.
+    void drag(ListControl& list, std::int32_t distance) {
+        press(list, 100, 150);
+        m_time += 10;
+        move(list, 100, 150 - distance);
+        m_time += 400;
+        release(list, 100, 150 - distance);
+    }
+
+    // Fifty pixels up in 100 ms.
+    void flick(ListControl& list) {
+        press(list, 60, 200);
+        m_time += 100;
+        move(list, 60, 150);
+        release(list, 60, 150);
+    }
+
+    Container m_form{m_skin, u"Lists", SkinMode::Form, &m_events, {0, 0}, {240, 320}};
+    std::uint32_t m_time = 1000;
+};
+
+struct TapCase {
+    const char* name;
+    std::int32_t scroll;
+    int held_frames; // of 10 ms
+    std::int32_t highlight;
+    std::vector<std::string> events;
+};
+
+class ListTapTest : public ListTest, public ::testing::WithParamInterface<TapCase> {};
+
+// The press at y 105 lies 85 pixels into the list.
+TEST_P(ListTapTest, ActivatesTheItemUnderARestingPress) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    drag(list, GetParam().scroll);
+    press(list, 60, 105);
+    frames(list, GetParam().held_frames);
+    EXPECT_EQ(list.highlight(), GetParam().highlight);
+    release(list, 62, 107);
+    EXPECT_EQ(m_events.lines, GetParam().events);
+    EXPECT_EQ(list.highlight(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, ListTapTest,
+    ::testing::Values(
+        TapCase{"ShorterThan50msActivatesNothing", 0, 4, -1, {}},
+        TapCase{"After60msActivatesTheItemUnderIt", 0, 6, 2, {"item 2 source -1 at 62 107"}},
+        TapCase{"OnAScrolledListTheScrollCounts", 50, 6, 3, {"item 3 source -1 at 62 107"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, APressBelowTheLastItemHighlightsNothing) {
+    NumberedList list(m_form, u"Plain", false, 3);
+    press(list, 60, 150);
+    frames(list, 6);
+    EXPECT_EQ(list.highlight(), -1);
+    release(list, 60, 150);
+    EXPECT_THAT(m_events.lines, IsEmpty());
+}
+
+TEST_F(ListTest, APressOnAMovingListOnlyStopsIt) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    flick(list);
+    ASSERT_GT(list.velocity(), 0.0);
+    press(list, 60, 105);
+    frames(list, 10);
+    EXPECT_EQ(list.velocity(), 0.0);
+    release(list, 60, 105);
+    EXPECT_THAT(m_events.lines, IsEmpty());
+}
+
+struct MoveCase {
+    const char* name;
+    std::vector<std::int32_t> moves; // y of each move after the highlight showed
+    std::vector<std::string> events;
+};
+
+class ListPressMoveTest : public ListTest, public ::testing::WithParamInterface<MoveCase> {};
+
+// A move is weighed against the movement summed before it.
+TEST_P(ListPressMoveTest, MoreThanTenPixelsTurnAPressIntoAFlick) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    press(list, 60, 105);
+    frames(list, 6);
+    ASSERT_EQ(list.highlight(), 2);
+    for (const std::int32_t y : GetParam().moves) {
+        m_time += 10;
+        move(list, 60, y);
+    }
+    release(list, 60, GetParam().moves.back());
+    EXPECT_EQ(m_events.lines, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ListPressMoveTest,
+                         ::testing::Values(MoveCase{"TenPixelsStayATap",
+                                                    {100, 105, 105},
+                                                    {"item 2 source -1 at 60 105"}},
+                                           MoveCase{"ElevenPixelsMakeAFlick", {99, 104, 104}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Sample {
+    std::int32_t y;
+    std::uint32_t time;
+};
+
+struct FlickCase {
+    const char* name;
+    std::vector<Sample> samples; // the press, the moves and the release
+    double velocity;
+};
+
+class ListFlickTest : public ListTest, public ::testing::WithParamInterface<FlickCase> {};
+
+TEST_P(ListFlickTest, TheSpeedComesFromTheLast250ms) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    const std::vector<Sample>& samples = GetParam().samples;
+    list.on_pointer_down(PointerEvent{60, samples.front().y, samples.front().time});
+    for (std::size_t i = 1; i + 1 < samples.size(); ++i) {
+        list.on_pointer_move(PointerEvent{60, samples[i].y, samples[i].time});
+    }
+    list.on_pointer_up(PointerEvent{60, samples.back().y, samples.back().time});
+    EXPECT_EQ(list.velocity(), GetParam().velocity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flicks, ListFlickTest,
+    ::testing::Values(
+        FlickCase{
+            "FiftyPixelsUpIn100ms", {{200, 1000}, {175, 1050}, {150, 1100}, {150, 1100}}, 500},
+        FlickCase{"OlderSamplesAreIgnored",
+                  {{300, 700}, {200, 1000}, {175, 1050}, {150, 1100}, {150, 1100}},
+                  500},
+        FlickCase{"DownwardsIsNegative", {{150, 1000}, {200, 1100}, {200, 1100}}, -500},
+        FlickCase{"TheSpeedIsAWholeNumber", {{200, 1000}, {193, 1030}, {193, 1030}}, 233},
+        FlickCase{"AReleaseAtThePressTimeCountsAs100ms", {{200, 1000}, {190, 1000}}, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, AFlickSlowsDownAndStops) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    flick(list);
+    ASSERT_EQ(list.velocity(), 500.0);
+    const double start = list.get_scroll();
+    frames(list, 1);
+    // Slowed by 9 pixels per second per second plus twice its speed per second.
+    EXPECT_DOUBLE_EQ(list.get_scroll(), start + 5.0);
+    EXPECT_DOUBLE_EQ(list.velocity(), 500.0 - (2 * 500.0 + 9.0) * 0.01);
+    frames(list, 500);
+    EXPECT_EQ(list.velocity(), 0.0);
+    const double rest = list.get_scroll();
+    frames(list, 10);
+    EXPECT_EQ(list.get_scroll(), rest);
+}
+
+struct SpringCase {
+    const char* name;
+    std::int32_t drag;
+    double end;
+};
+
+class ListSpringTest : public ListTest, public ::testing::WithParamInterface<SpringCase> {};
+
+// Twenty rows of 40 in a view of 200: the last page starts at 600.
+TEST_P(ListSpringTest, ADragPastAnEndSpringsBackWithoutOvershoot) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    drag(list, GetParam().drag);
+    const double end = GetParam().end;
+    const double past = list.get_scroll() - end;
+    ASSERT_EQ(std::abs(past), 30.0);
+    for (int frame = 0; frame < 100; ++frame) {
+        frames(list, 1);
+        ASSERT_GE((list.get_scroll() - end) * past, 0.0) << "overshot in frame " << frame;
+    }
+    EXPECT_EQ(list.get_scroll(), end);
+    EXPECT_EQ(list.velocity(), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Springs, ListSpringTest,
+                         ::testing::Values(SpringCase{"PastTheTop", -30, 0.0},
+                                           SpringCase{"PastTheBottom", 630, 600.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, AListShorterThanItsViewNeverScrolls) {
+    NumberedList list(m_form, u"Plain", false, 3);
+    press(list, 60, 200);
+    m_time += 100;
+    move(list, 60, 150);
+    EXPECT_EQ(list.get_scroll(), 0.0);
+    release(list, 60, 150);
+    frames(list, 20);
+    EXPECT_EQ(list.get_scroll(), 0.0);
+    EXPECT_EQ(list.velocity(), 0.0);
+}
+
+TEST_F(ListTest, TheLetterBarShowsEverySecondOfTwentySixLetters) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    list.asked_cells.clear();
+    list.render_decor();
+    EXPECT_THAT(list.asked_cells, ElementsAre(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24));
+    EXPECT_EQ(list.bar_width(), 20);
+}
+
+struct LetterCase {
+    const char* name;
+    std::int32_t x;
+    std::int32_t y;
+    double scroll;
+};
+
+class ListLetterTest : public ListTest, public ::testing::WithParamInterface<LetterCase> {};
+
+// The 273 pixels under the cap hold 26 letters of 10.5 pixels each, shown in cells of 21.
+TEST_P(ListLetterTest, ReleasingOnTheBarJumpsToTheLetter) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    drag(list, 400);
+    press(list, GetParam().x, GetParam().y);
+    m_time += 10;
+    move(list, GetParam().x, GetParam().y + 1);
+    move(list, GetParam().x, GetParam().y);
+    release(list, GetParam().x, GetParam().y);
+    EXPECT_EQ(list.get_scroll(), GetParam().scroll);
+}
+
+// Sixty rows of 40 in a view of 283: the last page starts at 2117.
+INSTANTIATE_TEST_SUITE_P(
+    Letters, ListLetterTest,
+    ::testing::Values(LetterCase{"TheUpperHalfOfAShownCellIsItsLetter", 230, 15, 0.0},
+                      LetterCase{"TheLowerHalfIsTheLetterNotShown", 230, 25, 3 * 40.0},
+                      LetterCase{"TheCapCountsAsTheFirstLetter", 230, 3, 0.0},
+                      LetterCase{"ALetterPastTheLastPageStopsThere", 230, 280, 2117.0},
+                      LetterCase{"FortyPixelsFromTheEdgeIsNoLongerTheBar", 200, 25, 400.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, TheRowCacheRendersOnlyRowsThatEnterOrChange) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(0, 1, 2, 3, 4, 5, 6));
+    list.rendered.clear();
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, IsEmpty());
+    drag(list, 60);
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(7));
+    list.rendered.clear();
+    // Pulled more than a row past the top: the window starts before the first item.
+    drag(list, -110);
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(0));
+    list.rendered.clear();
+    list.invalidate_row(3);
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(3));
+    list.rendered.clear();
+    list.invalidate_rows();
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(0, 1, 2, 3, 4, 5));
+}
+
+TEST_F(ListTest, AWiderListRendersItsRowsAgain) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    list.rendered.clear();
+    list.set_placement({10, 20}, {220, 200});
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(0, 1, 2, 3, 4, 5, 6));
+}
+
+TEST_F(ListTest, RowsPastTheEndOfAShorterListAreNotDrawn) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    list.set_count(3);
+    const Color backdrop{0x60, 0x90, 0x60, 255};
+    fill_rect(target, {0, 0}, {240, 320}, backdrop);
+    list.paint(target, list.position());
+    EXPECT_NE(target.target()->row(20 + 2 * 40 + 20)[150], to_rgb565(backdrop));
+    EXPECT_EQ(target.target()->row(20 + 3 * 40 + 20)[150], to_rgb565(backdrop));
+}
+
+struct LookCase {
+    const char* name;
+    bool keypad;
+    std::int32_t index;
+    bool highlighted;
+    const char16_t* look;
+};
+
+class ListLookTest : public ListTest, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(ListLookTest, RowsTakeTheLookOfTheirParityAndHighlight) {
+    NumberedList list(m_form, u"Plain", GetParam().keypad, 20);
+    RenderSurface actual({1, 1});
+    RenderSurface expected({1, 1});
+    list.row_appearance(GetParam().index, GetParam().highlighted)
+        .picture.draw(actual, {0, 0}, {1, 1});
+    list.get_picture(GetParam().look, PictureRef()).draw(expected, {0, 0}, {1, 1});
+    EXPECT_EQ(actual.target()->row(0)[0], expected.target()->row(0)[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, ListLookTest,
+    ::testing::Values(LookCase{"EvenRows", false, 4, false, u"ItemNormal"},
+                      LookCase{"OddRows", false, 3, false, u"ItemNormalOdd"},
+                      LookCase{"TheHighlightOnATouchScreen", false, 3, true, u"ItemHighlight"},
+                      LookCase{"NoHighlightInRowsOnAKeypad", true, 3, true, u"ItemNormalOdd"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, SelectingRendersTheOldAndTheNewRowAndTellsTheForm) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    list.set_selection(2);
+    list.set_selection(2);
+    EXPECT_EQ(list.highlight(), 2);
+    list.rendered.clear();
+    list.set_selection(4);
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(2, 4));
+    list.set_selection(-1);
+    EXPECT_EQ(list.highlight(), 4);
+    EXPECT_THAT(m_events.lines,
+                ElementsAre("selection changed", "selection changed", "selection changed"));
+}
+
+TEST_F(ListTest, HidingFreesTheLetterBarAndShowingRendersItAgain) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    list.set_visible(false);
+    EXPECT_EQ(list.bar_width(), 0);
+    list.set_visible(true);
+    EXPECT_EQ(list.bar_width(), 20);
+}
+
+TEST_F(ListTest, ATouchListLeavesTheKeysAlone) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    EXPECT_FALSE(list.on_key_down(KeyCode::Down));
+    EXPECT_FALSE(list.on_key_down(KeyCode::Enter));
+    EXPECT_FALSE(list.on_key_up(KeyCode::Down));
+    list.set_cursor(3);
+    EXPECT_EQ(list.highlight(), -1);
+    EXPECT_THAT(m_events.lines, IsEmpty());
+}
+
+// Keypad frames last 1/64 s, so that a second is an exact number of them.
+constexpr double keypad_frame = 1.0 / 64;
+
+TEST_F(ListTest, HoldingDownForASecondReaches350PixelsPerSecondAndCoastsOneMoreRow) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    ASSERT_TRUE(list.on_key_down(KeyCode::Down));
+    frames(list, 64, keypad_frame);
+    // 150 pixels per second to start with, 200 more for every second held.
+    EXPECT_NEAR(list.velocity(), 350.0, 0.05);
+    ASSERT_TRUE(list.on_key_up(KeyCode::Down));
+    const std::int32_t reached = list.highlight();
+    const double at_release = list.cursor_position();
+    EXPECT_GT(at_release, reached * 40.0);
+    frames(list, 128, keypad_frame);
+    EXPECT_EQ(list.highlight(), reached + 2);
+    EXPECT_EQ(list.cursor_position(), (reached + 2) * 40.0);
+    // The view keeps the cursor row at the middle of the list's 200 pixels.
+    EXPECT_EQ(list.get_scroll(), list.cursor_position() - 100.0);
+}
+
+struct KeyCase {
+    const char* name;
+    std::int32_t start;
+    KeyCode key;
+    int held_frames;
+    std::int32_t end;
+};
+
+class ListKeyTest : public ListTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ListKeyTest, TheCursorMovesRowByRow) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    list.set_cursor(GetParam().start);
+    list.on_key_down(GetParam().key);
+    frames(list, GetParam().held_frames, keypad_frame);
+    list.on_key_up(GetParam().key);
+    frames(list, 128, keypad_frame);
+    EXPECT_EQ(list.highlight(), GetParam().end);
+    EXPECT_EQ(list.cursor_position(), GetParam().end * 40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ListKeyTest,
+    ::testing::Values(KeyCase{"AShortPressMovesOneRow", 3, KeyCode::Down, 1, 4},
+                      KeyCase{"AShortPressUpMovesOneRowBack", 3, KeyCode::Up, 1, 2},
+                      KeyCase{"TheFirstRowIsTheTop", 0, KeyCode::Up, 64, 0},
+                      KeyCase{"TheLastRowIsTheBottom", 19, KeyCode::Down, 64, 19},
+                      KeyCase{"TheFirstPressFindsTheFirstRow", -1, KeyCode::Down, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, EnterWithoutACursorActivatesIndexMinusOne) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    EXPECT_TRUE(list.on_key_down(KeyCode::Enter));
+    EXPECT_FALSE(list.on_key_down(KeyCode::Left));
+    EXPECT_THAT(m_events.lines, ElementsAre("item -1 source 0 at 0 0"));
+}
+
+TEST_F(ListTest, HidingAKeypadListLetsGoOfTheKeys) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    list.set_cursor(3);
+    list.on_key_down(KeyCode::Down);
+    list.set_visible(false);
+    list.set_visible(true);
+    frames(list, 64, keypad_frame);
+    EXPECT_EQ(list.highlight(), 3);
+}
+
+TEST_F(ListTest, ShowingAKeypadListPutsTheCursorOnTheSelection) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    list.set_selection(5);
+    EXPECT_EQ(list.cursor_position(), 0.0);
+    list.set_visible(false);
+    list.set_visible(true);
+    EXPECT_EQ(list.cursor_position(), 5 * 40.0);
+}
+
+TEST_F(ListTest, TheKeypadCursorIsDrawnOverTheRowItIsOn) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    list.set_cursor(2);
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    // Rows 2 and 4 share the even look; row 2 covers 100 to 139 of the target.
+    const auto pixel = [&target](std::int32_t y) { return target.target()->row(y)[150]; };
+    EXPECT_EQ(pixel(100), pixel(139));
+    EXPECT_NE(pixel(100), pixel(180));
+    EXPECT_EQ(pixel(140), pixel(60));
+}
+
+using ListPicture = ListTest;
+
+// Mid-scroll, with the pointer held on the letter I of the bar.
+TEST_F(ListPicture, ALetterBarWithItsPromptMatchesTheReference) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    drag(list, 130);
+    press(list, 230, 25);
+    move(list, 230, 100);
+    RenderSurface screen({240, 320});
+    fill_rect(screen, {0, 0}, {240, 320}, Color{0x60, 0x90, 0x60, 255});
+    list.paint(screen, list.position());
+    testing::expect_reference(*screen.target(), "list_letter_bar");
+}
+
+} // namespace
+} // namespace pelicardia

@@ -1,0 +1,264 @@
+// The menu and its look at depth 2. After an intended change of that look, write the reference
+// picture anew with
+//   PELICARDIA_UPDATE_REFERENCES=1 build/default/tests/test_controls --gtest_filter='Menu*'
+// and look at tests/reference/menu_depth_2.png before committing it.
+
+#include "controls/menu.h"
+
+#include "app/fatal_error.h"
+#include "controls/menu_skin.h"
+#include "graphics/fill.h"
+#include "graphics/render_surface.h"
+#include "skin/container.h"
+#include "skin/menu_item.h"
+#include "support/reference_picture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(MenuItem, CopiesAreDeep) {
+    MenuItem sorting(u"sorting", u"Sorting");
+    sorting.add_item(MenuItem(u"first", u"By first name"));
+    MenuItem root(u"Menu", u"");
+    root.add_item(sorting);
+    sorting.remove_all_items();
+    ASSERT_EQ(root.items().count(), 1);
+    EXPECT_TRUE(root.items()[0].is_submenu());
+    EXPECT_EQ(root.items()[0].items()[0].id(), u"first");
+    EXPECT_FALSE(sorting.is_submenu());
+}
+
+TEST(MenuItemDeathTest, AnIndexOutsideTheItemsIsFatal) {
+    MenuItem root(u"Menu", u"");
+    root.add_item(MenuItem(u"new", u"New"));
+    const VBCollection& items = root.items();
+    EXPECT_EXIT(items[1], ::testing::ExitedWithCode(fatal_exit_code),
+                "Gluck: pos is invalid @ VBCollection::operator\\[\\]");
+    EXPECT_EXIT(items[-1], ::testing::ExitedWithCode(fatal_exit_code), "pos is invalid");
+}
+
+// A 240 x 300 panel at (0, 10) with a 300-pixel menu area; rows and back buttons are 30 high.
+// The root: New, Sorting (By first name, By last name, More (By company, Unsorted)), Empty (a
+// submenu item without sub-items), Exit.
+class MenuTest : public testing::MenuSkinTest {
+protected:
+    MenuTest() {
+        m_form.set_visible(true);
+        m_panel.set_menu_height(300);
+        MenuItem more(u"more", u"More");
+        more.add_item(MenuItem(u"company", u"By company"));
+        more.add_item(MenuItem(u"none", u"Unsorted"));
+        MenuItem sorting(u"sorting", u"Sorting");
+        sorting.add_item(MenuItem(u"first", u"By first name"));
+        sorting.add_item(MenuItem(u"last", u"By last name"));
+        sorting.add_item(more);
+        MenuItem& root = m_panel.root_item();
+        root.add_item(MenuItem(u"new", u"New"));
+        root.add_item(sorting);
+        root.add_item(MenuItem(u"empty", u"Empty"));
+        root.add_item(MenuItem(u"exit", u"Exit"));
+        m_panel.open_menu();
+        m_journal.events.clear();
+    }
+
+    // Frames of exactly dt seconds, as the manual clock gives them.
+    void run_frames(int count, double dt = 0.02) {
+        for (int frame = 0; frame < count; ++frame) {
+            m_form.animate(dt);
+        }
+    }
+
+    void choose(std::int32_t index) { m_panel.on_item_activated(m_panel.list(), {-1, index, {}}); }
+
+    void tap(Point at) {
+        m_form.pointer_down({at.x, at.y, 1, 0, 0});
+        run_frames(5);
+        m_form.pointer_up({at.x, at.y, 2, 0, 0});
+    }
+
+    void tap_back_button(std::int32_t depth) {
+        const Button& button = m_panel.back_button(depth);
+        tap(button.position() + Point{button.size().x / 2, button.size().y / 2});
+    }
+
+    const std::u16string& current_id() const { return m_panel.current_item()->id(); }
+
+    Container m_form{m_skin, u"MenuHost", SkinMode::Form, &m_journal, {0, 0}, {240, 320}};
+    MenuPanel m_panel{m_form, u"MenuPanel", SkinMode::Form};
+};
+
+TEST_F(MenuTest, TheListRisesToAllItsRowsAtTheBottomOfTheMenuArea) {
+    EXPECT_EQ(m_panel.list().texts(),
+              (std::vector<std::u16string>{u"New", u"Sorting", u"Empty", u"Exit"}));
+    run_frames(11);
+    EXPECT_EQ(m_panel.list_height(), 110.0);
+    run_frames(1);
+    EXPECT_EQ(m_panel.list_height(), 120.0);
+    EXPECT_EQ(m_panel.list().position(), (Point{0, 10 + 180}));
+    EXPECT_EQ(m_panel.list().size(), (Point{240, 120}));
+    run_frames(10);
+    EXPECT_EQ(m_panel.list_height(), 120.0);
+}
+
+TEST_F(MenuTest, ACommandReportsItsIdAndSelectsItsRow) {
+    choose(3);
+    EXPECT_THAT(m_journal.events, ElementsAre("selection Menu", "command exit"));
+    EXPECT_EQ(m_panel.list().selection(), 3);
+}
+
+// Closes the menu and empties it on a command, as the main form does, before it looks at it.
+class ClosingOwner : public testing::EventJournal {
+public:
+    void on_menu_command(std::u16string_view command) override {
+        panel->close_menu();
+        panel->root_item().remove_all_items();
+        EventJournal::on_menu_command(command);
+    }
+
+    MenuPanel* panel = nullptr;
+};
+
+TEST_F(MenuTest, TheCommandOutlivesTheMenuItsOwnerEmpties) {
+    ClosingOwner owner;
+    Container form(m_skin, u"MenuHost", SkinMode::Form, &owner, {0, 0}, {240, 320});
+    MenuPanel panel(form, u"MenuPanel", SkinMode::Form);
+    owner.panel = &panel;
+    MenuItem sorting(u"sorting", u"Sorting");
+    sorting.add_item(MenuItem(u"a rather long command id", u"Long"));
+    panel.root_item().add_item(sorting);
+    panel.open_menu();
+    owner.events.clear();
+    panel.on_item_activated(panel.list(), {-1, 0, {}});
+    panel.on_item_activated(panel.list(), {-1, 0, {}});
+    EXPECT_THAT(owner.events, ElementsAre("selection Menu", "command a rather long command id"));
+    EXPECT_EQ(panel.current_item(), nullptr);
+}
+
+TEST_F(MenuTest, AnItemWithoutSubItemsIsACommand) {
+    choose(2);
+    EXPECT_THAT(m_journal.events, ElementsAre("selection Menu", "command empty"));
+    EXPECT_EQ(m_panel.depth(), 0);
+}
+
+TEST_F(MenuTest, ATapOnARowChoosesIt) {
+    run_frames(20);
+    tap({120, 10 + 180 + 15});
+    EXPECT_THAT(m_journal.events, Contains("command new"));
+}
+
+TEST_F(MenuTest, ActivationsOutsideTheLevelOrFromElsewhereAreIgnored) {
+    choose(4);
+    choose(-1);
+    Button stranger(m_panel.get_content(), u"btnCombo", SkinMode::Kind);
+    m_panel.on_item_activated(stranger, {-1, 0, {}});
+    EXPECT_THAT(m_journal.events, IsEmpty());
+}
+
+TEST_F(MenuTest, ASubmenuGetsABackButtonWithItsText) {
+    choose(1);
+    EXPECT_EQ(current_id(), u"sorting");
+    ASSERT_EQ(m_panel.depth(), 1);
+    EXPECT_EQ(m_panel.back_button(0).text(), u"Sorting");
+    EXPECT_EQ(m_panel.list().texts(),
+              (std::vector<std::u16string>{u"By first name", u"By last name", u"More"}));
+    EXPECT_EQ(m_panel.list_height(), 0.0);
+}
+
+TEST_F(MenuTest, TheBackButtonFallsFromItsRowOntoTheRisenList) {
+    run_frames(20);
+    // The Sorting row's top is at 210 in the panel.
+    choose(1);
+    run_frames(1);
+    EXPECT_EQ(m_panel.back_button(0).position().y, 10 + 210);
+    run_frames(60);
+    EXPECT_EQ(m_panel.list().position().y, 10 + 210);
+    EXPECT_EQ(m_panel.back_button(0).position(), (Point{0, 10 + 180}));
+    EXPECT_EQ(m_panel.back_button(0).size(), (Point{240, 30}));
+}
+
+TEST_F(MenuTest, BackButtonsAndTheBackKeyReturnToTheRoot) {
+    choose(1);
+    run_frames(60);
+    tap_back_button(0);
+    EXPECT_EQ(current_id(), u"Menu");
+    EXPECT_EQ(m_panel.depth(), 0);
+    choose(1);
+    choose(2);
+    EXPECT_EQ(current_id(), u"more");
+    EXPECT_TRUE(m_panel.on_key_down(KeyCode::Backspace));
+    EXPECT_EQ(current_id(), u"sorting");
+    EXPECT_TRUE(m_panel.on_key_down(KeyCode::Left));
+    EXPECT_EQ(current_id(), u"Menu");
+    EXPECT_EQ(m_panel.depth(), 0);
+    EXPECT_EQ(m_panel.list().texts().size(), 4u);
+}
+
+TEST_F(MenuTest, TheOuterBackButtonDropsTheInnerOnes) {
+    choose(1);
+    choose(2);
+    run_frames(60);
+    ASSERT_EQ(m_panel.depth(), 2);
+    tap_back_button(0);
+    EXPECT_EQ(current_id(), u"Menu");
+    EXPECT_EQ(m_panel.depth(), 0);
+}
+
+TEST_F(MenuTest, TheBackKeyAtTheRootIsUsedUpAndChangesNothing) {
+    for (const KeyCode key : {KeyCode::Backspace, KeyCode::Left}) {
+        EXPECT_TRUE(m_panel.on_key_down(key));
+        EXPECT_EQ(current_id(), u"Menu");
+        EXPECT_EQ(m_panel.list().texts().size(), 4u);
+    }
+}
+
+TEST_F(MenuTest, OpeningAnOpenMenuLeavesItAsItIs) {
+    choose(1);
+    m_panel.open_menu();
+    EXPECT_EQ(current_id(), u"sorting");
+    EXPECT_EQ(m_panel.depth(), 1);
+}
+
+TEST_F(MenuTest, ReopeningAfterClosingStartsAtTheRoot) {
+    choose(1);
+    choose(2);
+    m_panel.close_menu();
+    EXPECT_THAT(m_panel.list().texts(), IsEmpty());
+    EXPECT_EQ(m_panel.depth(), 0);
+    m_panel.open_menu();
+    EXPECT_EQ(current_id(), u"Menu");
+    EXPECT_EQ(m_panel.depth(), 0);
+    EXPECT_EQ(m_panel.list().selection(), -1);
+}
+
+TEST_F(MenuTest, WithMoreBackButtonsThanRoomTheListKeepsNoHeight) {
+    m_panel.set_menu_height(40);
+    choose(1);
+    choose(2);
+    run_frames(20);
+    EXPECT_EQ(m_panel.list_height(), 0.0);
+    EXPECT_EQ(m_panel.list().size().y, 0);
+}
+
+TEST_F(MenuTest, AtDepthTwoMatchesTheReference) {
+    choose(1);
+    run_frames(30);
+    choose(2);
+    run_frames(60);
+    RenderSurface frame({240, 320});
+    fill_rect(frame, {0, 0}, {240, 320}, Color{255, 255, 255, 255});
+    m_form.paint(frame, {0, 0});
+    testing::expect_reference(*frame.target(), "menu_depth_2");
+}
+
+} // namespace
+} // namespace pelicardia
