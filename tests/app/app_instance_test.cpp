@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -108,6 +109,11 @@ struct HandOver {
     std::u16string command_line;
     std::u16string sent;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const HandOver& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class AppInstanceHandOver : public AppInstanceTest,
                             public ::testing::WithParamInterface<HandOver> {};
@@ -228,6 +234,11 @@ struct Profile {
     const char* platform_type;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const Profile& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SmartphoneCapability : public ::testing::TestWithParam<Profile> {};
 
 // Asks twice and reports both answers and the log on standard error.
@@ -290,6 +301,11 @@ struct Start {
     std::vector<std::string> arguments;
     std::string command_line;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const Start& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SecondStart : public RunningCopies, public ::testing::WithParamInterface<Start> {};
 

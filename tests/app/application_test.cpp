@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -331,6 +332,11 @@ struct ClampCase {
     int frames_to_finish;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const ClampCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class FrameTime : public ApplicationTest, public ::testing::WithParamInterface<ClampCase> {};
 
 TEST_P(FrameTime, AdvancesATransitionByAtMostAFifthPerFrame) {
@@ -490,6 +496,11 @@ struct SlideCase {
     const char16_t* form_name;
     Point offset; // of the outgoing picture at half-way
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const SlideCase& row, std::ostream* out) {
+    *out << platform::utf16_to_utf8(row.form_name);
+}
 
 class Slide : public ApplicationTest, public ::testing::WithParamInterface<SlideCase> {};
 

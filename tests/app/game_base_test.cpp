@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ struct InputCase {
     std::string log;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const InputCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class GameBaseInput : public GameBaseTest, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(GameBaseInput, BecomesTheGameEventAndItsLogLine) {
@@ -188,6 +194,11 @@ struct Turn {
     int x;
     int y;
 };
+
+// Listed by its orientation, not its bytes.
+void PrintTo(const Turn& row, std::ostream* out) {
+    *out << row.orientation;
+}
 
 class Orientation : public ::testing::TestWithParam<Turn> {};
 

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace pelicardia {
@@ -86,6 +87,11 @@ struct FrameRateCase {
     std::uint32_t elapsed_ms;
     const char* text;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const FrameRateCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FrameRate : public GameLoopTest, public ::testing::WithParamInterface<FrameRateCase> {};
 

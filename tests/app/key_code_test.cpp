@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace pelicardia {
@@ -17,6 +18,11 @@ struct NamedKey {
     int code;
     const char* name;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const NamedKey& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class KeyName : public ::testing::TestWithParam<NamedKey> {};
 
@@ -56,6 +62,11 @@ struct VirtualKey {
     std::uintptr_t virtual_key;
     int code;
 };
+
+// Listed by its virtual key, not its bytes.
+void PrintTo(const VirtualKey& row, std::ostream* out) {
+    *out << "VirtualKey" << row.virtual_key;
+}
 
 class VirtualKeyTranslation : public ::testing::TestWithParam<VirtualKey> {};
 

@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct BadLine {
     const char* text;
     const char* error;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const BadLine& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class BadScript : public ::testing::TestWithParam<BadLine> {};
 

@@ -305,6 +305,12 @@ TEST_F(ListTest, TheLetterBarShowsEverySecondOfTwentySixLetters) {
     EXPECT_EQ(list.bar_width(), 20);
 }
 
+TEST_F(ListTest, AListTooLowForOneCellKeepsNoOldLetterBar) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    list.set_placement({0, 0}, {240, 30});
+    EXPECT_EQ(list.bar_width(), 0);
+}
+
 struct LetterCase {
     const char* name;
     std::int32_t x;
@@ -360,6 +366,14 @@ TEST_F(ListTest, TheRowCacheRendersOnlyRowsThatEnterOrChange) {
     list.invalidate_rows();
     list.paint(target, list.position());
     EXPECT_THAT(list.rendered, ElementsAre(0, 1, 2, 3, 4, 5));
+}
+
+TEST_F(ListTest, RowsOfNoHeightCountAsOnePixel) {
+    NumberedList list(m_form, u"Flat", false, 20);
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    EXPECT_EQ(list.get_item_height(), 1);
+    EXPECT_EQ(list.rendered.size(), 20u);
 }
 
 TEST_F(ListTest, AWiderListRendersItsRowsAgain) {

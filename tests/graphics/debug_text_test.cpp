@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ struct EdgeCase {
     int from_right;
     int expected_cells;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const EdgeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DebugTextAtTheRightEdge : public ::testing::TestWithParam<EdgeCase> {};
 

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,11 @@ struct SurfaceCase {
     std::int32_t pitch;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const SurfaceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class MemorySurface : public ::testing::TestWithParam<SurfaceCase> {};
 
 TEST_P(MemorySurface, RowsArePaddedToFourBytes) {
@@ -234,6 +240,11 @@ struct KeyCase {
     SDL_Keycode key;
     std::uintptr_t virtual_key;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const KeyCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SdlKeys : public ::testing::TestWithParam<KeyCase> {};
 

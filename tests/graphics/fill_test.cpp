@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace pelicardia {
@@ -28,6 +29,11 @@ struct SpanCase {
     int begin;
     int end;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const SpanCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FillSpan : public ::testing::TestWithParam<SpanCase> {};
 
@@ -80,6 +86,11 @@ struct ShadeCase {
     Pixel under;
     Pixel expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const ShadeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ShadeRect : public ::testing::TestWithParam<ShadeCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace pelicardia {
@@ -13,6 +14,11 @@ struct HeightCase {
     std::int32_t scale;
     std::int32_t height;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const HeightCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class LogFontHeight : public testing::TestWithParam<HeightCase> {};
 
@@ -46,6 +52,11 @@ struct ParseCase {
     bool parsed;
     FontDesc expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const ParseCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 FontDesc make_desc(std::int32_t size, bool bold, bool italic, bool underline, std::u16string face) {
     FontDesc desc;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,11 @@ struct LineHeightCase {
     std::int32_t scale;
     std::int32_t line_height;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const LineHeightCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // Fonts log as they are made: the settings and the log stay in a private folder.
 class FontRepLineHeight : public ::testing::TestWithParam<LineHeightCase> {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct SequenceCase {
     int p2;
     std::vector<int> expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const SequenceCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class NinePartColumns : public NinePart, public ::testing::WithParamInterface<SequenceCase> {};
 

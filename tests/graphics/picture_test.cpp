@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,11 @@ struct Malformed {
     std::string name;
     std::function<std::string()> bytes;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const Malformed& row, std::ostream* out) {
+    *out << row.name;
+}
 
 Malformed header_says(std::string name, std::function<void(Bmp&)> change) {
     return {std::move(name), [change] {

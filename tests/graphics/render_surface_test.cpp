@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,11 @@ struct ClipCase {
     Point bottom_right;
     Rect expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const ClipCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SetClip : public ::testing::TestWithParam<ClipCase> {};
 

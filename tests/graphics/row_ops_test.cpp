@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct BlendCase {
     std::uint32_t weight;
     Pixel expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const BlendCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class KeyedBlend : public ::testing::TestWithParam<BlendCase> {};
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct EllipsisCase {
     std::u16string end;
     std::u16string start;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const EllipsisCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Ellipsis : public ::testing::TestWithParam<EllipsisCase> {};
 
@@ -224,6 +230,11 @@ struct AlignmentCase {
     int h_share; // halves of the free width left of the text
     int v_share;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const AlignmentCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class TextAlignment : public TextDrawing, public ::testing::WithParamInterface<AlignmentCase> {};
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -180,6 +181,11 @@ struct RawRequest {
     std::string bytes;
 };
 
+// Listed by its name, not its bytes.
+void PrintTo(const RawRequest& row, std::ostream* out) {
+    *out << row.name;
+}
+
 std::string frame(const std::string& body) {
     const auto size = static_cast<std::uint32_t>(body.size());
     return std::string(reinterpret_cast<const char*>(&size), sizeof size) + body;
@@ -299,6 +305,11 @@ struct FakeReply {
     std::string bytes;
     std::size_t windows;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const FakeReply& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UntrustedReply : public InstanceChannelTest,
                        public ::testing::WithParamInterface<FakeReply> {};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,11 @@ struct PlacedThing {
     const char* name;
     void (*place)(const fs::path& path, const fs::path& elsewhere);
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const PlacedThing& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class PrivateFolderRefusal : public ::testing::TestWithParam<PlacedThing> {};
 

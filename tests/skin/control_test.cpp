@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace pelicardia {
@@ -26,6 +27,11 @@ struct AnchorCase {
     Point position;
     Point size;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const AnchorCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlAnchorTest : public ControlTest, public ::testing::WithParamInterface<AnchorCase> {};
 
@@ -94,6 +100,11 @@ struct HitCase {
     Point point;
     bool hit;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const HitCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlHitTest : public ControlTest, public ::testing::WithParamInterface<HitCase> {};
 
@@ -175,6 +186,11 @@ struct SlideCase {
     const char16_t* control;
     Point halfway;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const SlideCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlSlideTest : public ControlAnimationTest,
                          public ::testing::WithParamInterface<SlideCase> {};
@@ -274,6 +290,11 @@ struct FocusLossCase {
     const char* name;
     std::function<void(Control&)> change;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const FocusLossCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlFocusLossTest : public ControlFocusTest,
                              public ::testing::WithParamInterface<FocusLossCase> {};

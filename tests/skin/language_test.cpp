@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct ParseCase {
     std::string text;
     Texts expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const ParseCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class LanguageParsing : public LanguageFiles, public ::testing::WithParamInterface<ParseCase> {};
 
@@ -148,6 +154,11 @@ struct FallbackCase {
     std::string file_path;
     std::u16string exit_text;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const FallbackCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // Language files in a program folder; each file translates Exit to its own title.
 class LanguageFallback : public LanguageFiles, public ::testing::WithParamInterface<FallbackCase> {

@@ -20,11 +20,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace pelicardia {
+
+// Listed by its size, not its bytes; beside Point, where the printer looks for it.
+void PrintTo(const Point& size, std::ostream* out) {
+    *out << size.x << 'x' << size.y;
+}
+
 namespace {
 
 using testing::case_name;
@@ -44,6 +51,11 @@ struct PixelCase {
     Color color;
     Pixel expected;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const PixelCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class PixelConversion : public ::testing::TestWithParam<PixelCase> {};
 
@@ -296,6 +308,11 @@ struct UsageCase {
     std::vector<std::string> arguments;
     const char* problem;
 };
+
+// Listed by its name, not its bytes.
+void PrintTo(const UsageCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ConverterUsage : public ConverterCommand, public ::testing::WithParamInterface<UsageCase> {};
 
