@@ -7,11 +7,11 @@
 #include "graphics/png_file.h"
 #include "graphics/render_surface.h"
 #include "support/child_process.h"
+#include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,26 +19,6 @@
 
 namespace pelicardia {
 namespace {
-
-const std::filesystem::path reference =
-    std::filesystem::path(PELICARDIA_SOURCE_DIR) / "tests" / "reference" / "test_card.png";
-
-// Same pixels dimmed to a quarter, different ones red.
-std::unique_ptr<PixelSurface> difference(const PixelSurface& expected, const PixelSurface& actual,
-                                         int& count) {
-    std::unique_ptr<PixelSurface> diff = create_memory_surface({actual.width(), actual.height()});
-    count = 0;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const Pixel pixel = actual.row(y)[x];
-            const bool same =
-                y < expected.height() && x < expected.width() && expected.row(y)[x] == pixel;
-            count += same ? 0 : 1;
-            diff->row(y)[x] = same ? quarter(pixel) : 0xF800;
-        }
-    }
-    return diff;
-}
 
 TEST(TestCard, AScriptedShotMatchesTheReference) {
     const testing::TemporaryFolder folder;
@@ -58,29 +38,7 @@ TEST(TestCard, AScriptedShotMatchesTheReference) {
     const std::unique_ptr<PixelSurface> actual = read_png(shot.u16string());
     ASSERT_NE(actual, nullptr) << "the shot was not written";
 
-    const char* update = std::getenv("PELICARDIA_UPDATE_REFERENCES");
-    if (update != nullptr && std::string(update) == "1") {
-        std::filesystem::copy_file(shot, reference,
-                                   std::filesystem::copy_options::overwrite_existing);
-        GTEST_SKIP() << "wrote " << reference;
-    }
-    const std::unique_ptr<PixelSurface> expected = read_png(reference.u16string());
-    ASSERT_NE(expected, nullptr) << "no reference picture at " << reference;
-    int count = 0;
-    const std::unique_ptr<PixelSurface> diff = difference(*expected, *actual, count);
-    const bool same_size =
-        expected->width() == actual->width() && expected->height() == actual->height();
-    if (same_size && count == 0) {
-        return;
-    }
-    const std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::copy_file(shot, here / "test_card.actual.png",
-                               std::filesystem::copy_options::overwrite_existing);
-    write_png(*diff, (here / "test_card.diff.png").u16string());
-    ADD_FAILURE() << count << " pixels differ (sizes " << expected->width() << "x"
-                  << expected->height() << " and " << actual->width() << "x" << actual->height()
-                  << "); see " << (here / "test_card.actual.png") << " and "
-                  << (here / "test_card.diff.png");
+    testing::expect_reference(*actual, "test_card");
 }
 
 TEST(TestCard, ABadScriptEndsTheProgramWithItsExitCode) {

@@ -8,12 +8,12 @@
 #include "controls/automatic_controls.h"
 #include "controls/button.h"
 #include "graphics/fill.h"
-#include "graphics/png_file.h"
 #include "graphics/render_surface.h"
 #include "graphics/row_ops.h"
 #include "platform/text.h"
 #include "skin/container.h"
 #include "skin/skin.h"
+#include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -666,27 +665,6 @@ TEST(ButtonOnAKeypad, ShowsTheHintOfItsBoundKey) {
         "Bound 0x0\n$");
 }
 
-// Compares what was painted with the reference picture of that name, or writes the reference
-// when PELICARDIA_UPDATE_REFERENCES is 1.
-void expect_reference(const RenderSurface& painted, const std::string& name) {
-    const std::filesystem::path reference =
-        std::filesystem::path(PELICARDIA_SOURCE_DIR) / "tests" / "reference" / (name + ".png");
-    const char* update = std::getenv("PELICARDIA_UPDATE_REFERENCES");
-    if (update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(write_png(*painted.target(), reference.u16string()));
-        GTEST_SKIP() << "wrote " << reference;
-    }
-    const std::unique_ptr<PixelSurface> expected = read_png(reference.u16string());
-    ASSERT_NE(expected, nullptr) << "no reference picture at " << reference;
-    RenderSurface wrapped(*expected);
-    if (pixels_of(wrapped) == pixels_of(painted)) {
-        return;
-    }
-    const std::filesystem::path actual = std::filesystem::current_path() / (name + ".actual.png");
-    write_png(*painted.target(), actual.u16string());
-    ADD_FAILURE() << "the picture differs from " << reference << "; see " << actual;
-}
-
 class ButtonPicture : public ButtonTest {};
 
 TEST_F(ButtonPicture, EachLook) {
@@ -707,14 +685,14 @@ TEST_F(ButtonPicture, EachLook) {
     paint_look(u"Pressed", 2);
     button.set_enabled(false);
     paint_look(u"Disabled", 5);
-    expect_reference(*page, "button_looks");
+    testing::expect_reference(*page->target(), "button_looks");
 }
 
 TEST_F(ButtonPicture, WrappedTextEndingInAnEllipsis) {
     Button& button = shown(u"Wrapped");
     const auto page = white_page({112, 68});
     button.paint(*page, {8, 8});
-    expect_reference(*page, "button_wrapped");
+    testing::expect_reference(*page->target(), "button_wrapped");
 }
 
 } // namespace
