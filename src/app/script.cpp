@@ -5,6 +5,7 @@
 #include "graphics/display/display.h"
 #include "graphics/display/input_messages.h"
 #include "graphics/png_file.h"
+#include "platform/device_profile.h"
 #include "platform/files.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
@@ -311,14 +312,14 @@ void ScriptRunner::finish() {
 }
 
 std::unique_ptr<ScriptRunner> start_script_from_environment() {
-    const char* name = std::getenv("PELICARDIA_SCRIPT");
-    if (name == nullptr || *name == '\0') {
+    const std::string name = platform::read_device_profile().script;
+    if (name.empty()) {
         return nullptr;
     }
     const std::optional<std::string> text = platform::read_file(platform::utf8_to_utf16(name));
     ParsedScript script;
     if (!text) {
-        script.error = std::string(name) + ": cannot read the script";
+        script.error = name + ": cannot read the script";
     } else {
         script = parse_script(*text, name);
     }

@@ -77,6 +77,7 @@ DeviceProfile read_device_profile() {
         profile.opener = utf8_to_utf16(opener);
     }
     profile.zoom = parse_number(environment("PELICARDIA_ZOOM"), 16).value_or(profile.zoom);
+    profile.script = std::string(environment("PELICARDIA_SCRIPT"));
     return profile;
 }
 

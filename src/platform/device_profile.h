@@ -23,6 +23,8 @@ struct DeviceProfile {
     // PELICARDIA_OPENER: one program, looked up on PATH, given the URI or file as its argument.
     std::u16string opener = u"xdg-open";
     int zoom = 1; // PELICARDIA_ZOOM: the window's integer enlargement
+    // PELICARDIA_SCRIPT: a file of input steps that drive this run; empty for none.
+    std::string script;
 
     // The platform type string that the device reported.
     std::u16string_view platform_type() const { return keypad ? u"SmartPhone" : u"PocketPC"; }
