@@ -9,7 +9,7 @@ packages=(
     libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpng-dev librsvg2-bin
     fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi
+    xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi desktop-file-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "contacts/document.h"
 
 #include "app/log.h"
+#include "app/paths.h"
 #include "contacts/favorites.h"
 #include "platform/device_profile.h"
 
@@ -36,7 +37,7 @@ void DocumentObserver::on_document_refresh(const DocumentEvent&) {}
 DocumentFiles default_document_files() {
     platform::DeviceProfile profile = platform::read_device_profile();
     return {std::move(profile.contacts_folder), std::move(profile.calls_database),
-            std::u16string(favorites_file)};
+            default_favorites_file(app_path())};
 }
 
 Document::Document(DocumentFiles files)

@@ -52,7 +52,8 @@ struct DocumentFiles {
     std::u16string favorites;
 };
 
-// The device profile's contact folder and call history, and the favorites beside the program.
+// The device profile's contact folder and call history, and the favorites file that
+// default_favorites_file chooses for the running program.
 DocumentFiles default_document_files();
 
 // The program's one model of its data: every contact of the store, the all and favorites views

@@ -1,5 +1,7 @@
 #include "contacts/favorites.h"
 
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "skin/xml.h"
 
@@ -51,6 +53,20 @@ std::optional<ContactId> parse_contact_id(std::u16string_view text) {
         return std::nullopt;
     }
     return static_cast<ContactId>(value);
+}
+
+std::u16string default_favorites_file(std::u16string_view program_folder) {
+    const std::u16string data_home = platform::data_home();
+    if (data_home.empty()) {
+        return std::u16string(favorites_file);
+    }
+    const std::u16string own_folder = data_home + u"/pelicardia";
+    std::u16string own_file = own_folder + u"/favorites.xml";
+    if (!platform::file_stamp(own_file) && platform::is_writable_folder(program_folder)) {
+        return std::u16string(favorites_file);
+    }
+    platform::create_folders(own_folder);
+    return own_file;
 }
 
 std::vector<ContactId> read_favorites(std::u16string_view path) {

@@ -335,6 +335,13 @@ bool is_readable_folder(std::u16string_view folder) {
     return !system_folder.empty() && open_directory(system_folder) != nullptr;
 }
 
+bool is_writable_folder(std::u16string_view folder) {
+    const std::string system_folder = to_system_path(folder);
+    struct stat status {};
+    return !system_folder.empty() && ::stat(system_folder.c_str(), &status) == 0 &&
+           S_ISDIR(status.st_mode) && ::access(system_folder.c_str(), W_OK | X_OK) == 0;
+}
+
 std::vector<std::u16string> find_files(std::u16string_view folder, std::u16string_view pattern) {
     const std::string system_folder = to_system_path(folder);
     const Directory directory = open_directory(system_folder);

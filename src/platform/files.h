@@ -82,6 +82,9 @@ bool remove_file(std::u16string_view path);
 // True when the folder exists and its entries can be listed.
 bool is_readable_folder(std::u16string_view folder);
 
+// True when the folder exists and this process may create files in it.
+bool is_writable_folder(std::u16string_view folder);
+
 // Names of the regular files in folder that match pattern ("*" any run, "?" any one character)
 // without regard to case, sorted by name so that every run sees the same order.
 std::vector<std::u16string> find_files(std::u16string_view folder, std::u16string_view pattern);

@@ -117,5 +117,41 @@ TEST_F(FavoritesFileTest, AWriteIntoAMissingFolderFails) {
     EXPECT_FALSE(std::filesystem::exists(m_folder / "missing"));
 }
 
+// An installed program's folder belongs to root; a missing folder stands for it here, since the
+// tests may run as root, who writes into every folder.
+TEST(DefaultFavoritesFile, StaysBesideTheProgramOnlyWhileItsFolderTakesFiles) {
+    const struct {
+        const char* name;
+        bool program_folder_writable;
+        bool own_file_exists;
+        bool beside_program;
+    } cases[] = {
+        {"program folder writable", true, false, true},
+        {"program folder writable, own file saved before", true, true, false},
+        {"program folder not writable", false, false, false},
+        {"program folder not writable, own file saved before", false, true, false},
+    };
+    for (const auto& row : cases) {
+        const testing::TemporaryFolder folder;
+        const std::filesystem::path own_file = folder / "XDG_DATA_HOME/pelicardia/favorites.xml";
+        if (row.own_file_exists) {
+            std::filesystem::create_directories(own_file.parent_path());
+            ASSERT_TRUE(write_favorites(own_file.u16string(), {4}));
+        }
+        if (row.program_folder_writable) {
+            std::filesystem::create_directories(folder / "program");
+        }
+        const std::u16string chosen = default_favorites_file(folder.file("program"));
+        if (row.beside_program) {
+            EXPECT_EQ(chosen, favorites_file) << row.name;
+            continue;
+        }
+        EXPECT_EQ(chosen, own_file.u16string()) << row.name;
+        EXPECT_EQ(read_favorites(chosen), row.own_file_exists ? Ids{4} : Ids{}) << row.name;
+        EXPECT_TRUE(write_favorites(chosen, {7, 8})) << row.name;
+        EXPECT_EQ(read_favorites(chosen), (Ids{7, 8})) << row.name;
+    }
+}
+
 } // namespace
 } // namespace pelicardia

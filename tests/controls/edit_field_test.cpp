@@ -10,7 +10,6 @@
 #include "controls/form_stack.h"
 #include "controls/keyboard.h"
 #include "graphics/fill.h"
-#include "graphics/png_file.h"
 #include "graphics/render_surface.h"
 #include "menu_skin.h"
 #include "platform/clock.h"
@@ -19,14 +18,13 @@
 #include "platform/window.h"
 #include "skin/container.h"
 #include "skin/skin.h"
+#include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,32 +347,6 @@ TEST_F(EditFieldTest, AFieldDestroyedWhileTypingTakesItsKeyboardOffTheStack) {
     EXPECT_THAT(m_stack.forms, ElementsAre(m_owner.get()));
 }
 
-// The keyboard as the screen shows it, against tests/reference/keyboard_<name>.png.
-void expect_reference(const RenderSurface& frame, const std::string& name) {
-    const std::filesystem::path reference = std::filesystem::path(PELICARDIA_SOURCE_DIR) / "tests" /
-                                            "reference" / ("keyboard_" + name + ".png");
-    const char* update = std::getenv("PELICARDIA_UPDATE_REFERENCES");
-    if (update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(write_png(*frame.target(), reference.u16string()));
-        return;
-    }
-    const std::unique_ptr<PixelSurface> expected = read_png(reference.u16string());
-    ASSERT_NE(expected, nullptr) << "no reference picture at " << reference;
-    ASSERT_EQ(expected->width(), frame.size().x);
-    ASSERT_EQ(expected->height(), frame.size().y);
-    int differing = 0;
-    for (std::int32_t y = 0; y < frame.size().y; ++y) {
-        differing += static_cast<int>(!std::equal(
-            expected->row(y), expected->row(y) + frame.size().x, frame.target()->row(y)));
-    }
-    if (differing != 0) {
-        const std::filesystem::path actual =
-            std::filesystem::current_path() / ("keyboard_" + name + ".actual.png");
-        write_png(*frame.target(), actual.u16string());
-        ADD_FAILURE() << differing << " rows differ from " << reference << "; see " << actual;
-    }
-}
-
 TEST_F(EditFieldTest, KeyboardPicturesMatchTheReferences) {
     const struct {
         const char* name;
@@ -395,7 +367,7 @@ TEST_F(EditFieldTest, KeyboardPicturesMatchTheReferences) {
         }
         RenderSurface frame(screen);
         top().paint(frame, {0, 0});
-        expect_reference(frame, c.name);
+        testing::expect_reference(*frame.target(), "keyboard_" + std::string(c.name));
         tap_control(u"btnCancel");
     }
 }

@@ -147,6 +147,21 @@ TEST_F(FilesTest, TellsAFolderThatCanBeListed) {
     fs::permissions(file("closed"), fs::perms::owner_all);
 }
 
+TEST_F(FilesTest, TellsAFolderThatTakesNewFiles) {
+    fs::create_directories(file("open"));
+    fs::create_directories(file("locked"));
+    fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    write_bytes(file("plain"), "x");
+    EXPECT_TRUE(is_writable_folder(path("open")));
+    EXPECT_FALSE(is_writable_folder(path("plain")));
+    EXPECT_FALSE(is_writable_folder(path("missing")));
+    EXPECT_FALSE(is_writable_folder(u""));
+    if (::geteuid() != 0) { // root writes into every folder
+        EXPECT_FALSE(is_writable_folder(path("locked")));
+    }
+    fs::permissions(file("locked"), fs::perms::owner_all);
+}
+
 TEST_F(FilesTest, ReadsAWholeFile) {
     const std::string content(100000, 'z');
     write_bytes(file("big"), content);
