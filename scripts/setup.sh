@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config git clang-format
+    build-essential cmake pkg-config git clang-format python3
     libsdl2-dev libfreetype-dev libfontconfig-dev libicu-dev libpugixml-dev
     libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpng-dev librsvg2-bin
     fonts-dejavu-core
