@@ -13,7 +13,7 @@
 #include "controls/button.h"
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
-#include "controls/form_stack.h"
+#include "controls/fake_form_stack.h"
 #include "controls/list_control.h"
 #include "controls/menu.h"
 #include "controls/progress_bar.h"
@@ -47,31 +47,6 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr Point screen{240, 320};
-
-// The application's stack, as far as the edit field's keyboard needs it.
-class StackOfForms final : public FormStack {
-public:
-    StackOfForms() { install_form_stack(this); }
-    ~StackOfForms() { install_form_stack(nullptr); }
-
-    Container* top_form() const override { return forms.empty() ? nullptr : forms.back(); }
-    void push_form(Container& form) override {
-        form.reload_skin();
-        form.set_visible(true);
-        forms.push_back(&form);
-    }
-    bool remove_form(Container& form) override {
-        if (forms.empty() || forms.back() != &form) {
-            return false;
-        }
-        forms.pop_back();
-        form.set_visible(false);
-        return true;
-    }
-    Point screen_size() const override { return screen; }
-
-    std::vector<Container*> forms;
-};
 
 // Rows named by their number, drawn in the looks the skin gives the list.
 class NumberedRows final : public ListControl {
@@ -173,7 +148,7 @@ protected:
     testing::TemporaryFolder m_folder;
     platform::ManualClock m_clock{1000};
     std::unique_ptr<CActiveScheduler> m_scheduler;
-    StackOfForms m_stack;
+    FakeFormStack m_stack{screen};
     Skin m_skin;
     testing::EventJournal m_journal;
     std::unique_ptr<Container> m_form;

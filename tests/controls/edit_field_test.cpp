@@ -7,7 +7,7 @@
 #include "controls/edit_field.h"
 
 #include "app/active_scheduler.h"
-#include "controls/form_stack.h"
+#include "controls/fake_form_stack.h"
 #include "controls/keyboard.h"
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
@@ -36,38 +36,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr Point screen{240, 320};
-
-// The application's stack as far as the keyboard needs it.
-class FakeFormStack final : public FormStack {
-public:
-    FakeFormStack() { install_form_stack(this); }
-    ~FakeFormStack() { install_form_stack(nullptr); }
-
-    Container* top_form() const override { return forms.empty() ? nullptr : forms.back(); }
-    void push_form(Container& form) override {
-        form.reload_skin();
-        form.set_visible(true);
-        if (!forms.empty()) {
-            forms.back()->set_visible(false);
-        }
-        forms.push_back(&form);
-    }
-    bool remove_form(Container& form) override {
-        const auto found = std::ranges::find(forms, &form);
-        if (found == forms.end()) {
-            return false;
-        }
-        forms.erase(found);
-        form.set_visible(false);
-        if (!forms.empty()) {
-            forms.back()->set_visible(true);
-        }
-        return true;
-    }
-    Point screen_size() const override { return screen; }
-
-    std::vector<Container*> forms;
-};
 
 std::string narrow(std::u16string_view text) {
     return platform::utf16_to_utf8(text);
@@ -148,7 +116,7 @@ protected:
     testing::TemporaryFolder m_folder;
     platform::ManualClock m_clock{1000};
     std::unique_ptr<CActiveScheduler> m_scheduler;
-    FakeFormStack m_stack;
+    FakeFormStack m_stack{screen};
     Skin m_skin;
     testing::EventJournal m_journal;
     std::unique_ptr<Container> m_owner;
