@@ -99,6 +99,33 @@ TEST_F(SkinCompiler, ReportsTheFileAndLineOfAFaultAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+TEST_F(SkinCompiler, ReadsSeveralSourcesAsOneAndNamesTheFileOfAFault) {
+    // The first part lacks its last line break: the second must still start on a line of its own.
+    const std::string first = "text_a \"parts\"\ntypeface small \"9 0 0 0 DejaVu Sans\"";
+    const std::string second = "form Main\n    point Size 176 220\n    font Normal small\n";
+    testing::write_bytes(m_folder / "first.skinsrc", first);
+    testing::write_bytes(m_folder / "second.skinsrc", second);
+    testing::write_bytes(m_folder / "whole.skinsrc", first + "\n" + second);
+    const std::string parts = (m_folder / "parts.skin").string();
+    const std::string whole = (m_folder / "whole.skin").string();
+    ASSERT_EQ(run_compiler(m_folder, {"compile", (m_folder / "first.skinsrc").string(),
+                                      (m_folder / "second.skinsrc").string(), parts})
+                  .exit_code,
+              0);
+    ASSERT_EQ(
+        run_compiler(m_folder, {"compile", (m_folder / "whole.skinsrc").string(), whole}).exit_code,
+        0);
+    EXPECT_EQ(testing::read_bytes(parts), testing::read_bytes(whole));
+
+    testing::write_bytes(m_folder / "bad.skinsrc", "form Other\n    int DPI\n");
+    const ToolRun run = run_compiler(m_folder, {"compile", (m_folder / "first.skinsrc").string(),
+                                                (m_folder / "second.skinsrc").string(),
+                                                (m_folder / "bad.skinsrc").string(),
+                                                (m_folder / "bad.skin").string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.errors, StartsWith((m_folder / "bad.skinsrc").string() + ":2: "));
+}
+
 TEST_F(SkinCompiler, RefusesToDumpAFileThatIsNoSoundSkin) {
     Bytes bytes = testing::skin_bytes({});
     bytes[0] = 'x';

@@ -15,18 +15,22 @@ namespace pelicardia {
 // other than white space, '"' and "#", or a text in double quotes with the escapes \\ \" \n
 // \r \t and \uXXXX. Indentation means nothing.
 //
+// clang-format off
 //   text_a TEXT, text_b TEXT        the two header texts (at most 31 UTF-16 units each)
 //   bitmap NAME                     the next picture of the picture list: bin/NAME.bmp
-//   typeface NAME DESCRIPTION       the next font of the font list, "size bold italic underline
-//   face" form NAME                       a form; the lines below it belong to it control NAME a
-//   control of the form above; the lines below belong to it kind NAME                       a kind;
-//   the lines below belong to it auto NAME CLASS                 an automatic control of the form
-//   above, in order int NAME VALUE                  properties of the form, control or kind above
+//   typeface NAME DESCRIPTION       the next font of the font list,
+//                                   "size bold italic underline face"
+//   form NAME                       a form; the lines below it belong to it
+//   control NAME                    a control of the form above; the lines below belong to it
+//   kind NAME                       a kind; the lines below belong to it
+//   auto NAME CLASS                 an automatic control of the form above, in order
+//   int NAME VALUE                  properties of the form, control or kind above
 //   point NAME X Y
 //   string NAME TEXT
 //   picture NAME BITMAP X0 Y0 X1 Y1 X2 Y2 X3 Y3 [flag N]
 //   color NAME RED GREEN BLUE ALPHA
 //   font NAME TYPEFACE
+// clang-format on
 //
 // A form's own properties therefore come before its first control. Bitmaps and typefaces are
 // declared before the properties that name them. Variants of a form are forms whose names begin
