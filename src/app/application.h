@@ -95,6 +95,9 @@ public:
     double transition_progress() const { return m_progress; }
 
 protected:
+    // Loading until the first frame after the loader thread has ended.
+    bool is_busy() const override { return m_loading; }
+
     // The loader thread's work.
     virtual void load_long_operation() {}
     // On the main thread, in the first frame after the loader thread has ended.

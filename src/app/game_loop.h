@@ -38,6 +38,11 @@ public:
     bool frame_step() override;
     void on_activate() override;
 
+protected:
+    // True while work of the program's own runs beside the frames in real time; a scripted
+    // run's waits stand still meanwhile.
+    virtual bool is_busy() const { return false; }
+
 private:
     bool feed_script();
 

@@ -253,10 +253,16 @@ ScriptRunner::~ScriptRunner() {
     platform::install_clock(m_previous_clock);
 }
 
-bool ScriptRunner::post_next(platform::WindowHandle window, Display& display) {
+bool ScriptRunner::post_next(platform::WindowHandle window, Display& display, bool busy) {
     for (;;) {
         if (m_wait_until) {
-            if (static_cast<std::int32_t>(*m_wait_until - platform::tick_count()) > 0) {
+            const std::uint32_t now = platform::tick_count();
+            if (m_busy) {
+                *m_wait_until += now - m_wait_seen;
+            }
+            m_wait_seen = now;
+            m_busy = busy;
+            if (static_cast<std::int32_t>(*m_wait_until - now) > 0) {
                 return false;
             }
             m_wait_until.reset();
@@ -290,7 +296,8 @@ bool ScriptRunner::start_step(const ScriptStep& step, platform::WindowHandle win
     case StepKind::text:
         return post_text(window, step.text);
     case StepKind::wait:
-        m_wait_until = platform::tick_count() + step.milliseconds;
+        m_wait_seen = platform::tick_count();
+        m_wait_until = m_wait_seen + step.milliseconds;
         return false;
     case StepKind::shot:
         m_shot_pending = true;

@@ -67,8 +67,10 @@ public:
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // True when it posted messages, which the loop then takes before running another frame;
-    // false when a frame is to run.
-    bool post_next(platform::WindowHandle window, Display& display);
+    // false when a frame is to run. While the program is busy with work that runs in real time
+    // beside the frames (the loading), the time of a wait stands still, so that what follows
+    // the wait sees the same screen however long the work took.
+    bool post_next(platform::WindowHandle window, Display& display, bool busy = false);
     bool finished() const { return m_finished; }
 
 private:
@@ -78,6 +80,8 @@ private:
     std::vector<ScriptStep> m_steps;
     std::size_t m_next = 0;
     std::optional<std::uint32_t> m_wait_until;
+    std::uint32_t m_wait_seen = 0; // the tick when the wait was last looked at
+    bool m_busy = false;           // whether the program was busy then
     bool m_shot_pending = false;
     bool m_finished = false;
     platform::Clock* m_previous_clock;

@@ -117,6 +117,7 @@ public:
 
     bool frame_step() override {
         ++m_frames;
+        ++m_total_frames;
         if (Display* screen = display(); screen != nullptr && screen->begin_frame()) {
             RenderSurface view(screen->back_buffer());
             fill_rect(view, {0, 0}, view.size(), Color{0, 255, 0, 255});
@@ -147,6 +148,10 @@ public:
 
     std::vector<std::string> events;
     int frame_limit = 0; // 0: no limit
+    int busy_frames = 0; // busy until that many frames ran
+
+protected:
+    bool is_busy() const override { return m_total_frames < busy_frames; }
 
 private:
     static std::string name(KeyCode key) { return std::string(key_code_name(key)); }
@@ -163,6 +168,7 @@ private:
     }
 
     int m_frames = 0;
+    int m_total_frames = 0;
 };
 
 class ScriptRun : public testing::HeadlessLoopTest<RecordingLoop> {
@@ -204,6 +210,14 @@ TEST_F(ScriptRun, EachStepReachesTheWindowAsItsMessages) {
     EXPECT_EQ(shot->width(), 24);
     EXPECT_EQ(shot->height(), 16);
     EXPECT_EQ(shot->row(15)[23], 0x07E0);
+}
+
+TEST_F(ScriptRun, AWaitStandsStillWhileTheProgramIsBusy) {
+    RecordingLoop& loop = start("wait 0.05\nkey SOFT_LEFT\nquit\n");
+    loop.busy_frames = 7;
+    EXPECT_EQ(loop.run(), 1);
+    EXPECT_THAT(loop.events,
+                ElementsAre("12 frames", "key_down SOFT_LEFT", "key_up SOFT_LEFT", "destroy"));
 }
 
 TEST_F(ScriptRun, AfterTheLastStepTheProgramRunsOnInRealTime) {
