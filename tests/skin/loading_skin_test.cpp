@@ -35,6 +35,7 @@ struct ScreenRow {
 const std::vector<ScreenRow> screen_rows = {
     {"phone", screen(480, 800, 96), {480, 800}},
     {"small", screen(240, 320, 96), {240, 320}},
+    {"keypad", screen(176, 220, 96), {176, 220}},
     {"phone at 192 dpi", screen(960, 1600, 192), {960, 1600}},
     {"small at 192 dpi", screen(480, 640, 192), {480, 640}},
     {"phone size at 192 dpi takes the small layout doubled", screen(480, 800, 192), {480, 640}},
@@ -45,17 +46,8 @@ constexpr std::array<std::u16string_view, 4> frame_names = {u"Frame0", u"Frame1"
 
 class LoadingSkinTest : public ::testing::Test {
 protected:
-    // The control's rectangle, which must be non-empty and lie inside the form of size bounds.
     void expect_inside(std::u16string_view form, std::u16string_view control, Point bounds) {
-        SCOPED_TRACE(testing::narrow(control));
-        const Point position = m_skin.get_point(form, control, u"Position", {-1, -1});
-        const Point size = m_skin.get_point(form, control, u"Size", {});
-        EXPECT_GE(position.x, 0);
-        EXPECT_GE(position.y, 0);
-        EXPECT_GT(size.x, 0);
-        EXPECT_GT(size.y, 0);
-        EXPECT_LE(position.x + size.x, bounds.x);
-        EXPECT_LE(position.y + size.y, bounds.y);
+        testing::expect_inside(m_skin, form, control, bounds);
     }
 
     std::u16string panel_form() const {
