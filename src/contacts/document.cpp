@@ -145,6 +145,10 @@ void Document::send_sms(std::u16string_view number) {
     m_phone.send_sms(number);
 }
 
+void Document::open_url(std::u16string_view url) {
+    m_phone.open_url(url);
+}
+
 void Document::on_contact_added(ContactManager&, const Contact& contact) {
     if (!m_loading) {
         // A file written anew can be announced as created while we still have it.

@@ -58,7 +58,8 @@ void RowList::read_properties() {
     m_small_font = get_font(u"Small", default_font());
     m_bold_font = get_font(u"Bold", default_font());
     m_small_color = get_color(u"Small", Color{0, 0, 0, 255});
-    m_icon_width = get_int(u"IconWidth", 0);
+    // Scaled like the borders and the pictures in it, or a doubled skin loses its icon column.
+    m_icon_width = get_scaled_int(u"IconWidth", 0);
 }
 
 } // namespace pelicardia

@@ -32,11 +32,19 @@ public:
 
     void reload_skin() override;
 
+    // Width of the icon column at the row's left.
+    std::int32_t icon_width() const { return m_icon_width; }
+
 protected:
     // Draws the row's background for its state and its texts, each clipped to what is left of
     // the row's text box; the top line is drawn over the small label.
     void draw_row(std::int32_t index, RenderSurface& surface, Point at, Point size, bool selected,
                   bool highlighted, const RowTexts& texts) const;
+
+    Point border_min() const { return m_border_min; }
+    Point border_max() const { return m_border_max; }
+    const Font& small_font() const { return *m_small_font; }
+    Color small_color() const { return m_small_color; }
 
 private:
     void read_properties();

@@ -148,6 +148,8 @@ public:
     bool holds_focus() const;
 
     void set_zoom_point(Point point) { m_zoom_point = point; }
+    // Until the next skin reload.
+    void set_animation_kind(AnimationKind kind) { m_animation_kind = kind; }
     void set_tag(std::int32_t tag) { m_tag = tag; }
 
 private:

@@ -4,6 +4,7 @@
 #include "graphics/font.h"
 #include "graphics/picture_ref.h"
 #include "graphics/render_surface.h"
+#include "platform/text.h"
 #include "skin/container.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,16 @@ TEST_F(RowListTest, TheTopLineIsDrawnOverTheSmallLabel) {
         }
     }
     EXPECT_GT(overlaps, 0) << "the texts do not overlap";
+}
+
+// A doubled skin doubles the icon column with the borders, so the text keeps its place.
+TEST_F(RowListTest, TheIconColumnGrowsWithTheSkinScale) {
+    const TextRows normal(m_form, u"Rows");
+    m_skin.load(platform::utf8_to_utf16(PELICARDIA_LIST_SKIN), {{480, 640}, 192});
+    Container doubled_form{m_skin, u"Lists", SkinMode::Form, &m_events, {0, 0}, {480, 640}};
+    const TextRows doubled(doubled_form, u"Rows");
+    EXPECT_EQ(normal.icon_width(), 30);
+    EXPECT_EQ(doubled.icon_width(), 2 * normal.icon_width());
 }
 
 } // namespace

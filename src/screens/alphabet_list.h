@@ -1,0 +1,62 @@
+#pragma once
+
+#include "contacts/document.h"
+#include "graphics/geometry.h"
+#include "screens/row_list.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelicardia {
+
+class Container;
+class RenderSurface;
+
+// Rows of the contacts of one of the Document's views, written as the sorting mode says.
+class ContactRowList : public RowList, public DocumentObserver {
+public:
+    ContactRowList(Container& form, std::u16string name, Document& document);
+
+    std::int32_t item_count() const override;
+
+protected:
+    virtual const Document::View& view() const = 0;
+    // The row's texts end at width, the row background fills the whole row.
+    void render_contact(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                        bool selected, bool highlighted, std::int32_t width) const;
+
+    Document& document() const { return *m_document; }
+
+private:
+    Document* m_document;
+};
+
+// All contacts, with a letter bar of their initials.
+class AlphabetList final : public ContactRowList {
+public:
+    AlphabetList(Container& form, std::u16string name, Document& document);
+
+    std::u16string cell_text(std::int32_t cell) const override;
+    // The first contact of that initial; 0 when there is none.
+    std::int32_t find_cell(std::u16string_view text) const override;
+    // Rows end where the letter bar begins.
+    void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                     bool selected, bool highlighted) override;
+    std::int32_t cell_count() const override;
+
+    void on_document_refresh(const DocumentEvent& event) override;
+
+    const std::vector<std::u16string>& letters() const { return m_letters; }
+
+protected:
+    const Document::View& view() const override { return document().all(); }
+
+private:
+    void rebuild_letters();
+
+    std::vector<std::u16string> m_letters;
+};
+
+} // namespace pelicardia

@@ -1,0 +1,248 @@
+#include "screens/contact_form.h"
+
+#include "app/log.h"
+#include "contacts/contact.h"
+#include "controls/form_stack.h"
+
+#include <cmath>
+
+namespace pelicardia {
+
+ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Document& document)
+    : Container(skin, u"ContactForm", SkinMode::Form, &listener, {0, 0},
+                form_stack().screen_size()),
+      m_document(&document), m_back(*this, u"btnBack", SkinMode::Form),
+      m_delete(*this, u"btnDelete", SkinMode::Form),
+      m_delete_confirm(*this, u"btnDeleteConfirm", SkinMode::Form),
+      m_standard_contact(*this, u"btnStandartContact", SkinMode::Form),
+      m_first(*this, u"btnFirst", SkinMode::Form), m_last(*this, u"btnLast", SkinMode::Form),
+      m_company(*this, u"btnCompany", SkinMode::Form),
+      m_invisible(*this, u"editInvisible", SkinMode::Form),
+      m_edit(*this, u"chkEdit", SkinMode::Form), m_favorite(*this, u"chkFavorite", SkinMode::Form),
+      m_first_text(*this, u"frmFirst", SkinMode::Form),
+      m_last_text(*this, u"frmLast", SkinMode::Form),
+      m_company_text(*this, u"frmCompany", SkinMode::Form), m_photo(*this, u"btnPhoto"),
+      m_fields(*this, u"listFields") {
+    m_delete_confirm.set_visible(false);
+    m_invisible.set_visible(false);
+    for (Button* text : {&m_first_text, &m_last_text, &m_company_text}) {
+        text->set_enabled(false);
+    }
+}
+
+void ContainerContact::open_contact(ContactId id) {
+    m_id = id;
+    m_edit.set_checked(false);
+    m_fields.set_edit_mode(false);
+    form_stack().push_form(*this);
+}
+
+bool ContainerContact::refresh() {
+    ContactEntry* entry = m_document->find_entry(m_id);
+    m_entry = entry;
+    if (!entry) {
+        return false;
+    }
+    m_document->store().load_photo(entry->contact, m_photo.size());
+    lay_out_for_mode(entry->favorite);
+    show(entry->contact);
+    return true;
+}
+
+void ContainerContact::on_document_refresh(const DocumentEvent& event) {
+    if (!event.contact) {
+        return;
+    }
+    log() << u"ContainerContact::on_document_refresh()\n";
+    if (!refresh()) {
+        close();
+    }
+}
+
+void ContainerContact::on_control_click(Control& sender, const ClickEvent& event) {
+    if (&sender == &m_back) {
+        close();
+    } else if (&sender == &m_edit) {
+        m_fields.set_edit_mode(m_edit.is_checked());
+        refresh();
+    } else if (&sender == &m_favorite) {
+        if (m_favorite.is_checked()) {
+            m_document->add_favorite(m_id);
+        } else {
+            m_document->remove_favorite(m_id);
+        }
+    } else if (&sender == &m_standard_contact) {
+        m_document->store().show_contact(m_id, m_edit.is_checked());
+    } else if (&sender == &m_delete) {
+        m_selected_field = -1;
+        m_editing_detail = false;
+        show_confirm_at(m_edit.skin_position() + m_edit.skin_size() - m_delete_confirm.skin_size());
+    } else if (&sender == &m_delete_confirm) {
+        confirm_delete();
+    } else {
+        Container::on_control_click(sender, event);
+    }
+}
+
+void ContainerContact::on_edit_accepted(Control& sender) {
+    if (&sender != &m_invisible && &sender != &m_first && &sender != &m_last &&
+        &sender != &m_company) {
+        Container::on_edit_accepted(sender);
+        return;
+    }
+    // The contact may have gone while the keyboard was open.
+    if (!m_entry) {
+        return;
+    }
+    Contact& contact = m_entry->contact;
+    if (&sender == &m_invisible) {
+        ContactField* detail = m_editing_detail ? selected_detail() : nullptr;
+        m_editing_detail = false;
+        if (!detail) {
+            return;
+        }
+        detail->value = m_invisible.text();
+    } else if (&sender == &m_first) {
+        contact.first_name = m_first.text();
+    } else if (&sender == &m_last) {
+        contact.last_name = m_last.text();
+    } else {
+        contact.company = m_company.text();
+        log() << u"BUG! company = " << contact.company << u"\n";
+    }
+    show(contact);
+    m_document->store().save_contact(contact);
+}
+
+void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event) {
+    if (&sender != &m_fields) {
+        Container::on_item_activated(sender, event);
+        return;
+    }
+    const std::int32_t x = event.point.x - m_fields.position().x;
+    if (m_fields.edit_mode()) {
+        tap_in_edit_mode(event.index, x);
+    } else {
+        tap_in_view_mode(m_shown.field(event.index), x);
+    }
+}
+
+void ContainerContact::pointer_down(const PointerEvent& event) {
+    // Any press but on the confirm button cancels a pending deletion, and does nothing else.
+    if (m_delete_confirm.is_visible() && !m_delete_confirm.hit_test({event.x, event.y})) {
+        m_delete_confirm.set_visible(false);
+        return;
+    }
+    Container::pointer_down(event);
+}
+
+void ContainerContact::reload_skin() {
+    Container::reload_skin();
+    refresh();
+}
+
+void ContainerContact::set_active(bool active) {
+    Container::set_active(active);
+    if (active) {
+        m_fields.set_selection(-1);
+    }
+}
+
+void ContainerContact::lay_out_for_mode(bool favorite) {
+    const bool view = !m_fields.edit_mode();
+    m_back.set_visible(view);
+    m_delete.set_visible(!view);
+    m_photo.set_enabled(!view);
+    m_favorite.set_visible(view);
+    m_favorite.set_checked(favorite);
+    for (Button* text : {&m_first_text, &m_last_text, &m_company_text}) {
+        text->set_visible(view);
+    }
+    for (EditField* field : {&m_first, &m_last, &m_company}) {
+        field->set_visible(!view);
+        field->set_enabled(!view);
+    }
+}
+
+void ContainerContact::show(const Contact& contact) {
+    m_shown = contact;
+    m_first.set_text(contact.first_name);
+    m_first_text.set_text(contact.first_name);
+    m_last.set_text(contact.last_name);
+    m_last_text.set_text(contact.last_name);
+    m_company.set_text(contact.company);
+    m_company_text.set_text(contact.company);
+    m_photo.show_contact(&m_shown);
+    m_fields.show_contact(&m_shown);
+}
+
+void ContainerContact::show_confirm_at(Point position) {
+    m_delete_confirm.set_placement(position, m_delete_confirm.skin_size());
+    m_delete_confirm.set_visible(false);
+    m_delete_confirm.set_animation_kind(AnimationKind::RIGHT);
+    m_delete_confirm.show_animated(true);
+}
+
+void ContainerContact::confirm_delete() {
+    m_delete_confirm.set_visible(false);
+    if (m_selected_field >= 0) {
+        if (ContactField* detail = selected_detail()) {
+            detail->value.clear();
+            m_document->store().save_contact(m_entry->contact);
+        }
+        return;
+    }
+    m_document->delete_contact(m_id);
+    close();
+}
+
+ContactField* ContainerContact::selected_detail() {
+    // The store's notice may have taken fields away since the selection.
+    if (!m_entry || m_selected_field < 0 ||
+        m_selected_field >= static_cast<std::int32_t>(m_entry->contact.fields.size())) {
+        return nullptr;
+    }
+    return &m_entry->contact.field(m_selected_field);
+}
+
+void ContainerContact::tap_in_view_mode(const ContactField& field, std::int32_t x) {
+    if (is_telephone(field)) {
+        if (x > m_fields.size().x - m_fields.sms_width()) {
+            m_document->send_sms(field.value);
+        } else {
+            m_document->make_call(field.value);
+        }
+    } else if (field.kind == field_kind::url) {
+        m_document->open_url(field.value);
+    } else if (field.kind == field_kind::e_mail) {
+        m_document->send_email(field.value);
+    }
+}
+
+void ContainerContact::tap_in_edit_mode(std::int32_t index, std::int32_t x) {
+    m_selected_field = index;
+    if (x >= m_fields.icon_width()) {
+        m_editing_detail = true;
+        m_invisible.set_text(m_shown.field(index).value);
+        m_invisible.open_keyboard();
+        return;
+    }
+    m_editing_detail = false;
+    const double row = m_fields.get_item_height();
+    const double confirm = m_delete_confirm.size().y;
+    const auto y = static_cast<std::int32_t>(index * row - m_fields.get_scroll() +
+                                             std::floor((row - confirm) / 2));
+    // A row scrolled above the list's top gets no confirm button.
+    if (y < 0) {
+        return;
+    }
+    show_confirm_at(
+        {m_fields.skin_position().x + m_fields.skin_size().x - m_delete_confirm.skin_size().x,
+         m_fields.skin_position().y + y});
+}
+
+void ContainerContact::close() {
+    form_stack().remove_form(*this);
+}
+
+} // namespace pelicardia

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "contacts/contact.h"
+#include "contacts/document.h"
+#include "controls/button.h"
+#include "controls/check_box.h"
+#include "controls/edit_field.h"
+#include "screens/field_list.h"
+#include "screens/photo_button.h"
+#include "skin/container.h"
+#include "skin/control.h"
+#include "skin/form_listener.h"
+
+#include <cstdint>
+
+namespace pelicardia {
+
+class Skin;
+
+// The card of one contact: its photo, names and details, and what the user does with it (call,
+// message, mail, open the page, favorite, edit, delete). It shows whatever the Document holds
+// for the contact, so its edits travel to the store and come back through the store's notice.
+class ContainerContact : public Container, public DocumentObserver {
+public:
+    ContainerContact(const Skin& skin, FormListener& listener, Document& document);
+
+    // Starts in view mode and shows the form on the application's form stack.
+    void open_contact(ContactId id);
+    // False when the contact no longer exists; the previous content stays.
+    bool refresh();
+
+    void on_document_refresh(const DocumentEvent& event) override;
+    void on_control_click(Control& sender, const ClickEvent& event) override;
+    void on_edit_accepted(Control& sender) override;
+    void on_item_activated(Control& sender, const ItemEvent& event) override;
+    void pointer_down(const PointerEvent& event) override;
+    void reload_skin() override;
+    void set_active(bool active) override;
+
+    ContactId contact_id() const { return m_id; }
+    bool edit_mode() const { return m_fields.edit_mode(); }
+    // An index into the contact's fields, or -1 for the whole contact.
+    std::int32_t selected_field() const { return m_selected_field; }
+
+private:
+    void lay_out_for_mode(bool favorite);
+    // Puts the names and fields on the card from a copy of contact, which stays shown when the
+    // contact goes.
+    void show(const Contact& contact);
+    void show_confirm_at(Point position);
+    void confirm_delete();
+    // The selected detail of the shown contact; null for the whole contact or when it is gone.
+    ContactField* selected_detail();
+    void tap_in_view_mode(const ContactField& field, std::int32_t x);
+    void tap_in_edit_mode(std::int32_t index, std::int32_t x);
+    void close();
+
+    Document* m_document;
+    Button m_back;
+    Button m_delete;
+    Button m_delete_confirm;
+    Button m_standard_contact;
+    EditField m_first;
+    EditField m_last;
+    EditField m_company;
+    EditField m_invisible;
+    CheckBox m_edit;
+    CheckBox m_favorite;
+    Button m_first_text;
+    Button m_last_text;
+    Button m_company_text;
+    PhotoButton m_photo;
+    FieldList m_fields;
+    ContactId m_id = 0;
+    ContactEntry* m_entry = nullptr; // found at the last refresh; null once it is gone
+    Contact m_shown;
+    std::int32_t m_selected_field = -1;
+    bool m_editing_detail = false;
+};
+
+} // namespace pelicardia

@@ -1,0 +1,112 @@
+#include "screens/field_list.h"
+
+#include "contacts/contact.h"
+#include "controls/appearance.h"
+#include "graphics/picture.h"
+#include "graphics/row_ops.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+// The skin names of the list's pictures, in the order of FieldPicture.
+constexpr std::array<std::u16string_view, field_picture_count> picture_names = {
+    u"phone",  u"mobile",         u"postal",  u"e_mail",          u"url", u"other",
+    u"delete", u"delete_pressed", u"confirm", u"confirm_pressed", u"sms", u"sms_pressed",
+};
+
+constexpr std::uint32_t icon_weight = 64;
+// Between the SMS picture and the row's right end.
+constexpr std::int32_t sms_margin = 3;
+constexpr std::u16string_view caption_separator = u": ";
+
+FieldPicture picture_of_kind(std::u16string_view kind) {
+    constexpr std::array<std::pair<std::u16string_view, FieldPicture>, 5> kinds = {{
+        {field_kind::url, FieldPicture::url},
+        {field_kind::e_mail, FieldPicture::e_mail},
+        {field_kind::postal, FieldPicture::postal},
+        {field_kind::mobile, FieldPicture::mobile},
+        {field_kind::phone, FieldPicture::phone},
+    }};
+    for (const auto& [name, picture] : kinds) {
+        if (kind == name) {
+            return picture;
+        }
+    }
+    return FieldPicture::other;
+}
+
+} // namespace
+
+FieldList::FieldList(Container& form, std::u16string name) : RowList(form, std::move(name)) {
+    load_pictures();
+}
+
+void FieldList::reload_skin() {
+    RowList::reload_skin();
+    load_pictures();
+}
+
+std::int32_t FieldList::item_count() const {
+    return m_contact ? static_cast<std::int32_t>(m_contact->fields.size()) : 0;
+}
+
+void FieldList::show_contact(const Contact* contact) {
+    m_contact = contact;
+    invalidate_rows();
+    render_decor();
+    relayout();
+    set_selection(-1);
+}
+
+void FieldList::set_edit_mode(bool edit_mode) {
+    m_edit_mode = edit_mode;
+    invalidate_rows();
+}
+
+void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                            bool selected, bool highlighted) {
+    const ContactField& field = m_contact->field(index);
+    FieldPicture icon = picture_of_kind(field.kind);
+    std::u16string caption;
+    if (icon == FieldPicture::other) {
+        caption = field.kind + std::u16string(caption_separator);
+    }
+    const RowTexts texts{caption, field.value, {}, field.label};
+    if (!m_edit_mode && is_telephone(field)) {
+        const RenderSurface& sms =
+            picture(highlighted ? FieldPicture::sms_pressed : FieldPicture::sms);
+        // The texts end before the picture, the background does not.
+        row_appearance(index, highlighted).picture.draw(surface, at, size);
+        draw_row(index, surface, at, {size.x - sms_width(), size.y}, selected, highlighted, texts);
+        draw_picture(
+            sms, surface,
+            {at.x + size.x - sms.size().x - sms_margin, at.y + (size.y - sms.size().y) / 2});
+    } else {
+        draw_row(index, surface, at, size, selected, highlighted, texts);
+    }
+    if (m_edit_mode) {
+        icon = highlighted ? FieldPicture::delete_pressed : FieldPicture::delete_;
+    }
+    const RenderSurface& kind = picture(icon);
+    draw_picture(
+        kind, surface,
+        {at.x + icon_width() / 2 - kind.size().x / 2, at.y + size.y / 2 - kind.size().y / 2});
+}
+
+void FieldList::load_pictures() {
+    for (std::size_t i = 0; i < field_picture_count; ++i) {
+        render_to(get_picture(picture_names[i], PictureRef()), m_pictures[i]);
+    }
+    invalidate_rows();
+}
+
+void FieldList::draw_picture(const RenderSurface& picture, RenderSurface& surface, Point at) {
+    draw(picture, surface, at, KeyedBlendOp(icon_weight));
+}
+
+} // namespace pelicardia

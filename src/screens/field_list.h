@@ -1,0 +1,67 @@
+#pragma once
+
+#include "graphics/geometry.h"
+#include "graphics/render_surface.h"
+#include "screens/row_list.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace pelicardia {
+
+class Container;
+struct Contact;
+
+// The list's pictures: one per field kind, then the delete, confirm and SMS pictures.
+enum class FieldPicture : std::size_t {
+    phone,
+    mobile,
+    postal,
+    e_mail,
+    url,
+    other,
+    delete_,
+    delete_pressed,
+    confirm,
+    confirm_pressed,
+    sms,
+    sms_pressed,
+};
+inline constexpr std::size_t field_picture_count = 12;
+
+// The details of the shown contact, one row per field in the contact's order: the kind's
+// picture in the icon column (the delete picture in edit mode), the value in bold with its
+// label below and, in view mode, an SMS picture at the right end of telephone rows.
+class FieldList : public RowList {
+public:
+    FieldList(Container& form, std::u16string name);
+
+    void reload_skin() override;
+    void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                     bool selected, bool highlighted) override;
+    std::int32_t item_count() const override;
+
+    // The list shows the contact's fields until the next call, with no row selected; null
+    // shows none.
+    void show_contact(const Contact* contact);
+    void set_edit_mode(bool edit_mode);
+
+    bool edit_mode() const { return m_edit_mode; }
+    // Taps beyond the list width minus this send a message instead of calling.
+    std::int32_t sms_width() const { return picture(FieldPicture::sms).size().x; }
+    const RenderSurface& picture(FieldPicture which) const {
+        return m_pictures[static_cast<std::size_t>(which)];
+    }
+
+private:
+    void load_pictures();
+    static void draw_picture(const RenderSurface& picture, RenderSurface& surface, Point at);
+
+    const Contact* m_contact = nullptr;
+    bool m_edit_mode = false;
+    std::array<RenderSurface, field_picture_count> m_pictures;
+};
+
+} // namespace pelicardia

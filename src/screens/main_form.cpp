@@ -1,0 +1,229 @@
+#include "screens/main_form.h"
+
+#include "app/fatal_error.h"
+#include "contacts/contact.h"
+#include "controls/form_stack.h"
+#include "skin/language_menu.h"
+#include "skin/menu_item.h"
+#include "skin/skin.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+constexpr std::u16string_view new_contact_command = u"NewContact";
+constexpr std::u16string_view sort_command = u"Sort";
+constexpr std::u16string_view minimize_command = u"Minimize";
+constexpr std::u16string_view exit_command = u"Exit";
+// The commands of the sorting modes, in the order of their values.
+constexpr std::array<std::u16string_view, 3> sorting_commands = {u"Firstname", u"Lastname",
+                                                                 u"Company"};
+
+// Any mode outside the known ones sorts by company.
+std::size_t command_index(SortingMode mode) {
+    const auto index = static_cast<std::size_t>(mode);
+    return index < sorting_commands.size() ? index : sorting_commands.size() - 1;
+}
+
+MenuItem command_item(const Skin& skin, std::u16string_view command) {
+    return MenuItem(std::u16string(command), skin.translate(command));
+}
+
+ProgramWindow* s_program_window = nullptr;
+
+} // namespace
+
+void install_program_window(ProgramWindow* window) {
+    s_program_window = window;
+}
+
+ProgramWindow& program_window() {
+    if (s_program_window == nullptr) {
+        fatal_error(u"program_window", u"no program window is installed");
+    }
+    return *s_program_window;
+}
+
+MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Document& document)
+    : Container(skin, std::move(name), SkinMode::Form, &listener, {0, 0},
+                form_stack().screen_size()),
+      m_shared_skin(&skin), m_document(&document), m_menu(*this, u"panelMenu", SkinMode::Form),
+      m_bottom(*this, u"panelMainBottom", SkinMode::Form),
+      m_alphabet_panel(*this, u"panelAlphabet", SkinMode::Form),
+      m_alphabet(m_alphabet_panel.get_content(), u"list", document),
+      m_favorites_panel(*this, u"panelFavorites", SkinMode::Form),
+      m_favorites(m_favorites_panel.get_content(), u"list", document),
+      m_recent_panel(*this, u"panelRecent", SkinMode::Form),
+      m_recent(m_recent_panel.get_content(), u"listStars", document),
+      m_alphabet_tab(m_bottom.get_content(), u"btnAlphabet", SkinMode::Form),
+      m_favorites_tab(m_bottom.get_content(), u"btnFavorites", SkinMode::Form),
+      m_recent_tab(m_bottom.get_content(), u"btnRecent", SkinMode::Form),
+      m_menu_button(m_bottom.get_content(), u"btnMenu", SkinMode::Form),
+      m_contact_form(skin, listener, document) {
+    m_menu.set_visible(false);
+    m_alphabet_panel.set_visible(true);
+    m_favorites_panel.set_visible(false);
+    m_recent_panel.set_visible(false);
+    m_alphabet_tab.set_checked(true);
+    m_menu_button.set_checked(false);
+    focus_shown_list();
+}
+
+void MainForm::on_menu_command(std::u16string_view command) {
+    select_language_by_command(*m_shared_skin, command);
+    if (command == minimize_command) {
+        program_window().minimize();
+    } else if (command == exit_command) {
+        exit();
+    } else if (command == new_contact_command) {
+        m_document->store().create_contact();
+    } else {
+        sort_by(command);
+    }
+    m_menu_button.set_checked(false);
+}
+
+void MainForm::on_control_state_changed(Control& sender) {
+    if (TemplatePanel* panel = panel_of(sender)) {
+        const bool checked = static_cast<CheckBox&>(sender).is_checked();
+        if (&sender == &m_recent_tab && checked) {
+            m_document->call_log().run();
+        }
+        panel->show_animated(checked);
+        m_menu_button.set_checked(false);
+        if (checked) {
+            focus_shown_list();
+        }
+    } else if (&sender == &m_menu_button && m_menu_button.is_checked() != m_menu_open) {
+        // Pressing the button reports a state change too; only a new checked state counts.
+        if (m_menu_button.is_checked()) {
+            open_menu();
+        } else {
+            close_menu();
+        }
+    }
+    Container::on_control_state_changed(sender);
+}
+
+void MainForm::on_item_activated(Control& sender, const ItemEvent& event) {
+    if (&sender == &m_alphabet) {
+        open_entry(m_document->all(), event.index);
+    } else if (&sender == &m_favorites) {
+        open_entry(m_document->favorites(), event.index);
+    } else if (&sender == &m_recent) {
+        activate_call(event);
+    } else {
+        Container::on_item_activated(sender, event);
+    }
+}
+
+void MainForm::set_visible(bool visible) {
+    if (visible) {
+        m_alphabet.set_selection(-1);
+        m_recent.set_selection(-1);
+    }
+    Container::set_visible(visible);
+}
+
+bool MainForm::key_down(KeyCode key) {
+    return Container::key_down(key) || m_bottom.on_key_down(key);
+}
+
+bool MainForm::key_up(KeyCode key) {
+    return Container::key_up(key) || m_bottom.on_key_up(key);
+}
+
+void MainForm::focus_shown_list() {
+    if (m_favorites_tab.is_checked()) {
+        m_favorites.take_focus();
+    } else if (m_recent_tab.is_checked()) {
+        m_recent.take_focus();
+    } else {
+        m_alphabet.take_focus();
+    }
+}
+
+TemplatePanel* MainForm::panel_of(const Control& tab) {
+    if (&tab == &m_alphabet_tab) {
+        return &m_alphabet_panel;
+    }
+    if (&tab == &m_favorites_tab) {
+        return &m_favorites_panel;
+    }
+    return &tab == &m_recent_tab ? &m_recent_panel : nullptr;
+}
+
+void MainForm::open_menu() {
+    m_menu_open = true;
+    fill_menu(m_menu.root_item());
+    m_menu.set_menu_height(m_menu.size().y);
+    m_menu.show_animated(true);
+    m_menu.take_focus();
+    m_menu.open_menu();
+}
+
+void MainForm::close_menu() {
+    m_menu_open = false;
+    m_menu.show_animated(false);
+    m_menu.root_item().remove_all_items();
+    m_menu.close_menu();
+    focus_shown_list();
+}
+
+void MainForm::fill_menu(MenuItem& root) const {
+    root.add_item(command_item(skin(), new_contact_command));
+    if (!m_favorites_tab.is_checked()) {
+        MenuItem sort = command_item(skin(), sort_command);
+        const std::size_t current = command_index(m_document->sorting());
+        for (std::size_t mode = 0; mode < sorting_commands.size(); ++mode) {
+            if (mode != current) {
+                sort.add_item(command_item(skin(), sorting_commands[mode]));
+            }
+        }
+        root.add_item(sort);
+    }
+    build_language_menu(*m_shared_skin, root);
+    root.add_item(command_item(skin(), minimize_command));
+    root.add_item(command_item(skin(), exit_command));
+}
+
+void MainForm::sort_by(std::u16string_view command) {
+    for (std::size_t mode = 0; mode < sorting_commands.size(); ++mode) {
+        if (command == sorting_commands[mode]) {
+            m_document->set_sorting(static_cast<SortingMode>(mode));
+        }
+    }
+}
+
+void MainForm::open_entry(const Document::View& view, std::int32_t index) {
+    if (0 <= index && static_cast<std::size_t>(index) < view.size()) {
+        m_contact_form.open_contact(view[static_cast<std::size_t>(index)]->contact.id);
+    }
+}
+
+void MainForm::activate_call(const ItemEvent& event) {
+    const auto& calls = m_document->recent_calls();
+    if (event.index < 0 || static_cast<std::size_t>(event.index) >= calls.size()) {
+        return;
+    }
+    const CallEntry& call = calls[static_cast<std::size_t>(event.index)];
+    // Measured from the list's own left edge; a key activation comes with x = 0.
+    if (event.point.x - m_recent.position().x < m_recent.icon_width()) {
+        if (call.contact != nullptr) {
+            m_contact_form.open_contact(call.contact->contact.id);
+        }
+    } else {
+        m_document->make_call(call.record.number);
+    }
+}
+
+void MainForm::exit() {
+    form_stack().remove_form(*this);
+    program_window().quit_after_animation();
+}
+
+} // namespace pelicardia

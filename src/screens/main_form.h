@@ -1,0 +1,103 @@
+#pragma once
+
+#include "contacts/document.h"
+#include "controls/check_box.h"
+#include "controls/menu.h"
+#include "controls/radio_button.h"
+#include "controls/template_panel.h"
+#include "screens/alphabet_list.h"
+#include "screens/contact_form.h"
+#include "screens/favorites_list.h"
+#include "screens/recent_list.h"
+#include "skin/container.h"
+#include "skin/form_listener.h"
+
+#include <string>
+#include <string_view>
+
+namespace pelicardia {
+
+class MenuItem;
+class Skin;
+
+// What the menu's "Minimize" and "Exit" ask of the program around its forms. The application
+// implements it and installs itself at start-up, as it does for the form stack.
+class ProgramWindow {
+public:
+    // The program keeps running.
+    virtual void minimize() = 0;
+    // The loading screen comes back for a moment, then the program ends.
+    virtual void quit_after_animation() = 0;
+
+protected:
+    ~ProgramWindow() = default;
+};
+
+// Not owned; null takes it away again.
+void install_program_window(ProgramWindow* window);
+// Fatal when none is installed.
+ProgramWindow& program_window();
+
+// The home screen: one of three panels (all contacts, favorites, recent calls) chosen by the
+// tab buttons of the bottom bar, and the menu of the program's commands behind the menu button.
+// Picking a contact opens its card.
+class MainForm : public Container {
+public:
+    // The skin is the one the program's forms share: choosing a language changes it for all.
+    MainForm(Skin& skin, std::u16string name, FormListener& listener, Document& document);
+
+    void on_menu_command(std::u16string_view command) override;
+    void on_control_state_changed(Control& sender) override;
+    void on_item_activated(Control& sender, const ItemEvent& event) override;
+    // Coming back into view, the contact and call lists forget their selection.
+    void set_visible(bool visible) override;
+    // The bottom bar never holds the focus, so the keys bound to its buttons are offered to it
+    // after the focused panel has left them.
+    bool key_down(KeyCode key) override;
+    bool key_up(KeyCode key) override;
+
+    MenuPanel& menu_panel() { return m_menu; }
+    AlphabetList& alphabet_list() { return m_alphabet; }
+    FavoritesList& favorites_list() { return m_favorites; }
+    RecentList& recent_list() { return m_recent; }
+    TemplatePanel& alphabet_panel() { return m_alphabet_panel; }
+    TemplatePanel& favorites_panel() { return m_favorites_panel; }
+    TemplatePanel& recent_panel() { return m_recent_panel; }
+    RadioButton& alphabet_tab() { return m_alphabet_tab; }
+    RadioButton& favorites_tab() { return m_favorites_tab; }
+    RadioButton& recent_tab() { return m_recent_tab; }
+    CheckBox& menu_button() { return m_menu_button; }
+    ContainerContact& contact_form() { return m_contact_form; }
+
+private:
+    // The panel of a tab button; null for any other control.
+    TemplatePanel* panel_of(const Control& tab);
+    // Keys go to the list of the checked tab.
+    void focus_shown_list();
+    void open_menu();
+    void close_menu();
+    void fill_menu(MenuItem& root) const;
+    void sort_by(std::u16string_view command);
+    void open_entry(const Document::View& view, std::int32_t index);
+    void activate_call(const ItemEvent& event);
+    void exit();
+
+    Skin* m_shared_skin;
+    Document* m_document;
+    MenuPanel m_menu;
+    TemplatePanel m_bottom;
+    TemplatePanel m_alphabet_panel;
+    AlphabetList m_alphabet;
+    TemplatePanel m_favorites_panel;
+    FavoritesList m_favorites;
+    TemplatePanel m_recent_panel;
+    RecentList m_recent;
+    RadioButton m_alphabet_tab;
+    RadioButton m_favorites_tab;
+    RadioButton m_recent_tab;
+    CheckBox m_menu_button;
+    ContainerContact m_contact_form;
+    bool m_menu_open = false;
+};
+
+} // namespace pelicardia

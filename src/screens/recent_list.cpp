@@ -1,0 +1,118 @@
+#include "screens/recent_list.h"
+
+#include "contacts/date_time.h"
+#include "graphics/fill.h"
+#include "graphics/font.h"
+#include "graphics/picture_ref.h"
+#include "graphics/row_ops.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+constexpr std::array<std::u16string_view, 3> icon_names = {u"Incoming", u"Missed", u"Outgoing"};
+constexpr std::uint32_t icon_weight = 64;
+constexpr Color transparent_key_color{255, 0, 255, 255};
+
+// The name a linked contact goes by in the call list.
+std::u16string caller_name(const Contact& contact) {
+    if (!contact.first_name.empty()) {
+        return contact.first_name + u" " + contact.last_name;
+    }
+    return contact.last_name.empty() ? contact.company : contact.last_name;
+}
+
+struct CallTexts {
+    std::u16string caption;
+    std::u16string small;
+};
+
+CallTexts call_texts(const CallEntry& call) {
+    const CallRecord& record = call.record;
+    if (call.contact != nullptr) {
+        std::u16string small = record.number;
+        if (!record.number_label.empty()) {
+            small += u" (" + record.number_label + u")";
+        }
+        return {caller_name(call.contact->contact), std::move(small)};
+    }
+    if (!record.name.empty()) {
+        return {record.name, record.number};
+    }
+    return {record.number, {}};
+}
+
+} // namespace
+
+RecentList::RecentList(Container& form, std::u16string name, Document& document)
+    : RowList(form, std::move(name)), m_document(&document) {
+    render_icons();
+}
+
+void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                             bool selected, bool highlighted) {
+    const CallEntry& call = m_document->recent_calls()[static_cast<std::size_t>(index)];
+    row_appearance(index, highlighted).picture.draw(surface, at, size);
+    const std::int32_t times_width = draw_times(call.record, surface, at, size);
+    const CallTexts texts = call_texts(call);
+    draw_row(index, surface, at, {size.x - border_max().x - times_width, size.y}, selected,
+             highlighted, {.caption = texts.caption, .small = texts.small});
+    const auto direction = static_cast<std::size_t>(call.record.direction);
+    if (direction < m_icons.size()) {
+        const RenderSurface& icon = m_icons[direction];
+        const Point icon_at = {at.x + icon_width() / 2 - icon.size().x / 2,
+                               at.y + size.y / 2 - icon.size().y / 2};
+        draw(icon, surface, icon_at, KeyedBlendOp(icon_weight));
+    }
+}
+
+std::int32_t RecentList::item_count() const {
+    return static_cast<std::int32_t>(m_document->recent_calls().size());
+}
+
+void RecentList::reload_skin() {
+    RowList::reload_skin();
+    render_icons();
+}
+
+void RecentList::on_document_refresh(const DocumentEvent& event) {
+    // A changed or deleted contact loses its calls, which then show their own number.
+    if (event.calls || event.contact) {
+        invalidate_rows();
+    }
+}
+
+void RecentList::render_icons() {
+    for (std::size_t direction = 0; direction < m_icons.size(); ++direction) {
+        const PictureRef picture = get_picture(icon_names[direction], PictureRef());
+        const Point size = picture.natural_size();
+        RenderSurface& icon = m_icons[direction];
+        icon.recreate(size);
+        fill_rect(icon, {0, 0}, size, transparent_key_color);
+        picture.draw(icon, {0, 0}, size);
+    }
+}
+
+std::int32_t RecentList::draw_times(const CallRecord& call, RenderSurface& surface, Point at,
+                                    Point size) const {
+    const Point box = at + border_min();
+    const Point box_size = size - border_min() - border_max();
+    std::int32_t duration_width = 0;
+    if (call.direction != CallDirection::Missed) {
+        const std::u16string duration = duration_text(call.duration);
+        small_font().draw_text(surface, small_color(), duration, box, box_size, HAlignment::RIGHT,
+                               VAlignment::BOTTOM);
+        duration_width = small_font().measure_text(duration).x;
+    }
+    const std::u16string time = call_time_text(call.start);
+    small_font().draw_text(surface, small_color(), time, box, box_size, HAlignment::RIGHT,
+                           VAlignment::TOP);
+    return std::max(duration_width, small_font().measure_text(time).x);
+}
+
+} // namespace pelicardia

@@ -1,0 +1,610 @@
+// The contact card on its test skin over a Document of real vCard files in a temporary folder,
+// driven by pointer events through the form stack. The opener that calls, messages, mails and
+// opens pages is a script that records what it was given. The reference pictures are written
+// anew with
+//   PELICARDIA_UPDATE_REFERENCES=1 build/default/tests/test_screens
+//   --gtest_filter='ContactFormTest.Looks*'
+// after an intended change; look at tests/reference/contact_form_*.png before committing them.
+
+#include "screens/contact_form.h"
+
+#include "app/active_scheduler.h"
+#include "contacts/contact.h"
+#include "contacts/document.h"
+#include "controls/edit_field.h"
+#include "controls/fake_form_stack.h"
+#include "controls/list_skin.h"
+#include "graphics/render_surface.h"
+#include "platform/clock.h"
+#include "platform/message_queue.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "skin/container.h"
+#include "skin/skin.h"
+#include "support/environment.h"
+#include "support/log_capture.h"
+#include "support/reference_picture.h"
+#include "support/temporary_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr Point screen{240, 320};
+// The list stands at (0, 120), 240 wide, with rows of 40 and an icon column of 30.
+constexpr std::int32_t list_top = 120;
+constexpr std::int32_t row_height = 40;
+
+// Department, mobile, home phone, e-mail, web page: rows 0 to 4.
+constexpr const char* anna_card = "UID:anna\r\n"
+                                  "N:Adams;Anna;;;\r\n"
+                                  "FN:Anna Adams\r\n"
+                                  "ORG:Acme;Sales\r\n"
+                                  "TEL;TYPE=CELL:+49 171 1234567\r\n"
+                                  "TEL;TYPE=HOME:030 5550100\r\n"
+                                  "EMAIL:anna@example.org\r\n"
+                                  "URL:https://example.org/anna\r\n";
+// Six numbers: more rows than the list shows.
+constexpr const char* carl_card = "UID:carl\r\n"
+                                  "N:Berg;Carl;;;\r\n"
+                                  "FN:Carl Berg\r\n"
+                                  "TEL;TYPE=CELL:0171 1000001\r\n"
+                                  "TEL;TYPE=WORK:030 1000002\r\n"
+                                  "TEL;TYPE=WORK:030 1000003\r\n"
+                                  "TEL;TYPE=HOME:030 1000004\r\n"
+                                  "TEL;TYPE=HOME:030 1000005\r\n"
+                                  "TEL;TYPE=VOICE:030 1000006\r\n";
+
+// A solid red PNG as a vCard 4.0 PHOTO line.
+std::string red_photo_line() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 8;
+    image.height = 8;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(8 * 8 * 3, 0);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        pixels[i] = 0xFF;
+    }
+    png_alloc_size_t length = 1024;
+    std::string bytes(length, '\0');
+    png_image_write_to_memory(&image, bytes.data(), &length, 0, pixels.data(), 0, nullptr);
+    bytes.resize(length);
+    static constexpr std::string_view digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string line = "PHOTO:data:image/png;base64,";
+    bytes.append((3 - bytes.size() % 3) % 3, '\0');
+    for (std::size_t i = 0; i < length; i += 3) {
+        const std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16 |
+                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
+                                    static_cast<std::uint8_t>(bytes[i + 2]);
+        for (std::size_t j = 0; j < 4; ++j) {
+            line += i + j <= length ? digits[(group >> (18 - 6 * j)) & 0x3F] : '=';
+        }
+    }
+    return line + "\r\n";
+}
+
+Point centre_of(const Control& control) {
+    return control.position() + Point{control.size().x / 2, control.size().y / 2};
+}
+
+class ContactFormTest : public ::testing::Test {
+protected:
+    ContactFormTest() {
+        m_environment.set("TZ", "UTC");
+        write_opener();
+        platform::install_clock(&m_clock);
+        m_scheduler = std::make_unique<CActiveScheduler>(u"LacquerClass_Test");
+        m_skin.load(platform::utf8_to_utf16(PELICARDIA_CARD_SKIN), {screen, 96});
+        std::filesystem::create_directories(contacts());
+        write_card("anna.vcf", anna_card);
+        write_card("carl.vcf", carl_card);
+        m_document = std::make_unique<Document>(DocumentFiles{m_folder.file("contacts"),
+                                                              m_folder.file("records.db"),
+                                                              m_folder.file("favorites.xml")});
+        m_document->store().load_contacts();
+        m_document->restore_sorting(SortingMode::last_name);
+        m_document->finish_loading();
+        m_form = std::make_unique<ContainerContact>(m_skin, m_listener, *m_document);
+        m_main = std::make_unique<Container>(m_skin, u"Owner", SkinMode::Form, &m_listener,
+                                             Point{0, 0}, screen);
+        m_stack.push_form(*m_main);
+    }
+    ~ContactFormTest() override {
+        m_form.reset();
+        m_main.reset();
+        m_document.reset();
+        m_scheduler.reset();
+        platform::reset_message_queue();
+        platform::reset_windows();
+        platform::install_clock(nullptr);
+    }
+
+    std::filesystem::path contacts() const { return m_folder / "contacts"; }
+    void write_card(const std::string& name, const std::string& body) const {
+        std::ofstream(contacts() / name) << "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                                         << body << "END:VCARD\r\n";
+    }
+    std::string card_text(const std::string& name) const {
+        std::ifstream file(contacts() / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+    ContactId id_of(std::u16string_view first_name) const {
+        for (const ContactEntry* entry : m_document->all()) {
+            if (entry->contact.first_name == first_name) {
+                return entry->contact.id;
+            }
+        }
+        ADD_FAILURE() << "no contact " << platform::utf16_to_utf8(first_name);
+        return 0;
+    }
+    const Contact& contact(std::u16string_view first_name) const {
+        return m_document->find_entry(id_of(first_name))->contact;
+    }
+
+    ContainerContact& card() const { return *m_form; }
+    Container& top() const { return *m_stack.top_form(); }
+    bool card_shown() const { return m_stack.top_form() == m_form.get(); }
+    Control& control(std::u16string_view id) const { return *card().find_control(id); }
+    bool visible(std::u16string_view id) const { return control(id).is_visible(); }
+    std::u16string text(std::u16string_view id) const {
+        return dynamic_cast<Button&>(control(id)).text();
+    }
+    EditField& edit_field(std::u16string_view id) const {
+        return dynamic_cast<EditField&>(control(id));
+    }
+    CheckBox& check_box(std::u16string_view id) const {
+        return dynamic_cast<CheckBox&>(control(id));
+    }
+    FieldList& fields() const { return dynamic_cast<FieldList&>(control(u"listFields")); }
+
+    void open(std::u16string_view first_name) {
+        card().open_contact(id_of(first_name));
+        ASSERT_TRUE(card_shown());
+    }
+    void open_in_edit_mode(std::u16string_view first_name) {
+        open(first_name);
+        tap(u"chkEdit");
+        ASSERT_TRUE(card().edit_mode());
+    }
+
+    void down(Point at) { top().pointer_down({at.x, at.y, m_time, 0, 0}); }
+    void up(Point at) { top().pointer_up({at.x, at.y, m_time, 0, 0}); }
+    void tap(Point at) {
+        down(at);
+        up(at);
+    }
+    void tap(std::u16string_view id) { tap(centre_of(control(id))); }
+    // A press on the list that rests long enough to become a tap.
+    void tap_list(Point at) {
+        down(at);
+        for (int frame = 0; frame < 10; ++frame) {
+            top().animate(0.01);
+            m_time += 10;
+        }
+        up(at);
+    }
+    // x within the row, on the row's vertical middle.
+    void tap_row(std::int32_t row, std::int32_t x) {
+        tap_list({x, list_top + row * row_height + row_height / 2});
+    }
+    // Drags the rows up by distance and lets go of them at rest.
+    void drag_list(std::int32_t distance) {
+        down({100, 250});
+        m_time += 10;
+        top().pointer_move({100, 250 - distance, m_time, 0, 0});
+        m_time += 400;
+        up({100, 250 - distance});
+    }
+    // Lets a show or hide animation run out.
+    void settle() {
+        for (int frame = 0; frame < 100; ++frame) {
+            top().animate(0.01);
+        }
+    }
+    // Types text into the keyboard that is open and accepts it.
+    void type_and_accept(EditField& field, std::u16string typed) {
+        ASSERT_EQ(m_stack.top_form(), &field.keyboard());
+        field.text_button().set_text(std::move(typed));
+        tap(centre_of(*field.keyboard().find_control(u"btnOk")));
+        ASSERT_TRUE(card_shown());
+    }
+
+    // The store's notice that a card changed, as the folder's watcher delivers it.
+    void notice_change(ContactId id) { m_document->on_contact_changed(m_document->store(), id); }
+
+    // The URIs the opener was started with, once there are count of them; waits a few seconds
+    // at most.
+    std::vector<std::string> opened(std::size_t count) const {
+        for (int attempt = 0; attempt < 500 && finished_runs().size() < count; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::vector<std::string> uris;
+        for (const std::filesystem::path& run : finished_runs()) {
+            std::ifstream file(run, std::ios::binary);
+            uris.emplace_back(std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>());
+        }
+        return uris;
+    }
+
+    testing::TemporaryFolder m_folder;
+    testing::Environment m_environment;
+    platform::ManualClock m_clock{1000};
+    std::unique_ptr<CActiveScheduler> m_scheduler;
+    FakeFormStack m_stack{screen};
+    Skin m_skin;
+    // Whatever the card passes on.
+    testing::ListEvents m_listener;
+    std::unique_ptr<Document> m_document;
+    // The form below the card; the keyboard skin's owner form.
+    std::unique_ptr<Container> m_main;
+    std::unique_ptr<ContainerContact> m_form;
+    std::uint32_t m_time = 1000;
+
+private:
+    // Each start leaves a file of its own holding its one argument; complete or not at all.
+    void write_opener() {
+        const std::filesystem::path script = m_folder / "opener";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "record=\"$(dirname \"$0\")/runs/$$\"\n"
+                                 "printf '%s' \"$1\" > \"$record.part\"\n"
+                                 "mv \"$record.part\" \"$record\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        std::filesystem::create_directory(m_folder / "runs");
+        m_environment.set("PELICARDIA_OPENER", script.string());
+    }
+    std::set<std::filesystem::path> finished_runs() const {
+        std::set<std::filesystem::path> runs;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder / "runs")) {
+            if (entry.path().extension() != ".part") {
+                runs.insert(entry.path());
+            }
+        }
+        return runs;
+    }
+};
+
+TEST_F(ContactFormTest, OpeningShowsTheContactInViewMode) {
+    open(u"Anna");
+    EXPECT_FALSE(card().edit_mode());
+    EXPECT_EQ(text(u"frmFirst"), u"Anna");
+    EXPECT_EQ(text(u"frmLast"), u"Adams");
+    EXPECT_EQ(text(u"frmCompany"), u"Acme");
+    EXPECT_EQ(text(u"btnFirst"), u"Anna");
+    EXPECT_EQ(fields().item_count(), 5);
+    EXPECT_EQ(fields().selection(), -1);
+    for (const char16_t* shown : {u"btnBack", u"chkFavorite", u"frmFirst", u"frmCompany"}) {
+        EXPECT_TRUE(visible(shown)) << platform::utf16_to_utf8(shown);
+    }
+    for (const char16_t* hidden :
+         {u"btnDelete", u"btnDeleteConfirm", u"btnFirst", u"btnCompany", u"editInvisible"}) {
+        EXPECT_FALSE(visible(hidden)) << platform::utf16_to_utf8(hidden);
+    }
+    EXPECT_FALSE(control(u"btnPhoto").is_enabled());
+    EXPECT_FALSE(control(u"frmFirst").is_enabled());
+}
+
+TEST_F(ContactFormTest, EditModeTurnsTheLayoutOverAndOpeningAgainLeavesIt) {
+    open_in_edit_mode(u"Anna");
+    for (const char16_t* shown : {u"btnDelete", u"btnFirst", u"btnLast", u"btnCompany"}) {
+        EXPECT_TRUE(visible(shown)) << platform::utf16_to_utf8(shown);
+        EXPECT_TRUE(control(shown).is_enabled()) << platform::utf16_to_utf8(shown);
+    }
+    for (const char16_t* hidden : {u"btnBack", u"chkFavorite", u"frmFirst", u"frmLast"}) {
+        EXPECT_FALSE(visible(hidden)) << platform::utf16_to_utf8(hidden);
+    }
+    EXPECT_TRUE(control(u"btnPhoto").is_enabled());
+
+    m_stack.remove_form(card());
+    open(u"Carl");
+    EXPECT_FALSE(card().edit_mode());
+    EXPECT_FALSE(check_box(u"chkEdit").is_checked());
+    EXPECT_TRUE(visible(u"btnBack"));
+    EXPECT_EQ(text(u"frmFirst"), u"Carl");
+}
+
+TEST_F(ContactFormTest, BackClosesTheCard) {
+    open(u"Anna");
+    tap(u"btnBack");
+    EXPECT_EQ(m_stack.top_form(), m_main.get());
+    EXPECT_FALSE(card().is_visible());
+}
+
+// Rows: 0 Department, 1 mobile, 2 home phone, 3 e-mail, 4 web page. The SMS picture is 16 wide
+// at the right end of telephone rows.
+struct ViewTapCase {
+    const char* name;
+    std::int32_t row;
+    std::int32_t x;
+    const char* uri;
+};
+
+class ViewTapTest : public ContactFormTest, public ::testing::WithParamInterface<ViewTapCase> {};
+
+TEST_P(ViewTapTest, ATapActsOnTheDetail) {
+    open(u"Anna");
+    tap_row(GetParam().row, GetParam().x);
+    EXPECT_THAT(opened(1), ElementsAre(GetParam().uri));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Details, ViewTapTest,
+    ::testing::Values(ViewTapCase{"MobileRightEndSendsAnSms", 1, 230, "sms:+49%20171%201234567"},
+                      ViewTapCase{"MobileElsewhereCalls", 1, 223, "tel:+49%20171%201234567"},
+                      ViewTapCase{"PhoneRightEndSendsAnSms", 2, 225, "sms:030%205550100"},
+                      ViewTapCase{"PhoneTextCalls", 2, 100, "tel:030%205550100"},
+                      ViewTapCase{"EmailWritesAMail", 3, 100, "mailto:anna@example.org"},
+                      ViewTapCase{"UrlOpensThePage", 4, 100, "https://example.org/anna"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContactFormTest, ADepartmentShowsItsCaptionAndCannotBeCalled) {
+    open(u"Anna");
+    const ContactField& department = contact(u"Anna").field(0);
+    EXPECT_EQ(department.kind, field_kind::department);
+    tap_row(0, 100);
+    tap_row(0, 230);
+    EXPECT_THAT(opened(0), IsEmpty());
+
+    // Drawn like a row of caption "Department: " and the value, with the "other" picture.
+    RenderSurface row({240, row_height});
+    fields().render_item(0, row, {0, 0}, {240, row_height}, false, false);
+    const RenderSurface& other = fields().picture(FieldPicture::other);
+    EXPECT_EQ(row.target()->row(20)[15], other.target()->row(8)[8]);
+    EXPECT_NE(row.target()->row(20)[15], fields().picture(FieldPicture::phone).target()->row(8)[8]);
+}
+
+TEST_F(ContactFormTest, TelephoneRowsShowTheSmsPictureOnlyInViewMode) {
+    open(u"Anna");
+    const Pixel sms = fields().picture(FieldPicture::sms).target()->row(8)[8];
+    RenderSurface row({240, row_height});
+    // Right end minus 3, centred: the picture covers x 221 to 236.
+    fields().render_item(1, row, {0, 0}, {240, row_height}, false, false);
+    EXPECT_EQ(row.target()->row(20)[228], sms);
+    EXPECT_EQ(row.target()->row(20)[15],
+              fields().picture(FieldPicture::mobile).target()->row(8)[8]);
+
+    tap(u"chkEdit");
+    fields().render_item(1, row, {0, 0}, {240, row_height}, false, false);
+    EXPECT_NE(row.target()->row(20)[228], sms);
+    EXPECT_EQ(row.target()->row(20)[15],
+              fields().picture(FieldPicture::delete_).target()->row(8)[8]);
+}
+
+TEST_F(ContactFormTest, InEditModeATapOnANumberEditsIt) {
+    open_in_edit_mode(u"Anna");
+    tap_row(1, 230);
+    EXPECT_THAT(opened(0), IsEmpty());
+    EditField& detail = edit_field(u"editInvisible");
+    EXPECT_EQ(detail.text_button().text(), u"+49 171 1234567");
+    type_and_accept(detail, u"+49 171 7654321");
+
+    EXPECT_EQ(contact(u"Anna").field(1).value, u"+49 171 7654321");
+    EXPECT_THAT(card_text("anna.vcf"), HasSubstr("+49 171 7654321"));
+    EXPECT_THAT(card_text("anna.vcf"), Not(HasSubstr("1234567")));
+    EXPECT_FALSE(visible(u"editInvisible"));
+}
+
+TEST_F(ContactFormTest, EditingTheFirstNameChangesTheCardAndTheFile) {
+    const ContactId anna = id_of(u"Anna");
+    open_in_edit_mode(u"Anna");
+    tap(u"btnFirst");
+    type_and_accept(edit_field(u"btnFirst"), u"Anne");
+    EXPECT_EQ(text(u"frmFirst"), u"Anne");
+    EXPECT_EQ(m_document->find_entry(anna)->contact.first_name, u"Anne");
+    const std::string file = card_text("anna.vcf");
+    EXPECT_THAT(file, HasSubstr("N:Adams;Anne;;;"));
+    EXPECT_THAT(file, HasSubstr("FN:Anne Adams"));
+
+    notice_change(anna);
+    EXPECT_EQ(text(u"btnFirst"), u"Anne");
+    EXPECT_TRUE(card().edit_mode());
+}
+
+TEST_F(ContactFormTest, EditingTheCompanyWritesTheLogLine) {
+    testing::LogCapture log;
+    open_in_edit_mode(u"Anna");
+    tap(u"btnCompany");
+    type_and_accept(edit_field(u"btnCompany"), u"Initech");
+    EXPECT_THAT(log.new_text(), HasSubstr("BUG! company = Initech\n"));
+    EXPECT_EQ(text(u"frmCompany"), u"Initech");
+    EXPECT_THAT(card_text("anna.vcf"), HasSubstr("ORG:Initech;Sales"));
+}
+
+TEST_F(ContactFormTest, ACancelledKeyboardChangesNothing) {
+    open_in_edit_mode(u"Anna");
+    const std::string before = card_text("anna.vcf");
+    tap(u"btnLast");
+    EditField& last = edit_field(u"btnLast");
+    last.text_button().set_text(u"Zander");
+    tap(centre_of(*last.keyboard().find_control(u"btnCancel")));
+    ASSERT_TRUE(card_shown());
+    EXPECT_EQ(text(u"btnLast"), u"Adams");
+    EXPECT_EQ(card_text("anna.vcf"), before);
+}
+
+TEST_F(ContactFormTest, DeletingADetailEmptiesItAndTheNoticeTakesTheRowAway) {
+    open_in_edit_mode(u"Anna");
+    tap_row(2, 10);
+    settle();
+    ASSERT_TRUE(visible(u"btnDeleteConfirm"));
+    // Beside the row's right end, in the row's middle.
+    EXPECT_EQ(control(u"btnDeleteConfirm").position(), (Point{180, list_top + 2 * row_height + 5}));
+    tap(u"btnDeleteConfirm");
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    EXPECT_THAT(card_text("anna.vcf"), Not(HasSubstr("5550100")));
+
+    notice_change(id_of(u"Anna"));
+    EXPECT_EQ(fields().item_count(), 4);
+    EXPECT_EQ(contact(u"Anna").field(2).kind, field_kind::e_mail);
+    EXPECT_TRUE(card_shown());
+}
+
+TEST_F(ContactFormTest, DeletingTheContactRemovesItsFileAndClosesTheCard) {
+    open_in_edit_mode(u"Anna");
+    tap(u"btnDelete");
+    settle();
+    ASSERT_TRUE(visible(u"btnDeleteConfirm"));
+    // Its bottom-right corner meets that of "chkEdit".
+    EXPECT_EQ(control(u"btnDeleteConfirm").position(), (Point{180, 0}));
+    tap(u"btnDeleteConfirm");
+    EXPECT_FALSE(std::filesystem::exists(contacts() / "anna.vcf"));
+    EXPECT_TRUE(std::filesystem::exists(contacts() / "carl.vcf"));
+    EXPECT_EQ(m_stack.top_form(), m_main.get());
+}
+
+TEST_F(ContactFormTest, APressElsewhereCancelsTheDeletionAndDoesNothingElse) {
+    open_in_edit_mode(u"Anna");
+    tap(u"btnDelete");
+    settle();
+    ASSERT_TRUE(visible(u"btnDeleteConfirm"));
+    // On "btnFirst": neither the keyboard opens nor is anything deleted.
+    tap(u"btnFirst");
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    EXPECT_TRUE(card_shown());
+    EXPECT_TRUE(std::filesystem::exists(contacts() / "anna.vcf"));
+
+    // The next press is an ordinary one again.
+    tap(u"btnFirst");
+    EXPECT_EQ(m_stack.top_form(), &edit_field(u"btnFirst").keyboard());
+}
+
+TEST_F(ContactFormTest, ARowScrolledAboveTheTopGetsNoConfirmButton) {
+    open_in_edit_mode(u"Carl");
+    drag_list(20);
+    const double scroll = fields().get_scroll();
+    // Row 0 reaches into the list by less than the confirm button's offset in the row.
+    ASSERT_GT(scroll, 5.0);
+    ASSERT_LT(scroll, 40.0);
+    tap_list({10, list_top + 5});
+    settle();
+    EXPECT_EQ(card().selected_field(), 0);
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+
+    // Row 1 begins 40 - scroll into the list.
+    tap_list({10, list_top + 30});
+    settle();
+    EXPECT_EQ(card().selected_field(), 1);
+    EXPECT_TRUE(visible(u"btnDeleteConfirm"));
+    EXPECT_EQ(control(u"btnDeleteConfirm").position().y,
+              list_top + static_cast<std::int32_t>(row_height - scroll + 5));
+}
+
+TEST_F(ContactFormTest, TheFavoriteBoxAddsAndRemovesTheFavorite) {
+    open(u"Anna");
+    const ContactId anna = id_of(u"Anna");
+    tap(u"chkFavorite");
+    EXPECT_TRUE(m_document->find_entry(anna)->favorite);
+    ASSERT_EQ(m_document->favorites().size(), 1u);
+    EXPECT_EQ(m_document->favorites().front()->contact.id, anna);
+
+    tap(u"btnBack");
+    open(u"Anna");
+    EXPECT_TRUE(check_box(u"chkFavorite").is_checked());
+    tap(u"chkFavorite");
+    EXPECT_FALSE(m_document->find_entry(anna)->favorite);
+    EXPECT_TRUE(m_document->favorites().empty());
+}
+
+TEST_F(ContactFormTest, AChangeOnDiskShowsOnTheOpenCard) {
+    testing::LogCapture log;
+    const ContactId anna = id_of(u"Anna");
+    open(u"Anna");
+    write_card("anna.vcf", "UID:anna\r\nN:Adams;Annabel;;;\r\nFN:Annabel Adams\r\n"
+                           "TEL;TYPE=CELL:+49 171 1234567\r\n");
+    notice_change(anna);
+    EXPECT_EQ(text(u"frmFirst"), u"Annabel");
+    EXPECT_EQ(text(u"frmCompany"), u"");
+    EXPECT_EQ(fields().item_count(), 1);
+    EXPECT_THAT(log.new_text(), HasSubstr("ContainerContact::on_document_refresh()\n"));
+    EXPECT_TRUE(card_shown());
+}
+
+TEST_F(ContactFormTest, OtherNoticesLeaveTheCardAlone) {
+    testing::LogCapture log;
+    open(u"Anna");
+    card().on_document_refresh({.list = true, .calls = true, .favorites = true});
+    EXPECT_THAT(log.new_text(), Not(HasSubstr("on_document_refresh")));
+    EXPECT_TRUE(card_shown());
+}
+
+TEST_F(ContactFormTest, AContactThatDisappearsClosesTheCard) {
+    open(u"Anna");
+    const ContactId anna = id_of(u"Anna");
+    std::filesystem::remove(contacts() / "anna.vcf");
+    m_document->on_contact_removed(m_document->store(), anna);
+    EXPECT_EQ(m_stack.top_form(), m_main.get());
+    EXPECT_FALSE(card().refresh());
+    // What was shown stays, and can still be drawn.
+    EXPECT_EQ(text(u"frmFirst"), u"Anna");
+    RenderSurface picture(screen);
+    card().paint(picture, {0, 0});
+}
+
+TEST_F(ContactFormTest, ADetailEditedWhileTheContactGoesIsDropped) {
+    open_in_edit_mode(u"Anna");
+    tap_row(1, 100);
+    EditField& detail = edit_field(u"editInvisible");
+    m_document->on_contact_removed(m_document->store(), id_of(u"Anna"));
+    detail.text_button().set_text(u"112");
+    tap(centre_of(*detail.keyboard().find_control(u"btnOk")));
+    EXPECT_THAT(card_text("anna.vcf"), Not(HasSubstr("112")));
+}
+
+TEST_F(ContactFormTest, ThePhotoButtonShowsThePhotoAtItsSize) {
+    write_card("carl.vcf", std::string(carl_card) + red_photo_line());
+    const ContactId carl = id_of(u"Carl");
+    notice_change(carl);
+    // The decoder marks every photo pixel opaque.
+    constexpr Pixel red = 0xF800 | OPAQUE_BIT;
+    const Point photo_centre = centre_of(control(u"btnPhoto"));
+    RenderSurface picture(screen);
+
+    open(u"Anna");
+    card().paint(picture, {0, 0});
+    EXPECT_NE(picture.target()->row(photo_centre.y)[photo_centre.x], red);
+
+    tap(u"btnBack");
+    open(u"Carl");
+    ASSERT_TRUE(m_document->find_entry(carl)->contact.photo);
+    EXPECT_EQ(m_document->find_entry(carl)->contact.photo->size(), control(u"btnPhoto").size());
+    card().paint(picture, {0, 0});
+    EXPECT_EQ(picture.target()->row(photo_centre.y)[photo_centre.x], red);
+}
+
+TEST_F(ContactFormTest, LooksInViewMode) {
+    open(u"Anna");
+    RenderSurface picture(screen);
+    card().paint(picture, {0, 0});
+    testing::expect_reference(*picture.target(), "contact_form_view");
+}
+
+TEST_F(ContactFormTest, LooksInEditMode) {
+    open_in_edit_mode(u"Anna");
+    RenderSurface picture(screen);
+    card().paint(picture, {0, 0});
+    testing::expect_reference(*picture.target(), "contact_form_edit");
+}
+
+} // namespace
+} // namespace pelicardia
