@@ -2,6 +2,7 @@
 
 #include "graphics/display/display.h"
 #include "platform/text.h"
+#include "skin/skin.h"
 #include "skin/skin_description.h"
 #include "skin/skin_writer.h"
 #include "support/file_bytes.h"
@@ -49,6 +50,20 @@ inline std::u16string write_skin_file(const TemporaryFolder& folder, std::string
 
 inline std::string narrow(std::u16string_view text) {
     return platform::utf16_to_utf8(text);
+}
+
+// The rectangle of a control of the form: not empty, and inside a form of size bounds.
+inline void expect_inside(const Skin& skin, std::u16string_view form, std::u16string_view control,
+                          Point bounds) {
+    SCOPED_TRACE(narrow(control));
+    const Point position = skin.get_point(form, control, u"Position", {-1, -1});
+    const Point size = skin.get_point(form, control, u"Size", {});
+    EXPECT_GE(position.x, 0);
+    EXPECT_GE(position.y, 0);
+    EXPECT_GT(size.x, 0);
+    EXPECT_GT(size.y, 0);
+    EXPECT_LE(position.x + size.x, bounds.x);
+    EXPECT_LE(position.y + size.y, bounds.y);
 }
 
 // The line that fatal_error writes to standard error.
