@@ -1,5 +1,5 @@
 #include "app/app_instance.h"
-#include "app/demo_card.h"
+#include "app/contact_application.h"
 #include "platform/instance_channel.h"
 #include "platform/text.h"
 
@@ -10,7 +10,7 @@ namespace pelicardia {
 namespace {
 
 constexpr char16_t application_name[] = u"Pelicardia";
-constexpr char16_t window_title[] = u"ZARN Pelicardia";
+constexpr Color white = {255, 255, 255, 255};
 
 // The program's arguments as one command line, separated by single spaces.
 std::u16string command_line(int argc, char** argv) {
@@ -25,8 +25,8 @@ std::u16string command_line(int argc, char** argv) {
 }
 
 void run_application(AppInstance& instance) {
-    // The test card stands in for the application until its screens exist.
-    DemoCard application(window_title);
+    ContactApplication application;
+    application.set_clear_color(white);
     instance.release_startup_mutex();
     application.set_keep_awake(false);
     if (application.window() == 0) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The SDL display in a real X server: the program opens a window of the screen's size times the
-# zoom, shows its frame there, and a click and key presses sent by xdotool reach the window
-# procedure as pointer and key messages.
+# zoom, shows its frames there, loads its main form, and key presses sent by xdotool reach the
+# window procedure as key messages.
 # Usage: sdl_window_test.sh PROGRAM. Exits with 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 
@@ -67,9 +67,10 @@ window=$(timeout 20 xdotool search --sync --name '^ZARN Pelicardia$' | head -n 1
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 480 ] && [ "$HEIGHT" = 640 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 480x640"
 
-# One pixel of the window as "R G B", read from the X server.
-pixel() {
-    python3 - "$window" "$1" "$2" <<'EOF'
+# Whether any pixel of the window's top-left region is the frame rate's pure green, read from
+# the X server: the frames reach the window.
+shows_frame_rate() {
+    python3 - "$window" "$@" <<'EOF'
 import ctypes, sys
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -79,24 +80,25 @@ x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.
 x11.XGetPixel.restype = ctypes.c_ulong
 x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 display = x11.XOpenDisplay(None)
-image = x11.XGetImage(display, int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), 1, 1,
-                      0xFFFFFFFF, 2)  # all planes, ZPixmap
-value = x11.XGetPixel(image, 0, 0) if image else 0
-print(value >> 16 & 255, value >> 8 & 255, value & 255)
+width, height = int(sys.argv[2]), int(sys.argv[3])
+image = x11.XGetImage(display, int(sys.argv[1]), 0, 0, width, height, 0xFFFFFFFF, 2)
+if not image:
+    sys.exit(1)
+for y in range(height):
+    for x in range(width):
+        value = x11.XGetPixel(image, x, y)
+        if value >> 16 & 255 < 8 and value >> 8 & 255 >= 248 and value & 255 < 8:
+            sys.exit(0)
+sys.exit(1)
 EOF
 }
-# The accent bar of the test card, screen pixel (130, 40), shown at twice its size.
-shows_accent() {
-    read -r red green blue <<<"$(pixel 260 80)"
-    [ $((red >> 3)) = 5 ] && [ $((green >> 2)) = 27 ] && [ $((blue >> 3)) = 29 ]
-}
-eventually shows_accent || fail "the window does not show the test card (pixel $(pixel 260 80))"
+# The log switch shows the frame rate at the top left, here at twice its size.
+eventually shows_frame_rate 120 32 || fail "the window shows no frame rate"
+eventually logged "!!! on_load_long_operation_complete() 2" || fail "the main form did not come"
 
-xdotool mousemove --window "$window" 100 120 click 1
 timeout 10 xdotool windowfocus --sync "$window" || fail "the window did not take the focus"
 xdotool key a F1
-for line in "DemoCard::on_pointer_down 50 60" "DemoCard::on_pointer_up 50 60" \
-    "WM_KEYDOWN = 65(A)" "WM_CHAR=a" "WM_KEYUP = 65(A)" "WM_KEYDOWN = 112(SOFT_LEFT)"; do
+for line in "WM_KEYDOWN = 65(A)" "WM_CHAR=a" "WM_KEYUP = 65(A)" "WM_KEYDOWN = 112(SOFT_LEFT)"; do
     eventually logged "$line" || fail "the log has no line \"$line\""
 done
 

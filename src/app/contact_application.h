@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/application.h"
+#include "app/key_code.h"
+#include "contacts/document.h"
+#include "screens/main_form.h"
+#include "skin/skin.h"
+
+#include <memory>
+
+namespace pelicardia {
+
+class ContactManager;
+
+// The program: the application of forms and, at the same time, the contacts Document. It opens
+// on the loading screen while the loader thread reads the language, the main skin, the contacts,
+// favorites, recent calls and the sorting; then the main form comes in over the loading screen.
+// Leaving saves the language and the sorting.
+class ContactApplication : public Application, public Document, public ProgramWindow {
+public:
+    ContactApplication();
+    ~ContactApplication() override;
+
+    void on_destroy() override;
+    void on_activate() override;
+    void on_key_down(KeyCode key) override;
+
+    void on_progress(ContactManager& store, int index, int count) override;
+
+    void minimize() override;
+    void quit_after_animation() override { request_quit_after_animation(); }
+
+    const Skin& main_skin() const { return m_main_skin; }
+    // Null until loading has finished.
+    MainForm* main_form() const { return m_main_form.get(); }
+
+protected:
+    void load_long_operation() override;
+    void on_load_long_operation_complete() override;
+
+private:
+    Skin m_main_skin;
+    std::unique_ptr<MainForm> m_main_form;
+};
+
+} // namespace pelicardia
