@@ -25,6 +25,8 @@ std::u16string command_line(int argc, char** argv) {
 }
 
 void run_application(AppInstance& instance) {
+    // The loader thread starts with the application, before the watcher can have its window.
+    platform::hold_termination_signals();
     ContactApplication application;
     application.set_clear_color(white);
     instance.release_startup_mutex();

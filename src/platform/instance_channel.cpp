@@ -538,6 +538,10 @@ bool set_foreground_in_other_process(WindowHandle window) {
     return reader.take(done) && reader.at_end() && done == 1;
 }
 
+void hold_termination_signals() {
+    block_termination_signals();
+}
+
 TerminationWatcher::TerminationWatcher(WindowHandle window)
     : m_window(window), m_previous_mask(block_termination_signals()),
       m_thread([this] { watch(); }) {}

@@ -46,6 +46,11 @@ void enumerate_windows(const std::function<bool(const WindowInfo&)>& visit);
 // Whether a connection from a process of that user may be answered: only this user's own.
 bool accepts_peer(uid_t peer_user);
 
+// Keeps SIGTERM and SIGINT pending in the calling thread and every thread it starts afterwards,
+// until a TerminationWatcher takes them. Called on the main thread before any other thread
+// starts, so that a signal that comes before the window exists still ends the program cleanly.
+void hold_termination_signals();
+
 // Turns SIGTERM and SIGINT into WM_CLOSE posted to the window, for the life of this object.
 // Construct it on the main thread: the signals are blocked there and in every thread started
 // from it afterwards, so that they reach only the watcher's own thread.

@@ -390,6 +390,31 @@ TEST_P(TerminationWatcherTest, TurnsTheSignalIntoCloseForTheWindow) {
     EXPECT_FALSE(blocks(GetParam()));
 }
 
+// A signal that comes while the window does not exist yet, even to a thread started meanwhile,
+// waits for the watcher.
+TEST_P(TerminationWatcherTest, ASignalHeldBeforeTheWatcherExistsStillClosesTheWindow) {
+    s_closes = 0;
+    register_class(WindowClass{u"Watched", procedure});
+    hold_termination_signals();
+    std::thread([] { ::kill(::getpid(), GetParam()); }).join();
+    const WindowHandle window = create_window(u"Watched", u"main", WS_VISIBLE, 0, 0, 1, 1);
+    {
+        const TerminationWatcher watcher(window);
+        EXPECT_TRUE(testing::eventually([] {
+            Message message;
+            while (peek_message(message)) {
+                dispatch_message(message);
+            }
+            return s_closes > 0;
+        }));
+    }
+    EXPECT_EQ(s_closes, 1);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, GetParam());
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationWatcherTest, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
