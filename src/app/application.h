@@ -96,6 +96,7 @@ public:
 
 protected:
     // Loading until the first frame after the loader thread has ended.
+    bool is_loading() const { return m_loading; }
     bool is_busy() const override { return m_loading; }
 
     // The loader thread's work.

@@ -54,9 +54,13 @@ void ContactApplication::on_destroy() {
 void ContactApplication::on_activate() {
     Application::on_activate();
     // While loading, the loader thread reads the call log and fills the Document itself.
-    if (!is_busy()) {
+    if (!is_loading()) {
         call_log().run();
     }
+}
+
+bool ContactApplication::is_busy() const {
+    return Application::is_busy() || store().has_changes_pending();
 }
 
 void ContactApplication::on_key_down(KeyCode key) {

@@ -35,6 +35,8 @@ public:
     MainForm* main_form() const { return m_main_form.get(); }
 
 protected:
+    // Also while a change of the contacts folder is on its way to the Document.
+    bool is_busy() const override;
     void load_long_operation() override;
     void on_load_long_operation_complete() override;
 

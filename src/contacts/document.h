@@ -74,6 +74,7 @@ public:
     ContactEntry* find_entry(ContactId id);
 
     ContactManager& store() { return m_store; }
+    const ContactManager& store() const { return m_store; }
     CallLog& call_log() { return m_call_log; }
 
     // Takes the saved mode at startup; the views are sorted by finish_loading.

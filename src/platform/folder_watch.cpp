@@ -47,6 +47,8 @@ FolderWatch::~FolderWatch() {
 
 void FolderWatch::run() {
     while (wait(-1) == Wake::events) {
+        // Set before the events are taken, so that is_settling sees either them or the flag.
+        m_settling = true;
         drain();
         Wake wake;
         while ((wake = wait(static_cast<int>(m_quiet_period.count()))) == Wake::events) {
@@ -56,7 +58,16 @@ void FolderWatch::run() {
             return;
         }
         m_on_change();
+        m_settling = false;
     }
+}
+
+bool FolderWatch::is_settling() const {
+    if (m_settling) {
+        return true;
+    }
+    pollfd waiting{.fd = m_inotify, .events = POLLIN, .revents = 0};
+    return ::poll(&waiting, 1, 0) > 0;
 }
 
 FolderWatch::Wake FolderWatch::wait(int timeout_ms) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string_view>
@@ -21,6 +22,9 @@ public:
 
     // False when the folder could not be watched; on_change is then never called.
     bool is_watching() const { return m_thread.joinable(); }
+    // True from the moment a change reaches the folder until on_change has returned for it.
+    // Safe from any thread.
+    bool is_settling() const;
 
 private:
     enum class Wake { events, quiet, stop };
@@ -33,6 +37,7 @@ private:
     std::function<void()> m_on_change;
     int m_inotify = -1;
     int m_stop = -1; // an eventfd that wakes the thread to end it
+    std::atomic<bool> m_settling = false;
     std::thread m_thread;
 };
 

@@ -40,6 +40,23 @@ TEST_F(FolderWatchTest, ABurstOfChangesGivesOneCall) {
     EXPECT_EQ(m_calls.load(), 2);
 }
 
+// Scripted runs hold their time while a change settles: it must show from the write itself.
+TEST_F(FolderWatchTest, SettlesFromTheChangeUntilItsCallHasReturned) {
+    std::atomic<bool> settling_during_call = false;
+    const FolderWatch* watching = nullptr;
+    FolderWatch watch(m_folder.file(""), quiet_period, [&] {
+        settling_during_call = watching->is_settling();
+        ++m_calls;
+    });
+    watching = &watch;
+    EXPECT_FALSE(watch.is_settling());
+    testing::write_bytes(m_folder / "card.vcf", "x");
+    EXPECT_TRUE(watch.is_settling());
+    ASSERT_TRUE(calls_reach(1));
+    EXPECT_TRUE(settling_during_call.load());
+    EXPECT_TRUE(testing::eventually([&] { return !watch.is_settling(); }));
+}
+
 TEST_F(FolderWatchTest, StopsWhileChangesAreStillSettling) {
     {
         FolderWatch watch(m_folder.file(""), quiet_period, [this] { ++m_calls; });

@@ -108,6 +108,7 @@ public:
 
     void load_contacts();
     bool attach_window(platform::WindowHandle window);
+    bool has_changes_pending() const { return m_watcher && m_watcher->is_settling(); }
     bool reload_contact(Contact& contact);
     bool save_contact(const Contact& contact);
     bool delete_contact(ContactId id);
@@ -457,6 +458,10 @@ void ContactManager::load_contacts() {
 
 bool ContactManager::attach_window(platform::WindowHandle window) {
     return m_impl->attach_window(window);
+}
+
+bool ContactManager::has_changes_pending() const {
+    return m_impl->has_changes_pending();
 }
 
 bool ContactManager::reload_contact(Contact& contact) {

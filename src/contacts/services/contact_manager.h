@@ -51,6 +51,8 @@ public:
     // Follows the folder from now on and hooks the window that receives the notices; false
     // when the folder cannot be followed.
     bool attach_window(platform::WindowHandle window);
+    // True while a change of the folder is on its way to becoming a notice.
+    bool has_changes_pending() const;
 
     // Reads the names and fields of the contact with contact.id again; false when there is no
     // such card or it cannot be read.
