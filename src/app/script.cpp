@@ -20,7 +20,8 @@ namespace pelicardia {
 
 namespace {
 
-constexpr std::uint32_t tap_milliseconds = 100;
+// How long a tap or a key is held.
+constexpr std::uint32_t press_milliseconds = 100;
 constexpr double longest_wait_seconds = 24 * 60 * 60;
 constexpr int largest_coordinate = 0xFFFF;
 constexpr std::uintptr_t last_virtual_key = 255;
@@ -140,7 +141,7 @@ private:
         }
         if (m_keyword == "tap") {
             add({.kind = StepKind::down, .x = x, .y = y});
-            add({.kind = StepKind::wait, .milliseconds = tap_milliseconds});
+            add({.kind = StepKind::wait, .milliseconds = press_milliseconds});
             return add({.kind = StepKind::up, .x = x, .y = y});
         }
         const StepKind kind = m_keyword == "down"   ? StepKind::down
@@ -160,9 +161,9 @@ private:
         // The first virtual key that gives the code: Backspace is the back key, not escape.
         for (std::uintptr_t virtual_key = 1; virtual_key <= last_virtual_key; ++virtual_key) {
             if (*code != KeyCode::None && key_code_from_virtual_key(virtual_key) == *code) {
-                ScriptStep step{.kind = StepKind::key};
-                step.virtual_key = virtual_key;
-                return add(std::move(step));
+                add({.kind = StepKind::key_down, .virtual_key = virtual_key});
+                add({.kind = StepKind::wait, .milliseconds = press_milliseconds});
+                return add({.kind = StepKind::key_up, .virtual_key = virtual_key});
             }
         }
         return "no key of the keyboard gives \"" + std::string(m_words[0]) + "\"";
@@ -290,8 +291,9 @@ bool ScriptRunner::start_step(const ScriptStep& step, platform::WindowHandle win
         return post_pointer(window, platform::WM_MOUSEMOVE, step.x, step.y);
     case StepKind::up:
         return post_pointer(window, platform::WM_LBUTTONUP, step.x, step.y);
-    case StepKind::key:
-        post_key(window, step.virtual_key, true, false);
+    case StepKind::key_down:
+        return post_key(window, step.virtual_key, true, false);
+    case StepKind::key_up:
         return post_key(window, step.virtual_key, false, false);
     case StepKind::text:
         return post_text(window, step.text);

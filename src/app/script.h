@@ -20,7 +20,8 @@ class Display;
 //
 //   down X Y, move X Y, up X Y   a pointer message at screen pixel (X, Y)
 //   tap X Y                      down, 0.1 s of frames, up
-//   key NAME                     key down and key up of the key with that KeyCode name
+//   key NAME                     key down, 0.1 s of frames, key up of the key with that KeyCode
+//                                name (a list's cursor moves only while its key is held)
 //   text STRING                  one WM_CHAR per UTF-16 unit of the rest of the line
 //   wait SECONDS                 frames for that long on the manual clock
 //   shot FILE                    the next presented frame as a PNG (FILE is the rest of the line)
@@ -29,7 +30,7 @@ class Display;
 // Blank lines and lines that start with "#" are comments; so is the rest of a line from a word
 // that starts with "#", except in the rest-of-line text of text and shot.
 
-enum class StepKind { down, move, up, key, text, wait, shot, quit };
+enum class StepKind { down, move, up, key_down, key_up, text, wait, shot, quit };
 
 struct ScriptStep {
     StepKind kind = StepKind::quit;
@@ -43,7 +44,7 @@ struct ScriptStep {
 };
 
 struct ParsedScript {
-    std::vector<ScriptStep> steps; // tap is already down, wait and up
+    std::vector<ScriptStep> steps; // tap and key are already down, wait and up
     std::string error;             // "FILE:LINE: what is wrong"; empty when every line parsed
 };
 

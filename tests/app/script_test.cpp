@@ -101,8 +101,12 @@ TEST(Script, StepsAreReadAsWritten) {
                 ElementsAre(pointer(StepKind::down, 1, 2), pointer(StepKind::down, 3, 4),
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
                             pointer(StepKind::up, 3, 4),
-                            ScriptStep{.kind = StepKind::key, .virtual_key = 8},
-                            ScriptStep{.kind = StepKind::key, .virtual_key = 112},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 8},
+                            ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 8},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 112},
+                            ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 112},
                             ScriptStep{.kind = StepKind::text, .text = u" two  spaces # kept"},
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 250},
                             ScriptStep{.kind = StepKind::shot, .text = u"out/frame one.png"},
@@ -201,9 +205,9 @@ TEST_F(ScriptRun, EachStepReachesTheWindowAsItsMessages) {
     EXPECT_EQ(loop.run(), 1);
     EXPECT_THAT(loop.events,
                 ElementsAre("down 10 20 @0", "move 11 21 @0", "up 12 22 @0", "down 30 40 @0",
-                            "10 frames", "up 30 40 @100", "key_down SOFT_LEFT", "key_up SOFT_LEFT",
-                            "char 97", "char 241", "char 55357", "char 56832", "6 frames",
-                            "destroy"));
+                            "10 frames", "up 30 40 @100", "key_down SOFT_LEFT", "10 frames",
+                            "key_up SOFT_LEFT", "char 97", "char 241", "char 55357", "char 56832",
+                            "6 frames", "destroy"));
 
     const std::unique_ptr<PixelSurface> shot = read_png((m_folder / "shot.png").u16string());
     ASSERT_NE(shot, nullptr);
@@ -216,8 +220,8 @@ TEST_F(ScriptRun, AWaitStandsStillWhileTheProgramIsBusy) {
     RecordingLoop& loop = start("wait 0.05\nkey SOFT_LEFT\nquit\n");
     loop.busy_frames = 7;
     EXPECT_EQ(loop.run(), 1);
-    EXPECT_THAT(loop.events,
-                ElementsAre("12 frames", "key_down SOFT_LEFT", "key_up SOFT_LEFT", "destroy"));
+    EXPECT_THAT(loop.events, ElementsAre("12 frames", "key_down SOFT_LEFT", "10 frames",
+                                         "key_up SOFT_LEFT", "destroy"));
 }
 
 TEST_F(ScriptRun, AfterTheLastStepTheProgramRunsOnInRealTime) {

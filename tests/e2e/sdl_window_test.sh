@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The SDL display in a real X server: the program opens a window of the screen's size times the
-# zoom, shows its frames there, loads its main form, and key presses sent by xdotool reach the
-# window procedure as key messages.
+# zoom, shows its frames there, loads its main form, key presses sent by xdotool reach the
+# window procedure as key messages, and a click on a contact opens its card.
 # Usage: sdl_window_test.sh PROGRAM. Exits with 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 
@@ -47,6 +47,9 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 
 for folder in config state data runtime; do mkdir -p "$work/$folder"; done
 chmod 700 "$work/runtime"
+# The demo address book in the default contact folder, for a contact to click.
+mkdir -p "$work/data/pelicardia"
+cp -r "$(dirname "$0")/../../data/demo/contacts" "$work/data/pelicardia/contacts"
 mkdir -p "$work/config/pelicardia"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\ZARN]\n"Log"=dword:00000001\n' \
     >"$work/config/pelicardia/registry.reg"
@@ -101,6 +104,17 @@ xdotool key a F1
 for line in "WM_KEYDOWN = 65(A)" "WM_CHAR=a" "WM_KEYUP = 65(A)" "WM_KEYDOWN = 112(SOFT_LEFT)"; do
     eventually logged "$line" || fail "the log has no line \"$line\""
 done
+
+# A click on the first contact opens its card: every form pushed logs its skin's reload, so
+# one more line than the loading screen's and the main form's means the card came. The press is
+# held past the list's 50 ms that tell a tap from the start of a drag.
+pushed() { log_text | grep -cF "Elapsed container->reload_skin() ts = "; }
+forms=$(pushed)
+xdotool mousemove --window "$window" 200 100 mousedown 1
+sleep 0.2
+xdotool mouseup 1
+card_came() { [ "$(pushed)" -gt "$forms" ]; }
+eventually card_came || fail "a click on the first contact opened no card"
 
 kill -TERM "$app"
 status=0

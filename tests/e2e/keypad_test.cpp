@@ -1,0 +1,193 @@
+// The keypad layout of the real program (176 x 220, keys only): the list's cursor, Enter on it,
+// and the soft and number keys acting through the buttons bound to them.
+
+#include "main_screen_run.h"
+
+#include "graphics/geometry.h"
+#include "support/environment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace pelicardia::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class Keypad : public MainScreenRun {
+protected:
+    void SetUp() override {
+        MainScreenRun::SetUp();
+        m_screen = {176, 220};
+        m_environment.set("PELICARDIA_KEYPAD", "1");
+    }
+
+    Rect screen() const { return {0, 0, m_screen.x, m_screen.y}; }
+    Rect card_header() const {
+        return {0, 0, m_screen.x, default_skin().rect(u"ContactForm", {u"listFields"}).top};
+    }
+    // The rows of the list that the screen shows whole.
+    static constexpr int shown_rows = 6;
+
+    // Whether the rows from..shown_rows - 1 of two shots are the same.
+    bool same_rows_from(const PixelSurface& a, const PixelSurface& b, int from) const {
+        for (int k = from; k < shown_rows; ++k) {
+            if (!same_pixels(a, b, contact_row(k))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One key (none: only the wait), the frames after it, and the shot then taken (none: no
+    // shot).
+    struct KeyStep {
+        const char* key;
+        double seconds;
+        const char* shot;
+    };
+    using Shots = std::map<std::string, std::unique_ptr<PixelSurface>, std::less<>>;
+
+    // Runs the steps one second after loading and quits; the shots that were written.
+    Shots run_keys(std::initializer_list<KeyStep> steps) const {
+        Script script;
+        script.wait(1.0);
+        for (const KeyStep& step : steps) {
+            if (*step.key != '\0') {
+                script.key(step.key);
+            }
+            script.wait(step.seconds);
+            if (step.shot != nullptr) {
+                script.shot(shot(step.shot));
+            }
+        }
+        Shots shots;
+        if (run(script.quit()) != 0) {
+            ADD_FAILURE() << "the program did not end well";
+            return shots;
+        }
+        for (const KeyStep& step : steps) {
+            if (step.shot != nullptr) {
+                if (auto picture = read_shot(step.shot)) {
+                    shots.emplace(step.shot, std::move(picture));
+                }
+            }
+        }
+        return shots;
+    }
+
+    Environment m_environment;
+};
+
+TEST_F(Keypad, UpAndDownMoveTheCursorAndEnterOpensTheCardUnderIt) {
+    Shots shots = run_keys({{"", 0.0, "start"},
+                            {"Down", 0.5, "down"},
+                            {"Down", 0.5, "down_twice"},
+                            {"Up", 0.5, "up"},
+                            {"Enter", 1.0, "card_of_row_1"},
+                            {"SOFT_RIGHT", 1.0, "back"},
+                            {"Down", 0.5, nullptr},
+                            {"Enter", 1.0, "card_of_row_2"}});
+    ASSERT_EQ(shots.size(), 7u);
+    const PixelSurface& start = *shots["start"];
+    const PixelSurface& down = *shots["down"];
+    const PixelSurface& down_twice = *shots["down_twice"];
+    const PixelSurface& up = *shots["up"];
+    const PixelSurface& card_1 = *shots["card_of_row_1"];
+    const PixelSurface& back = *shots["back"];
+    const PixelSurface& card_2 = *shots["card_of_row_2"];
+
+    // The cursor starts on the first row; Down moves it to the second.
+    EXPECT_GT(pixels_changed(start, down, contact_row(0)), 0) << "the cursor left row 0";
+    EXPECT_GT(pixels_changed(start, down, contact_row(1)), 0) << "and came to row 1";
+    EXPECT_TRUE(same_rows_from(start, down, 2));
+    EXPECT_TRUE(same_pixels(down, down_twice, contact_row(0)));
+    EXPECT_GT(pixels_changed(down, down_twice, contact_row(1)), 0);
+    EXPECT_GT(pixels_changed(down, down_twice, contact_row(2)), 0);
+    EXPECT_TRUE(same_rows_from(down, down_twice, 3));
+    // Going up, the list scrolls past its top to bring the cursor towards the middle.
+    EXPECT_GT(pixels_changed(down_twice, up, contact_list()), 0);
+
+    EXPECT_GT(pixels_changed(up, card_1, bottom_bar()), 0) << "Enter opened a card";
+    EXPECT_TRUE(same_pixels(up, back, screen())) << "SOFT_RIGHT is the card's back button";
+    EXPECT_GT(pixels_changed(back, card_2, bottom_bar()), 0) << "Enter opened a card again";
+    EXPECT_GT(pixels_changed(card_1, card_2, card_header()), 0)
+        << "each time the card of the row under the cursor";
+}
+
+// The cursor starts on the first row, of the list and of a card: Enter acts there at once.
+TEST_F(Keypad, EnterActsOnTheFirstRowBeforeAnyOtherKey) {
+    const Shots shots = run_keys({{"", 0.0, "start"},
+                                  {"Enter", 1.0, "card"},
+                                  {"Enter", 1.0, nullptr},
+                                  {"Down", 0.5, nullptr},
+                                  {"Enter", 1.0, nullptr}});
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_GT(pixels_changed(*shots.at("start"), *shots.at("card"), bottom_bar()), 0)
+        << "Enter opened the first contact's card";
+    // Olumide Adeyemi, first by last name: his mobile number, then his address.
+    EXPECT_EQ(file_text(opened_file()), "tel:+1%20713%20555%200112\n"
+                                        "mailto:olumide@example.net\n");
+}
+
+TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {
+    Shots shots = run_keys({{"", 0.0, "contacts"},
+                            {"3", 1.0, "recent"},
+                            {"2", 1.0, "favorites"},
+                            {"1", 1.0, "contacts_again"},
+                            {"SOFT_RIGHT", 1.0, "menu"},
+                            {"SOFT_RIGHT", 1.0, "menu_closed"}});
+    ASSERT_EQ(shots.size(), 6u);
+    const PixelSurface& contacts = *shots["contacts"];
+    const PixelSurface& recent = *shots["recent"];
+    const PixelSurface& favorites = *shots["favorites"];
+    const PixelSurface& again = *shots["contacts_again"];
+    const PixelSurface& menu = *shots["menu"];
+    const PixelSurface& closed = *shots["menu_closed"];
+
+    EXPECT_GT(pixels_changed(contacts, recent, title()), 0) << "3: the recent calls";
+    EXPECT_GT(pixels_changed(recent, favorites, title()), 0) << "2: the favorites";
+    EXPECT_GT(pixels_changed(favorites, again, title()), 0) << "1: the contacts";
+    EXPECT_TRUE(same_pixels(contacts, again, title()));
+    for (const std::u16string_view button : {u"btnAlphabet", u"btnFavorites", u"btnRecent"}) {
+        EXPECT_GT(pixels_changed(contacts, recent, tab_rect(button)) +
+                      pixels_changed(recent, favorites, tab_rect(button)),
+                  0)
+            << "each tab shows whether it is checked";
+    }
+    const Rect menu_panel = default_skin().rect(u"MainForm", {u"panelMenu"});
+    EXPECT_GT(pixels_changed(again, menu, menu_panel), 0) << "SOFT_RIGHT opened the menu";
+    EXPECT_GT(pixels_changed(again, menu, tab_rect(u"btnMenu")), 0) << "the button is checked";
+    EXPECT_TRUE(same_pixels(again, closed, contact_list())) << "and closed it again";
+}
+
+TEST_F(Keypad, TheMenuIsWorkedWithTheCursorAndEnter) {
+    // The cursor starts on "NewContact"; Down goes to "Sort"; its first mode is "Firstname".
+    Shots shots = run_keys({{"", 0.0, "by_last_name"},
+                            {"SOFT_RIGHT", 1.0, nullptr},
+                            {"Down", 0.5, nullptr},
+                            {"Enter", 1.0, nullptr},
+                            {"Enter", 1.0, "by_first_name"},
+                            {"Down", 0.5, nullptr},
+                            {"Enter", 1.0, "card"}});
+    ASSERT_EQ(shots.size(), 3u);
+    const PixelSurface& by_last = *shots["by_last_name"];
+    const PixelSurface& by_first = *shots["by_first_name"];
+    const PixelSurface& card = *shots["card"];
+
+    // Agnieszka Wiśniewska and Amelia Hartley now lead (the keypad layout has no letter bar).
+    EXPECT_GT(pixels_changed(by_last, by_first, contact_row(0)), 0);
+    EXPECT_GT(pixels_changed(by_last, by_first, contact_row(1)), 0);
+    EXPECT_GT(pixels_changed(by_first, card, bottom_bar()), 0)
+        << "the list has the keys again after the menu closed";
+    EXPECT_THAT(settings_text(), HasSubstr("\"Sorting\"=dword:00000000"));
+}
+
+} // namespace
+} // namespace pelicardia::testing
