@@ -28,12 +28,15 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
     for (Button* text : {&m_first_text, &m_last_text, &m_company_text}) {
         text->set_enabled(false);
     }
+    // Keys that no button is bound to move the cursor through the details.
+    m_fields.take_focus();
 }
 
 void ContainerContact::open_contact(ContactId id) {
     m_id = id;
     m_edit.set_checked(false);
     m_fields.set_edit_mode(false);
+    m_fields.set_cursor(0);
     form_stack().push_form(*this);
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 namespace pelicardia {
@@ -70,6 +71,11 @@ MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Docu
     m_recent_panel.set_visible(false);
     m_alphabet_tab.set_checked(true);
     m_menu_button.set_checked(false);
+    // On a keypad the cursor starts on the first row, where Enter then acts.
+    for (ListControl* list :
+         std::initializer_list<ListControl*>{&m_alphabet, &m_favorites, &m_recent}) {
+        list->set_cursor(0);
+    }
     focus_shown_list();
 }
 
