@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace pelicardia {
@@ -38,6 +39,27 @@ struct CardFile {
     platform::FileStamp stamp;
     bool operator==(const CardFile&) const = default;
 };
+
+// The folder as last seen: the ids by file name (the lowest of a name) and the files whose names
+// are gone now.
+struct LastLook {
+    std::map<std::u16string, ContactId> by_name;
+    std::vector<std::pair<ContactId, platform::FileStamp>> gone;
+};
+
+// The id the file had at the last look: under the same name, or under a name that is gone now
+// when it is the same file (a rename keeps inode, size and time).
+std::optional<ContactId> previous_id(const CardFile& file, const LastLook& last) {
+    if (const auto named = last.by_name.find(file.name); named != last.by_name.end()) {
+        return named->second;
+    }
+    for (const auto& [id, stamp] : last.gone) {
+        if (stamp == file.stamp) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
 
 struct Notice {
     std::uint32_t message;
@@ -126,8 +148,7 @@ private:
     ContactId identify(const std::u16string& name, const Vcard& card,
                        std::optional<ContactId> previous,
                        const std::map<ContactId, CardFile>& taken);
-    std::optional<ContactId> previous_id(const CardFile& file,
-                                         const std::set<std::u16string>& present) const;
+    LastLook last_look(const std::set<std::u16string>& present) const;
     void look_at_folder();
     std::vector<Notice> compare_folder(const std::vector<CardFile>& listing);
 
@@ -367,22 +388,16 @@ ContactId ContactManagerImpl2::identify(const std::u16string& name, const Vcard&
     return taken.contains(*id) ? 0 : *id;
 }
 
-// The id the file had at the last look: under the same name, or under a name that is gone now
-// when it is the same file (a rename keeps inode, size and time).
-std::optional<ContactId>
-ContactManagerImpl2::previous_id(const CardFile& file,
-                                 const std::set<std::u16string>& present) const {
+// The last look indexed once for a whole listing: a lookup per file in a large folder.
+LastLook ContactManagerImpl2::last_look(const std::set<std::u16string>& present) const {
+    LastLook last;
     for (const auto& [id, known] : m_files) {
-        if (known.name == file.name) {
-            return id;
+        last.by_name.emplace(known.name, id);
+        if (!present.contains(known.name)) {
+            last.gone.emplace_back(id, known.stamp);
         }
     }
-    for (const auto& [id, known] : m_files) {
-        if (!present.contains(known.name) && known.stamp == file.stamp) {
-            return id;
-        }
-    }
-    return std::nullopt;
+    return last;
 }
 
 // Notices are posted under the lock, so that two looks cannot post out of order.
@@ -406,10 +421,11 @@ std::vector<Notice> ContactManagerImpl2::compare_folder(const std::vector<CardFi
     for (const CardFile& file : listing) {
         present.insert(file.name);
     }
+    const LastLook last = last_look(present);
     std::map<ContactId, CardFile> next;
     std::vector<const CardFile*> unknown;
     for (const CardFile& file : listing) {
-        const std::optional<ContactId> id = previous_id(file, present);
+        const std::optional<ContactId> id = previous_id(file, last);
         if (id && m_files.at(*id) == file) {
             next[*id] = file; // unchanged: no need to read it
         } else {
@@ -417,7 +433,7 @@ std::vector<Notice> ContactManagerImpl2::compare_folder(const std::vector<CardFi
         }
     }
     for (const CardFile* file : unknown) {
-        const std::optional<ContactId> previous = previous_id(*file, present);
+        const std::optional<ContactId> previous = previous_id(*file, last);
         const std::optional<Vcard> card = read_card(path_in(m_folder, file->name));
         // A card that cannot be read now (half written) keeps its id until it can.
         const ContactId id = card ? identify(file->name, *card, previous, next)
