@@ -3,6 +3,8 @@
 // the frame's 10 ms sleep pass at once, so only the work is measured. Each transition runs to its
 // end and starts again, pushes and removals by turns.
 
+#include "frame_timing.h"
+
 #include "app/app_instance.h"
 #include "app/application.h"
 #include "graphics/fill.h"
@@ -14,9 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,10 +93,6 @@ private:
     BandControl m_bands;
 };
 
-double seconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
-}
-
 void frame_step(benchmark::State& state, const char16_t* kind) {
     const std::filesystem::path folder = prepare_environment();
     platform::ManualClock clock(1000);
@@ -110,12 +106,7 @@ void frame_step(benchmark::State& state, const char16_t* kind) {
         BandForm top(skin, kind, {200, 40, 40, 255});
         application.push_form(below);
 
-        const std::size_t bytes = static_cast<std::size_t>(padded_pitch(screen.x)) * screen.y;
-        std::vector<std::byte> from(bytes, std::byte{0x5A});
-        std::vector<std::byte> to(bytes);
-        double stepping = 0.0;
-        double copying = 0.0;
-        for (auto _ : state) {
+        time_frame_steps(state, application, screen, [&] {
             if (application.transition_kind() == AnimationKind::NONE) {
                 if (application.top_form() == &top) {
                     application.remove_form(top);
@@ -123,18 +114,7 @@ void frame_step(benchmark::State& state, const char16_t* kind) {
                     application.push_form(top);
                 }
             }
-            const auto start = std::chrono::steady_clock::now();
-            application.frame_step();
-            const auto stepped = std::chrono::steady_clock::now();
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-            const auto copied = std::chrono::steady_clock::now();
-            state.SetIterationTime(seconds(stepped - start));
-            stepping += seconds(stepped - start);
-            copying += seconds(copied - stepped);
-        }
-        state.counters["ratio_to_memcpy"] = stepping / copying;
+        });
         application.remove_form(top);
         application.remove_form(below);
         platform::destroy_window(application.window());

@@ -178,6 +178,14 @@ protected:
         return SkinLayout::centre(default_skin().rect(form, path));
     }
 
+    // The "Exit" row: the last of the menu, whose rows rise from the bottom of the menu panel.
+    Point exit_row() const {
+        const Rect menu = default_skin().rect(u"MainForm", {u"panelMenu"});
+        const std::int32_t row =
+            default_skin().skin().get_scaled_int(u"", u"Menu", u"ItemHeight", 40);
+        return {(menu.left + menu.right) / 2, menu.bottom - row / 2};
+    }
+
     std::filesystem::path demo() const { return m_folder / "demo"; }
     std::filesystem::path contacts_folder() const { return demo() / "contacts"; }
     std::filesystem::path calls_database() const { return demo() / "records.db"; }

@@ -28,14 +28,6 @@ protected:
     }
     Rect bottom_bar() const { return default_skin().rect(u"MainForm", {u"panelMainBottom"}); }
     Rect screen() const { return {0, 0, m_screen.x, m_screen.y}; }
-
-    // The "Exit" row: the last of the menu, whose rows rise from the bottom of the menu panel.
-    Point exit_row() const {
-        const SkinLayout& skin = default_skin();
-        const Rect menu = skin.rect(u"MainForm", {u"panelMenu"});
-        const std::int32_t row = skin.skin().get_scaled_int(u"", u"Menu", u"ItemHeight", 40);
-        return {(menu.left + menu.right) / 2, menu.bottom - row / 2};
-    }
     Point menu_button() const { return centre_of(u"MainForm", {u"panelMainBottom", u"btnMenu"}); }
 };
 

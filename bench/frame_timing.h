@@ -1,0 +1,49 @@
+#pragma once
+
+// One frame step per benchmark iteration, each beside a copy of one frame's bytes measured in
+// the same run, so that the figures of any machine read as times the memcpy.
+
+#include "app/application.h"
+#include "graphics/geometry.h"
+#include "graphics/render_surface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace pelicardia {
+
+inline double seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// The iteration time is that of the step alone; prepare runs before it, untimed.
+inline void time_frame_steps(benchmark::State& state, Application& application, Point screen,
+                             const std::function<void()>& prepare) {
+    const std::size_t bytes = static_cast<std::size_t>(padded_pitch(screen.x)) * screen.y;
+    std::vector<std::byte> from(bytes, std::byte{0x5A});
+    std::vector<std::byte> to(bytes);
+    double stepping = 0.0;
+    double copying = 0.0;
+    for (auto _ : state) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        application.frame_step();
+        const auto stepped = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const auto copied = std::chrono::steady_clock::now();
+        state.SetIterationTime(seconds(stepped - start));
+        stepping += seconds(stepped - start);
+        copying += seconds(copied - stepped);
+    }
+    state.counters["memcpy_us"] = 1e6 * copying / static_cast<double>(state.iterations());
+    state.counters["ratio_to_memcpy"] = stepping / copying;
+}
+
+} // namespace pelicardia

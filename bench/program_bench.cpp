@@ -1,0 +1,309 @@
+// The program itself on a 480 x 800 headless screen: the CPU time of one frame step of the real
+// main form over the demo contacts with the default skin, beside the time of copying one frame's
+// bytes in the same run; and the time from the start to the main form over 10,000 cards.
+//
+// The manual clock lets each frame's sleep pass at once, so only the work is measured. The
+// program finds its skins and languages beside this executable, which the build puts in a folder
+// laid out like the program folder.
+//
+//   idle    the main form with nothing moving
+//   flick   a fast drag up or down the contact list every half second, the list scrolling between
+//   slide   the main form sliding off the loading screen and back (its own transition)
+//   zoom    the contact card zooming in over the main form and out again
+//   flip    an empty form flipping in over the main form and out again; the default skin has no
+//           form that flips, so this one comes from a skin written here
+
+#include "frame_timing.h"
+
+#include "app/app_instance.h"
+#include "app/contact_application.h"
+#include "platform/clock.h"
+#include "platform/message_queue.h"
+#include "platform/window.h"
+#include "skin/container.h"
+#include "skin/skin.h"
+#include "skin/skin_description.h"
+#include "skin/skin_writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelicardia {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Point screen{480, 800};
+constexpr Color white = {255, 255, 255, 255};
+constexpr int start_card_count = 10'000;
+// A flick drags 60 pixels in each of two 10 ms frames; a new one starts every half second.
+constexpr int flick_period_frames = 50;
+constexpr int flick_step = 60;
+constexpr double idle_target = 5.0; // times the memcpy
+constexpr double flip_target = 20.0;
+
+// Per-user folders of its own, the headless screen and no call history.
+const fs::path& bench_folder() {
+    static const fs::path folder = [] {
+        std::string pattern = fs::temp_directory_path() / "pelicardia-program-bench-XXXXXX";
+        ::mkdtemp(pattern.data());
+        for (const char* variable :
+             {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const fs::path path = fs::path(pattern) / variable;
+            fs::create_directories(path);
+            fs::permissions(path, fs::perms::owner_all);
+            ::setenv(variable, path.c_str(), 1);
+        }
+        ::setenv("PELICARDIA_DISPLAY", "headless", 1);
+        ::setenv("PELICARDIA_SCREEN", "480x800", 1);
+        ::setenv("PELICARDIA_CALLS", (fs::path(pattern) / "no_calls.db").c_str(), 1);
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+std::vector<fs::path> demo_cards() {
+    std::vector<fs::path> cards;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(PELICARDIA_SOURCE_DIR) / "data" / "demo" / "contacts")) {
+        cards.push_back(entry.path());
+    }
+    std::sort(cards.begin(), cards.end());
+    return cards;
+}
+
+// The demo cards over and over, each copy under a UID of its own.
+fs::path write_many_cards(int count) {
+    const fs::path folder = bench_folder() / ("cards_" + std::to_string(count));
+    if (fs::exists(folder)) {
+        return folder;
+    }
+    fs::create_directories(folder);
+    const std::vector<fs::path> cards = demo_cards();
+    for (int index = 0; index < count; ++index) {
+        std::ifstream in(cards[static_cast<std::size_t>(index) % cards.size()]);
+        const std::string uid = "bench-" + std::to_string(index);
+        std::ofstream out(folder / (uid + ".vcf"));
+        for (std::string line; std::getline(in, line);) {
+            out << (line.rfind("UID:", 0) == 0 ? "UID:" + uid : line) << "\n";
+        }
+    }
+    return folder;
+}
+
+fs::path copy_demo_cards() {
+    const fs::path folder = bench_folder() / "demo";
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        for (const fs::path& card : demo_cards()) {
+            fs::copy_file(card, folder / card.filename());
+        }
+    }
+    return folder;
+}
+
+std::u16string write_flip_skin() {
+    SkinDescription skin;
+    skin.text_a = {u"Pelicardia program benchmark"};
+    skin.text_b = {u"1"};
+    FormItem form;
+    form.node.name = u"Flip";
+    form.node.points = {{u"Size", screen}};
+    form.node.strings = {{u"AnimationKind", u"FLIP"}};
+    skin.forms.push_back(form);
+    std::vector<std::uint8_t> bytes;
+    write_skin(skin, bytes);
+    const fs::path path = bench_folder() / "flip.skin";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path.u16string();
+}
+
+// The program started on the manual clock over a card folder, stepped until its main form is up.
+class Program {
+public:
+    explicit Program(const fs::path& cards) {
+        ::setenv("PELICARDIA_CONTACTS", cards.c_str(), 1);
+        platform::install_clock(&m_clock);
+        m_instance = std::make_unique<AppInstance>();
+        m_application = std::make_unique<ContactApplication>();
+        m_application->set_clear_color(white);
+        while (!m_application->main_form() ||
+               m_application->top_form() != m_application->main_form()) {
+            m_application->frame_step();
+        }
+    }
+    ~Program() {
+        platform::destroy_window(m_application->window());
+        m_application.reset();
+        m_instance.reset();
+        platform::reset_message_queue();
+        platform::reset_windows();
+        platform::install_clock(nullptr);
+    }
+
+    ContactApplication& application() { return *m_application; }
+
+    // Frames until no transition runs, then the forms above the main form taken off.
+    void settle() {
+        finish_transition();
+        while (m_application->top_form() != m_application->main_form()) {
+            m_application->remove_form(*m_application->top_form());
+            finish_transition();
+        }
+    }
+    void finish_transition() {
+        while (m_application->transition_kind() != AnimationKind::NONE) {
+            m_application->frame_step();
+        }
+    }
+
+private:
+    platform::ManualClock m_clock{1000};
+    std::unique_ptr<AppInstance> m_instance;
+    std::unique_ptr<ContactApplication> m_application;
+};
+
+// The program over the demo cards, shared by the frame benchmarks; closed before another one
+// starts and at the end of main.
+std::unique_ptr<Program> demo_program;
+
+void close_demo_program() {
+    demo_program.reset();
+}
+
+Program& demo() {
+    if (!demo_program) {
+        demo_program = std::make_unique<Program>(copy_demo_cards());
+    }
+    return *demo_program;
+}
+
+// Frame steps of the settled program, each after an untimed prepare.
+void measure_frames(benchmark::State& state, const std::function<void()>& prepare,
+                    double target = 0.0) {
+    demo().settle();
+    time_frame_steps(state, demo().application(), screen, prepare);
+    if (target > 0.0) {
+        state.counters["target_ratio"] = target;
+    }
+}
+
+// Starts the transition into form when none runs, and out of it when it is on top.
+std::function<void()> to_and_fro(const std::function<void()>& bring_in, Container& form) {
+    return [bring_in, &form] {
+        ContactApplication& application = demo().application();
+        if (application.transition_kind() != AnimationKind::NONE) {
+            return;
+        }
+        if (application.top_form() == &form) {
+            application.remove_form(form);
+        } else {
+            bring_in();
+        }
+    };
+}
+
+void idle(benchmark::State& state) {
+    measure_frames(
+        state, [] {}, idle_target);
+}
+BENCHMARK(idle)->UseManualTime();
+
+void flick(benchmark::State& state) {
+    const int x = screen.x / 3;
+    const int from = screen.y / 2;
+    int frame = 0;
+    bool upward = true;
+    measure_frames(state, [&] {
+        ContactApplication& application = demo().application();
+        const std::uint32_t now = platform::tick_count();
+        switch (frame++ % flick_period_frames) {
+        case 0:
+            application.on_pointer_down(x, from, now);
+            break;
+        case 1:
+            application.on_pointer_move(x, from + (upward ? -flick_step : flick_step), now);
+            break;
+        case 2:
+            application.on_pointer_move(x, from + (upward ? -2 : 2) * flick_step, now);
+            application.on_pointer_up(x, from + (upward ? -2 : 2) * flick_step, now);
+            upward = !upward;
+            break;
+        default:
+            break;
+        }
+    });
+}
+BENCHMARK(flick)->UseManualTime();
+
+void slide(benchmark::State& state) {
+    MainForm& main_form = *demo().application().main_form();
+    measure_frames(state,
+                   to_and_fro([&] { demo().application().push_form(main_form); }, main_form));
+    if (demo().application().top_form() != &main_form) {
+        demo().application().push_form(main_form);
+    }
+}
+BENCHMARK(slide)->UseManualTime();
+
+void zoom(benchmark::State& state) {
+    MainForm& main_form = *demo().application().main_form();
+    ContainerContact& card = main_form.contact_form();
+    // The card with a photo and the most details of the demo book.
+    ContactId chen = 0;
+    for (const ContactEntry* entry : demo().application().all()) {
+        chen = entry->contact.last_name == u"Chen" ? entry->contact.id : chen;
+    }
+    measure_frames(state, to_and_fro([&] { card.open_contact(chen); }, card));
+}
+BENCHMARK(zoom)->UseManualTime();
+
+void flip(benchmark::State& state) {
+    Skin skin;
+    skin.load(write_flip_skin(), {screen, 96});
+    Container form(skin, u"Flip", SkinMode::Form, nullptr, {0, 0}, screen);
+    measure_frames(state, to_and_fro([&] { demo().application().push_form(form); }, form),
+                   flip_target);
+    demo().settle();
+}
+BENCHMARK(flip)->UseManualTime();
+
+// Real time from constructing the program to its main form going up, the loader reading the
+// cards meanwhile; each run finds the contact numbers that the first one kept.
+void start_with_many_cards(benchmark::State& state) {
+    const fs::path cards = write_many_cards(start_card_count);
+    close_demo_program();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const Program program(cards);
+        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+    }
+    state.counters["cards"] = start_card_count;
+}
+BENCHMARK(start_with_many_cards)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace pelicardia
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    pelicardia::close_demo_program();
+    benchmark::Shutdown();
+    return 0;
+}

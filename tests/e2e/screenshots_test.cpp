@@ -1,0 +1,168 @@
+// The program's main screens at 480 x 800 and 240 x 320, each reached by a scripted run of the
+// real program and compared pixel for pixel with tests/reference/screen_<size>_<what>.png.
+
+#include "scripted_run.h"
+
+#include "graphics/geometry.h"
+#include "support/child_process.h"
+#include "support/environment.h"
+#include "support/file_bytes.h"
+#include "support/reference_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace pelicardia::testing {
+namespace {
+
+struct ScreenSize {
+    const char* name;
+    Point size;
+};
+
+// The contact list sorted by last name: Chiara Bianchi is the fifth row from the top, Mei Lin
+// Chen (with a photo and the most details) the second of the letter C.
+constexpr int bianchi_row = 4;
+constexpr int letter_c = 2;
+constexpr int chen_row_of_c = 1;
+
+class Screenshots : public ScriptedRun, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    void SetUp() override {
+        m_screen = GetParam().size;
+        // Dates are written in the zone and the language of the environment.
+        m_environment.set("TZ", "UTC");
+        m_environment.set("LC_ALL", "C.UTF-8");
+        ScriptedRun::SetUp();
+        write_old_call_history();
+    }
+
+    // The demo calls moved to 2020: a call shows its day and month and never its time of day,
+    // which it would only for a call from today on.
+    void write_old_call_history() const {
+        std::string list = file_text(demo() / "calls.txt");
+        for (std::size_t at = list.find("\n2026-"); at != std::string::npos;
+             at = list.find("\n2026-", at + 1)) {
+            list.replace(at + 1, 4, "2020");
+        }
+        const std::filesystem::path old_list = m_folder / "old_calls.txt";
+        write_bytes(old_list, list);
+        std::filesystem::remove(calls_database());
+        ChildProcess maker("/usr/bin/env",
+                           {"python3", PELICARDIA_SOURCE_DIR "/tools/make_call_history.py",
+                            old_list.string(), calls_database().string()});
+        ASSERT_EQ(maker.wait(), 0) << "the old call history could not be made";
+    }
+
+    // Runs the script that leads to one screen and compares its shot with the reference.
+    void expect_screen(const std::string& what, const std::function<void(Script&)>& steps) {
+        Script script;
+        steps(script);
+        script.shot(shot(what)).quit();
+        ASSERT_EQ(run(script), 0);
+        const auto picture = read_shot(what);
+        ASSERT_TRUE(picture) << "no shot of " << what;
+        expect_reference(*picture, std::string("screen_") + GetParam().name + "_" + what);
+    }
+
+    Point tab(std::u16string_view button) const {
+        return centre_of(u"MainForm", {u"panelMainBottom", button});
+    }
+    Point card_button(std::u16string_view button) const {
+        return centre_of(u"ContactForm", {button});
+    }
+    // A row of the contact list, left of the letter bar.
+    Point contact_row(int index) const {
+        const Rect list = default_skin().rect(u"MainForm", {u"panelAlphabet", u"list"});
+        const std::int32_t height =
+            default_skin().skin().get_scaled_int(u"AlphabetPanel", u"list", u"ItemHeight", 60);
+        return {list.left + (list.right - list.left) / 3, list.top + index * height + height / 2};
+    }
+
+    // A cell of the letter bar, which runs down the right edge of the list.
+    Point letter_cell(int index) const {
+        const Rect list = default_skin().rect(u"MainForm", {u"panelAlphabet", u"list"});
+        const Skin& skin = default_skin().skin();
+        const std::int32_t height =
+            skin.get_scaled_int(u"AlphabetPanel", u"list", u"AlphaCellHeight", 24);
+        const std::int32_t border =
+            skin.get_scaled_int(u"AlphabetPanel", u"list", u"AlphaCellVBorder", 4);
+        return {list.right - 6, list.top + border + index * height + height / 2};
+    }
+
+    void open_card(Script& script, int row) const {
+        script.wait(1.0).tap(contact_row(row)).wait(1.0);
+    }
+    void open_chen(Script& script) const {
+        script.wait(1.0).tap(letter_cell(letter_c));
+        open_card(script, chen_row_of_c);
+    }
+    void tick_favorite(Script& script) const {
+        script.tap(card_button(u"chkFavorite")).wait(0.5).tap(card_button(u"btnBack"));
+    }
+
+private:
+    Environment m_environment;
+};
+
+TEST_P(Screenshots, ContactList) {
+    expect_screen("contacts", [](Script& script) { script.wait(1.0); });
+}
+
+TEST_P(Screenshots, FavoritesWithTwoTicked) {
+    expect_screen("favorites", [this](Script& script) {
+        open_card(script, bianchi_row);
+        tick_favorite(script);
+        open_chen(script);
+        tick_favorite(script);
+        script.wait(1.0).tap(tab(u"btnFavorites")).wait(1.0);
+    });
+}
+
+TEST_P(Screenshots, RecentCalls) {
+    expect_screen("recent",
+                  [this](Script& script) { script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0); });
+}
+
+TEST_P(Screenshots, OpenMenu) {
+    expect_screen("menu",
+                  [this](Script& script) { script.wait(1.0).tap(tab(u"btnMenu")).wait(1.0); });
+}
+
+TEST_P(Screenshots, CardInViewMode) {
+    expect_screen("card", [this](Script& script) { open_chen(script); });
+}
+
+TEST_P(Screenshots, CardInEditMode) {
+    expect_screen("card_edit", [this](Script& script) {
+        open_chen(script);
+        script.tap(card_button(u"chkEdit")).wait(1.0);
+    });
+}
+
+TEST_P(Screenshots, KeyboardOverTheFirstName) {
+    expect_screen("keyboard", [this](Script& script) {
+        open_chen(script);
+        script.tap(card_button(u"chkEdit")).wait(1.0).tap(card_button(u"btnFirst")).wait(1.0);
+    });
+}
+
+// The loading screen as "Exit" shows it: at the start its bar follows the loader thread, whose
+// pace no script controls.
+TEST_P(Screenshots, LoadingScreen) {
+    expect_screen("loading", [this](Script& script) {
+        script.wait(1.0).tap(tab(u"btnMenu")).wait(1.0).tap(exit_row()).wait(0.5);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Screenshots,
+                         ::testing::Values(ScreenSize{"480x800", {480, 800}},
+                                           ScreenSize{"240x320", {240, 320}}),
+                         [](const auto& info) { return std::string("screen_") + info.param.name; });
+
+} // namespace
+} // namespace pelicardia::testing
