@@ -361,6 +361,17 @@ protected:
         return default_window_procedure(window, message, wparam, lparam);
     }
 
+    // Takes the messages that come until the window got its WM_CLOSE.
+    static bool closes_eventually() {
+        return testing::eventually([] {
+            Message message;
+            while (peek_message(message)) {
+                dispatch_message(message);
+            }
+            return s_closes > 0;
+        });
+    }
+
     static inline int s_closes = 0;
 };
 
@@ -377,13 +388,7 @@ TEST_P(TerminationWatcherTest, TurnsTheSignalIntoCloseForTheWindow) {
     {
         const TerminationWatcher watcher(window);
         ::kill(::getpid(), GetParam());
-        EXPECT_TRUE(testing::eventually([] {
-            Message message;
-            while (peek_message(message)) {
-                dispatch_message(message);
-            }
-            return s_closes > 0;
-        }));
+        EXPECT_TRUE(closes_eventually());
     }
     EXPECT_EQ(s_closes, 1);
     EXPECT_FALSE(is_window(window));
@@ -400,13 +405,7 @@ TEST_P(TerminationWatcherTest, ASignalHeldBeforeTheWatcherExistsStillClosesTheWi
     const WindowHandle window = create_window(u"Watched", u"main", WS_VISIBLE, 0, 0, 1, 1);
     {
         const TerminationWatcher watcher(window);
-        EXPECT_TRUE(testing::eventually([] {
-            Message message;
-            while (peek_message(message)) {
-                dispatch_message(message);
-            }
-            return s_closes > 0;
-        }));
+        EXPECT_TRUE(closes_eventually());
     }
     EXPECT_EQ(s_closes, 1);
     sigset_t signals;
