@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix: the program folder with the build's skins and
-# language files, a launcher on the PATH, the menu entry and its icon; then the installed program
-# runs a short script through the launcher, started from another folder.
+# language files, a launcher on the PATH, the menu entry and its icon; then the installed program,
+# its folder read-only as below /usr, runs a short script through the launcher, started from
+# another folder: it makes a favorite with the keypad and leaves, and both the favorite and the
+# settings must have been saved.
 # Usage: install_test.sh CMAKE BUILD_DIR PROGRAM_DIR INSTALL_DIR (the last one below the prefix).
 set -euo pipefail
 
@@ -9,7 +11,8 @@ cmake=$1
 build=$2
 program=$3
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+demo=$(cd "$(dirname "$0")/../../data/demo" && pwd)
 prefix=$work/prefix
 folder=$prefix/$4
 
@@ -44,10 +47,22 @@ fi
 
 for name in config state data runtime; do mkdir -p "$work/$name"; done
 chmod 700 "$work/runtime"
-printf 'wait 0.2\nquit\n' >"$work/script.txt"
+cp -r "$demo/contacts" "$work/contacts"
+chmod -R a-w "$folder"
+# On the keypad layout: Enter opens the first contact's card, * ticks its favorite box, the right
+# soft key goes back.
+printf '%s\n' 'wait 1' 'key Enter' 'wait 1' 'key *' 'wait 0.5' 'key SOFT_RIGHT' 'wait 1' 'quit' \
+    >"$work/script.txt"
 status=0
 (cd "$work" && PATH="$prefix/bin:$PATH" XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
     XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/runtime PELICARDIA_DISPLAY=headless \
-    PELICARDIA_SCRIPT=$work/script.txt timeout 60 "$command") >"$work/run.log" 2>&1 || status=$?
+    PELICARDIA_SCREEN=176x220 PELICARDIA_KEYPAD=1 PELICARDIA_CONTACTS=$work/contacts \
+    PELICARDIA_CALLS=$work/none.db PELICARDIA_SCRIPT=$work/script.txt timeout 60 "$command") \
+    >"$work/run.log" 2>&1 || status=$?
 [ "$status" = 0 ] || fail "the installed program ended with $status: $(cat "$work/run.log")"
+# Root may write into a read-only folder, so the program keeps its favorites there.
+if [ -w "$folder" ]; then favorites=$folder/favorites.xml; else favorites=$work/data/pelicardia/favorites.xml; fi
+grep -q '<f id=' "$favorites" 2>/dev/null || fail "the favorite was not saved in $favorites"
+grep -q '"Sorting"' "$work/config/pelicardia/registry.reg" 2>/dev/null ||
+    fail "the settings were not saved"
 echo "install test passed"
