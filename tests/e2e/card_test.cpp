@@ -113,9 +113,9 @@ protected:
 
     // A tap, then time for the transition and for any kinetic motion to die away.
     static void tap(Script& script, Point at) { script.tap(at).wait(1.0); }
-    // The store hears of its own writes from the folder's change notices, which settle for a
-    // while in real time; a wait on the manual clock passes much faster, so give it plenty.
-    static void wait_for_notice(Script& script) { script.wait(10.0); }
+    // The store hears of its own writes from the folder's change notices; a wait stands still
+    // while they settle, so this is a second after the notice.
+    static void wait_for_notice(Script& script) { script.wait(1.0); }
     void open_contact(Script& script, std::int32_t row) const {
         tap(script, SkinLayout::centre(contact_row(row)));
     }
