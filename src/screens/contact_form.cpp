@@ -122,6 +122,10 @@ void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event
         Container::on_item_activated(sender, event);
         return;
     }
+    // Enter on a keypad comes for the cursor's row even when there is none.
+    if (event.index < 0 || static_cast<std::size_t>(event.index) >= m_shown.fields.size()) {
+        return;
+    }
     const std::int32_t x = event.point.x - m_fields.position().x;
     if (m_fields.edit_mode()) {
         tap_in_edit_mode(event.index, x);

@@ -374,6 +374,23 @@ TEST_F(ContactFormTest, ADepartmentShowsItsCaptionAndCannotBeCalled) {
     EXPECT_NE(row.target()->row(20)[15], fields().picture(FieldPicture::phone).target()->row(8)[8]);
 }
 
+// A keypad's Enter reports the cursor's row, which may be none (-1) or past the last detail.
+TEST_F(ContactFormTest, ActivatingNoDetailDoesNothingInEitherMode) {
+    open(u"Anna");
+    const auto count = static_cast<std::int32_t>(contact(u"Anna").fields.size());
+    for (const bool editing : {false, true}) {
+        if (editing) {
+            tap(u"chkEdit");
+        }
+        for (const std::int32_t index : {-1, count}) {
+            card().on_item_activated(fields(),
+                                     ItemEvent{.source = 0, .index = index, .point = {0, 0}});
+        }
+        EXPECT_EQ(m_stack.top_form(), &card()) << "no keyboard opened, editing " << editing;
+    }
+    EXPECT_THAT(opened(0), IsEmpty());
+}
+
 TEST_F(ContactFormTest, TelephoneRowsShowTheSmsPictureOnlyInViewMode) {
     open(u"Anna");
     const Pixel sms = fields().picture(FieldPicture::sms).target()->row(8)[8];
