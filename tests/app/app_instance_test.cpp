@@ -311,7 +311,8 @@ class SecondStart : public RunningCopies, public ::testing::WithParamInterface<S
 
 TEST_P(SecondStart, HandsItsCommandLineToTheRunningCopyAndEndsWithoutAWindow) {
     const auto first = start("first", {});
-    ASSERT_TRUE(logs_eventually("first", "GameBase::Initialize hwnd="));
+    // Once loaded, so that no loader line comes between the lines of the hand-over.
+    ASSERT_TRUE(logs_eventually("first", "on_load_long_operation_complete() 2\n"));
     const auto second = start("second", GetParam().arguments);
     EXPECT_EQ(second->wait(), 0);
     EXPECT_TRUE(logs_eventually(
