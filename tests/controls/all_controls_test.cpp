@@ -29,6 +29,7 @@
 #include "skin/container.h"
 #include "skin/menu_item.h"
 #include "skin/skin.h"
+#include "support/control_centre.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
@@ -64,9 +65,7 @@ public:
     std::int32_t item_count() const override { return 3; }
 };
 
-Point centre_of(const Control& control) {
-    return control.position() + Point{control.size().x / 2, control.size().y / 2};
-}
+using testing::centre_of;
 
 // The form on the stack with every control built as its class expects; the menu holds New and
 // Exit and has risen into the bottom 60 pixels.

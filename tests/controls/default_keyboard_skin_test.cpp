@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "skin/container.h"
 #include "skin/skin.h"
+#include "support/control_centre.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ struct KeyboardScreen {
     std::int32_t min_touch; // 0 where nothing is tapped
 };
 
-Point centre_of(const Control& control) {
-    return control.position() + Point{control.size().x / 2, control.size().y / 2};
-}
+using testing::centre_of;
 
 Point midpoint(Point a, Point b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};

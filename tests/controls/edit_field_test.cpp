@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "skin/container.h"
 #include "skin/skin.h"
+#include "support/control_centre.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
@@ -41,9 +42,7 @@ std::string narrow(std::u16string_view text) {
     return platform::utf16_to_utf8(text);
 }
 
-Point centre_of(const Control& control) {
-    return control.position() + Point{control.size().x / 2, control.size().y / 2};
-}
+using testing::centre_of;
 
 // The owner form "Owner" on the stack with the edit field "Name" (text "Ada") in it.
 class EditFieldTest : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "skin/container.h"
 #include "skin/skin.h"
+#include "support/control_centre.h"
 #include "support/environment.h"
 #include "support/log_capture.h"
 #include "support/reference_picture.h"
@@ -104,9 +105,7 @@ std::string red_photo_line() {
     return line + "\r\n";
 }
 
-Point centre_of(const Control& control) {
-    return control.position() + Point{control.size().x / 2, control.size().y / 2};
-}
+using testing::centre_of;
 
 class ContactFormTest : public ::testing::Test {
 protected:
