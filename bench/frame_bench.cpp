@@ -5,14 +5,14 @@
 
 #include "frame_timing.h"
 
-#include "app/app_instance.h"
 #include "app/application.h"
 #include "graphics/fill.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
-#include "skin/skin_description.h"
-#include "skin/skin_writer.h"
+#include "runtime/app_instance.h"
+#include "skin/format/skin_description.h"
+#include "skin/format/skin_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,15 +15,15 @@
 
 #include "frame_timing.h"
 
-#include "app/app_instance.h"
 #include "app/contact_application.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
 #include "platform/window.h"
+#include "runtime/app_instance.h"
 #include "skin/container.h"
+#include "skin/format/skin_description.h"
+#include "skin/format/skin_writer.h"
 #include "skin/skin.h"
-#include "skin/skin_description.h"
-#include "skin/skin_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "platform/files.h"
+#include "skin/format/skin_writer.h"
 #include "skin/skin.h"
-#include "skin/skin_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,14 +1,14 @@
 #include "app/application.h"
 
-#include "app/log.h"
-#include "app/settings.h"
-#include "app/thread.h"
 #include "controls/automatic_controls.h"
 #include "graphics/debug_text.h"
 #include "graphics/display/display.h"
 #include "graphics/fill.h"
 #include "graphics/row_ops.h"
 #include "platform/clock.h"
+#include "runtime/log.h"
+#include "runtime/settings.h"
+#include "runtime/thread.h"
 
 #include <algorithm>
 #include <cmath>

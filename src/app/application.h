@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/game_loop.h"
-#include "app/singleton.h"
 #include "controls/form_stack.h"
 #include "graphics/geometry.h"
 #include "graphics/render_surface.h"
+#include "runtime/singleton.h"
 #include "skin/container.h"
 #include "skin/form_listener.h"
 #include "skin/skin.h"
+#include "window/game_loop.h"
 
 #include <array>
 #include <atomic>

@@ -1,13 +1,13 @@
 #include "app/contact_application.h"
 
 #include "app/loading_screen.h"
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/settings.h"
 #include "graphics/display/display.h"
 #include "platform/clock.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "runtime/log.h"
+#include "runtime/paths.h"
+#include "runtime/settings.h"
 
 #include <cstdint>
 #include <string>

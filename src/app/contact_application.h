@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/application.h"
-#include "app/key_code.h"
 #include "contacts/document.h"
 #include "screens/main_form.h"
 #include "skin/skin.h"
+#include "window/key_code.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "app/app_instance.h"
 #include "app/contact_application.h"
 #include "platform/instance_channel.h"
 #include "platform/text.h"
+#include "runtime/app_instance.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "contacts/contact.h"
 
-#include "app/fatal_error.h"
 #include "graphics/picture.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
 
 #include <algorithm>
 #include <cstddef>

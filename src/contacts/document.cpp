@@ -1,9 +1,9 @@
 #include "contacts/document.h"
 
-#include "app/log.h"
-#include "app/paths.h"
 #include "contacts/favorites.h"
 #include "platform/device_profile.h"
+#include "runtime/log.h"
+#include "runtime/paths.h"
 
 #include <algorithm>
 #include <optional>

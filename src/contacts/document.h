@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/singleton.h"
 #include "contacts/contact.h"
 #include "contacts/services/call_log.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
+#include "runtime/singleton.h"
 
 #include <deque>
 #include <list>

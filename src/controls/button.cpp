@@ -1,10 +1,10 @@
 #include "controls/button.h"
 
-#include "app/app_instance.h"
 #include "graphics/fill.h"
 #include "graphics/row_ops.h"
 #include "graphics/text.h"
 #include "platform/text.h"
+#include "runtime/app_instance.h"
 #include "skin/container.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/key_code.h"
 #include "controls/appearance.h"
 #include "graphics/font.h"
 #include "graphics/geometry.h"
 #include "graphics/render_surface.h"
 #include "skin/control.h"
+#include "window/key_code.h"
 
 #include <array>
 #include <cstddef>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/timer.h"
 #include "controls/button.h"
 #include "controls/check_box.h"
 #include "controls/key_layout.h"
 #include "controls/keyboard.h"
+#include "runtime/timer.h"
 #include "skin/form_listener.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "controls/form_stack.h"
 
-#include "app/fatal_error.h"
+#include "runtime/fatal_error.h"
 
 namespace pelicardia {
 namespace {

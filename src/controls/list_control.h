@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/app_instance.h"
-#include "app/key_code.h"
 #include "controls/appearance.h"
 #include "graphics/geometry.h"
 #include "graphics/picture_ref.h"
 #include "graphics/render_surface.h"
+#include "runtime/app_instance.h"
 #include "skin/control.h"
+#include "window/key_code.h"
 
 #include <cstdint>
 #include <deque>

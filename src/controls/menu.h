@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/key_code.h"
 #include "controls/button.h"
 #include "controls/list_control.h"
 #include "controls/template_panel.h"
@@ -9,6 +8,7 @@
 #include "skin/control.h"
 #include "skin/form_listener.h"
 #include "skin/menu_item.h"
+#include "window/key_code.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/key_code.h"
 #include "graphics/geometry.h"
 #include "skin/container.h"
 #include "skin/control.h"
+#include "window/key_code.h"
 
 #include <cstdint>
 #include <string>

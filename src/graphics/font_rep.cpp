@@ -1,10 +1,10 @@
 #include "graphics/font_rep.h"
 
-#include "app/log.h"
 #include "graphics/font_face.h"
 #include "graphics/render_surface.h"
 #include "graphics/text.h"
 #include "platform/device_profile.h"
+#include "runtime/log.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "graphics/picture.h"
 
-#include "app/fatal_error.h"
-#include "app/file.h"
 #include "graphics/picture_ref.h"
 #include "graphics/render_surface.h"
+#include "runtime/fatal_error.h"
+#include "runtime/file.h"
 
 #include <array>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "graphics/render_surface.h"
 
-#include "app/fatal_error.h"
 #include "graphics/row_ops.h"
+#include "runtime/fatal_error.h"
 
 #include <limits>
 #include <new>

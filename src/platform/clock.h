@@ -40,7 +40,11 @@ private:
 Clock& clock();
 void install_clock(Clock* clock);
 
-inline std::uint32_t tick_count() { return clock().ticks(); }
-inline void sleep_milliseconds(std::uint32_t milliseconds) { clock().sleep(milliseconds); }
+inline std::uint32_t tick_count() {
+    return clock().ticks();
+}
+inline void sleep_milliseconds(std::uint32_t milliseconds) {
+    clock().sleep(milliseconds);
+}
 
 } // namespace pelicardia::platform

@@ -17,9 +17,9 @@ std::u16string utf8_to_utf16(std::string_view text) {
     std::u16string result(text.size(), u'\0');
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &length,
-                         text.data(), static_cast<int32_t>(text.size()), replacement_character,
-                         nullptr, &status);
+    u_strFromUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &length, text.data(),
+                         static_cast<int32_t>(text.size()), replacement_character, nullptr,
+                         &status);
     result.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
     return result;
 }
@@ -32,8 +32,7 @@ std::string utf16_to_utf8(std::u16string_view text) {
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strToUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &length, text.data(),
-                       static_cast<int32_t>(text.size()), replacement_character, nullptr,
-                       &status);
+                       static_cast<int32_t>(text.size()), replacement_character, nullptr, &status);
     result.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
     return result;
 }
@@ -45,9 +44,13 @@ char16_t unit_or_self(char16_t unit, UChar32 mapped) {
 }
 } // namespace
 
-char16_t to_lower(char16_t unit) { return unit_or_self(unit, u_tolower(unit)); }
+char16_t to_lower(char16_t unit) {
+    return unit_or_self(unit, u_tolower(unit));
+}
 
-char16_t to_upper(char16_t unit) { return unit_or_self(unit, u_toupper(unit)); }
+char16_t to_upper(char16_t unit) {
+    return unit_or_self(unit, u_toupper(unit));
+}
 
 std::u16string to_lower(std::u16string_view text) {
     std::u16string result(text);

@@ -1,8 +1,8 @@
 #include "screens/contact_form.h"
 
-#include "app/log.h"
 #include "contacts/contact.h"
 #include "controls/form_stack.h"
+#include "runtime/log.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "screens/main_form.h"
 
-#include "app/fatal_error.h"
 #include "contacts/contact.h"
 #include "controls/form_stack.h"
+#include "runtime/fatal_error.h"
 #include "skin/language_menu.h"
 #include "skin/menu_item.h"
 #include "skin/skin.h"

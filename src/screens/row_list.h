@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/app_instance.h"
 #include "controls/list_control.h"
 #include "graphics/font.h"
 #include "graphics/geometry.h"
+#include "runtime/app_instance.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "skin/container.h"
 
-#include "app/fatal_error.h"
+#include "runtime/fatal_error.h"
 #include "skin/skin.h"
 
 #include <algorithm>

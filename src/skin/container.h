@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/key_code.h"
 #include "graphics/geometry.h"
 #include "skin/control.h"
 #include "skin/form_listener.h"
+#include "window/key_code.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/key_code.h"
 #include "graphics/font.h"
 #include "graphics/geometry.h"
 #include "graphics/picture_ref.h"
 #include "graphics/render_surface.h"
 #include "skin/form_listener.h"
+#include "window/key_code.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "skin/language.h"
 
-#include "app/file.h"
-#include "app/paths.h"
 #include "platform/files.h"
+#include "runtime/file.h"
+#include "runtime/paths.h"
 
 #include <unicode/uchar.h>
 

@@ -1,6 +1,6 @@
 #include "skin/language_menu.h"
 
-#include "app/paths.h"
+#include "runtime/paths.h"
 #include "skin/menu_item.h"
 #include "skin/skin.h"
 

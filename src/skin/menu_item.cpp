@@ -1,6 +1,6 @@
 #include "skin/menu_item.h"
 
-#include "app/fatal_error.h"
+#include "runtime/fatal_error.h"
 
 #include <cstddef>
 #include <utility>

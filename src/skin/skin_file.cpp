@@ -1,14 +1,14 @@
 #include "skin/skin_file.h"
 
-#include "app/fatal_error.h"
-#include "app/file.h"
-#include "app/log.h"
-#include "app/paths.h"
 #include "graphics/font_desc.h"
 #include "graphics/font_rep.h"
 #include "graphics/picture.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
+#include "runtime/file.h"
+#include "runtime/log.h"
+#include "runtime/paths.h"
 
 #include <cstdlib>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "graphics/font.h"
 #include "graphics/geometry.h"
 #include "graphics/picture_ref.h"
-#include "skin/skin_description.h"
-#include "skin/skin_image.h"
+#include "skin/format/skin_description.h"
+#include "skin/format/skin_image.h"
 
 #include <cstdint>
 #include <optional>

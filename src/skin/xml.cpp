@@ -1,8 +1,8 @@
 #include "skin/xml.h"
 
-#include "app/paths.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/paths.h"
 
 #include <optional>
 #include <sstream>

@@ -9,13 +9,13 @@
 
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
-#include "headless_loop.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "skin/skin_description.h"
-#include "skin/skin_writer.h"
+#include "skin/format/skin_description.h"
+#include "skin/format/skin_writer.h"
 #include "support/file_bytes.h"
+#include "support/headless_loop.h"
 #include "support/log_capture.h"
 #include "support/reference_picture.h"
 

@@ -5,16 +5,16 @@
 #include "app/contact_application.h"
 
 #include "app/loading_screen.h"
-#include "app/paths.h"
-#include "app/settings.h"
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
-#include "headless_loop.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "platform/types.h"
 #include "platform/window.h"
+#include "runtime/paths.h"
+#include "runtime/settings.h"
 #include "skin/language_menu.h"
+#include "support/headless_loop.h"
 #include "support/log_capture.h"
 
 #include <gmock/gmock.h>

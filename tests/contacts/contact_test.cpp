@@ -1,7 +1,7 @@
 #include "contacts/contact.h"
 
-#include "app/fatal_error.h"
 #include "graphics/picture.h"
+#include "runtime/fatal_error.h"
 
 #include <gtest/gtest.h>
 

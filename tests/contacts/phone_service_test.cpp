@@ -1,9 +1,9 @@
 #include "contacts/services/phone_service.h"
 
-#include "app/log.h"
-#include "app/settings.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "runtime/log.h"
+#include "runtime/settings.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,6 @@
 //   --gtest_filter='AllControlsTest.*Reference*'
 // after an intended change, and look at it before committing it.
 
-#include "app/active_scheduler.h"
-#include "app/key_code.h"
 #include "controls/appearance.h"
 #include "controls/automatic_controls.h"
 #include "controls/button.h"
@@ -26,12 +24,14 @@
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/active_scheduler.h"
 #include "skin/container.h"
 #include "skin/menu_item.h"
 #include "skin/skin.h"
 #include "support/control_centre.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
+#include "window/key_code.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

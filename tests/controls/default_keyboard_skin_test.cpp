@@ -2,7 +2,6 @@
 // every screen it has a layout for: the keys fall on the keys that the tray picture draws, a
 // press at a key's centre reaches that key, and its preview bubble stays on the screen.
 
-#include "app/active_scheduler.h"
 #include "controls/automatic_controls.h"
 #include "controls/edit_field.h"
 #include "controls/fake_form_stack.h"
@@ -14,6 +13,7 @@
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/active_scheduler.h"
 #include "skin/container.h"
 #include "skin/skin.h"
 #include "support/control_centre.h"

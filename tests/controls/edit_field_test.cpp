@@ -6,7 +6,6 @@
 
 #include "controls/edit_field.h"
 
-#include "app/active_scheduler.h"
 #include "controls/fake_form_stack.h"
 #include "controls/keyboard.h"
 #include "graphics/fill.h"
@@ -16,6 +15,7 @@
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/active_scheduler.h"
 #include "skin/container.h"
 #include "skin/skin.h"
 #include "support/control_centre.h"

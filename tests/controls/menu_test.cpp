@@ -5,10 +5,10 @@
 
 #include "controls/menu.h"
 
-#include "app/fatal_error.h"
 #include "controls/menu_skin.h"
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
+#include "runtime/fatal_error.h"
 #include "skin/container.h"
 #include "skin/menu_item.h"
 #include "support/reference_picture.h"

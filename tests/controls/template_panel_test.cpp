@@ -1,8 +1,8 @@
 #include "controls/template_panel.h"
 
-#include "app/fatal_error.h"
 #include "graphics/render_surface.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
 #include "skin/container.h"
 #include "skin/control_doubles.h"
 #include "skin/skin.h"

@@ -1,7 +1,7 @@
 #include "graphics/debug_text.h"
 
 #include "graphics/render_surface.h"
-#include "pixels.h"
+#include "support/pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "graphics/font.h"
 #include "graphics/font_rep.h"
-#include "graphics/pixels.h"
 #include "graphics/render_surface.h"
 #include "support/environment.h"
 #include "support/log_capture.h"
+#include "support/pixels.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "graphics/picture_ref.h"
 
 #include "graphics/render_surface.h"
-#include "pixels.h"
+#include "support/pixels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

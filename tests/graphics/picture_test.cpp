@@ -1,11 +1,11 @@
 #include "graphics/picture.h"
 
-#include "app/fatal_error.h"
 #include "graphics/picture_ref.h"
 #include "graphics/render_surface.h"
 #include "graphics/row_ops.h"
-#include "pixels.h"
+#include "runtime/fatal_error.h"
 #include "support/file_bytes.h"
+#include "support/pixels.h"
 #include "support/temporary_folder.h"
 
 #include <gmock/gmock.h>

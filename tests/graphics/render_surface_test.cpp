@@ -1,8 +1,8 @@
 #include "graphics/render_surface.h"
 
-#include "app/fatal_error.h"
 #include "graphics/row_ops.h"
-#include "pixels.h"
+#include "runtime/fatal_error.h"
+#include "support/pixels.h"
 #include "support/temporary_folder.h"
 
 #include <gmock/gmock.h>

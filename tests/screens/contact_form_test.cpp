@@ -8,7 +8,6 @@
 
 #include "screens/contact_form.h"
 
-#include "app/active_scheduler.h"
 #include "contacts/contact.h"
 #include "contacts/document.h"
 #include "controls/edit_field.h"
@@ -19,6 +18,7 @@
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/active_scheduler.h"
 #include "skin/container.h"
 #include "skin/skin.h"
 #include "support/control_centre.h"

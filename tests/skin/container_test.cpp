@@ -1,5 +1,5 @@
-#include "app/fatal_error.h"
 #include "graphics/render_surface.h"
+#include "runtime/fatal_error.h"
 #include "skin/container.h"
 #include "skin/control.h"
 #include "skin/control_doubles.h"

@@ -1,6 +1,6 @@
-#include "app/fatal_error.h"
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
+#include "runtime/fatal_error.h"
 #include "skin/container.h"
 #include "skin/control.h"
 #include "skin/control_doubles.h"

@@ -1,6 +1,6 @@
 #include "skin_source.h"
 
-#include "skin/skin_image.h"
+#include "skin/format/skin_image.h"
 #include "skin_files.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"

@@ -1,9 +1,9 @@
 #include "skin/skin_file.h"
 
-#include "app/fatal_error.h"
 #include "platform/clock.h"
-#include "skin/skin_format.h"
-#include "skin/skin_image.h"
+#include "runtime/fatal_error.h"
+#include "skin/format/skin_format.h"
+#include "skin/format/skin_image.h"
 #include "skin_files.h"
 #include "support/log_capture.h"
 

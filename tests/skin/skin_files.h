@@ -2,9 +2,9 @@
 
 #include "graphics/display/display.h"
 #include "platform/text.h"
+#include "skin/format/skin_description.h"
+#include "skin/format/skin_writer.h"
 #include "skin/skin.h"
-#include "skin/skin_description.h"
-#include "skin/skin_writer.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
 

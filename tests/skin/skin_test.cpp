@@ -1,8 +1,8 @@
 #include "skin/skin.h"
 
-#include "app/fatal_error.h"
 #include "graphics/picture.h"
 #include "graphics/render_surface.h"
+#include "runtime/fatal_error.h"
 #include "skin_files.h"
 #include "support/file_bytes.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/log.h"
-#include "app/settings.h"
 #include "platform/text.h"
+#include "runtime/log.h"
+#include "runtime/settings.h"
 
 #include <algorithm>
 #include <cstdlib>

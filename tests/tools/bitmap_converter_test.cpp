@@ -2,13 +2,13 @@
 #include "bitmap_converter/command_line.h"
 #include "bitmap_converter/pixel_conversion.h"
 
-#include "app/fatal_error.h"
 #include "graphics/picture.h"
-#include "graphics/pixels.h"
 #include "graphics/png_file.h"
 #include "graphics/render_surface.h"
 #include "graphics/row_ops.h"
+#include "runtime/fatal_error.h"
 #include "support/file_bytes.h"
+#include "support/pixels.h"
 #include "support/temporary_folder.h"
 
 #include <gmock/gmock.h>

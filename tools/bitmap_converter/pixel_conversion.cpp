@@ -1,9 +1,9 @@
 #include "bitmap_converter/pixel_conversion.h"
 
-#include "app/fatal_error.h"
 #include "graphics/png_file.h"
 #include "graphics/render_surface.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "skin/skin_image.h"
+#include "skin/format/skin_image.h"
 #include "skin_source.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "graphics/font_desc.h"
 #include "platform/text.h"
-#include "skin/skin_writer.h"
+#include "skin/format/skin_writer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skin/skin_description.h"
+#include "skin/format/skin_description.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "contacts/services/call_log.h"
 
-#include "app/log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "runtime/log.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,5 @@
 #include "contacts/services/contact_manager.h"
 
-#include "app/log.h"
-#include "app/window_hook.h"
 #include "contacts/contact.h"
 #include "contacts/services/contact_ids.h"
 #include "contacts/services/photo_decoder.h"
@@ -14,6 +12,8 @@
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "runtime/log.h"
+#include "window/window_hook.h"
 
 #include <chrono>
 #include <map>

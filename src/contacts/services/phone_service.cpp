@@ -1,9 +1,9 @@
 #include "contacts/services/phone_service.h"
 
-#include "app/log.h"
 #include "platform/device_profile.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "runtime/log.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "graphics/display/display.h"
 
-#include "app/log.h"
 #include "graphics/display/headless/headless_display.h"
 #include "graphics/display/sdl/sdl_display.h"
 #include "graphics/render_surface.h"
 #include "platform/device_profile.h"
+#include "runtime/log.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,12 +1,12 @@
 #include "graphics/display/sdl/sdl_display.h"
 
-#include "app/log.h"
 #include "graphics/display/sdl/sdl_events.h"
 #include "graphics/render_surface.h"
 #include "platform/device_profile.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "runtime/log.h"
 
 #include <SDL.h>
 
