@@ -10,11 +10,11 @@ namespace pelicardia {
 
 RadioButton::RadioButton(Container& owner, std::u16string name, SkinMode mode)
     : CheckBox(owner, std::move(name), mode), m_group(get_string(u"Group", u"")) {
-    owner.radio_buttons().push_back(this);
+    owner.choice_members().push_back(this);
 }
 
 RadioButton::~RadioButton() {
-    std::erase(container().radio_buttons(), this);
+    std::erase(container().choice_members(), this);
 }
 
 void RadioButton::set_checked(bool checked) {
@@ -22,11 +22,11 @@ void RadioButton::set_checked(bool checked) {
         return;
     }
     // By index: a state event may build or destroy radio buttons.
-    const std::vector<RadioButton*>& members = container().radio_buttons();
+    const std::vector<ChoiceMember*>& members = container().choice_members();
     for (std::size_t index = 0; index < members.size(); ++index) {
-        RadioButton* member = members[index];
-        if (member != this && member->m_group == m_group) {
-            member->CheckBox::set_checked(false);
+        ChoiceMember* member = members[index];
+        if (member != this && member->group() == m_group) {
+            member->on_other_chosen();
         }
     }
     CheckBox::set_checked(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/check_box.h"
+#include "skin/choice_member.h"
 #include "skin/control.h"
 
 #include <string>
@@ -11,7 +12,7 @@ class Container;
 
 // A check box that, when it becomes checked, unchecks the other radio buttons of its "Group" in
 // the same container. Once checked it stays so until another member of its group is checked.
-class RadioButton : public CheckBox {
+class RadioButton : public CheckBox, public ChoiceMember {
 public:
     RadioButton(Container& owner, std::u16string name, SkinMode mode);
     ~RadioButton() override;
@@ -19,7 +20,8 @@ public:
     void set_checked(bool checked) override;
 
     // Read once, at construction.
-    const std::u16string& group() const { return m_group; }
+    const std::u16string& group() const override { return m_group; }
+    void on_other_chosen() override { CheckBox::set_checked(false); }
 
 private:
     std::u16string m_group;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/geometry.h"
+#include "skin/choice_member.h"
 #include "skin/control.h"
 #include "skin/form_listener.h"
 #include "window/key_code.h"
@@ -14,7 +15,6 @@
 
 namespace pelicardia {
 
-class RadioButton;
 class RenderSurface;
 class Skin;
 
@@ -91,9 +91,9 @@ public:
     Control* focused_control() const { return m_focused; }
     Control* hover_control() const { return m_hover; }
     Control* captured_control() const { return m_captured; }
-    // The radio buttons built in this container, in construction order; they keep the list
-    // themselves.
-    std::vector<RadioButton*>& radio_buttons() { return m_radio_buttons; }
+    // The members of choice groups built in this container, in construction order; they keep
+    // the list themselves.
+    std::vector<ChoiceMember*>& choice_members() { return m_choice_members; }
 
 private:
     void read_form_properties();
@@ -124,7 +124,7 @@ private:
     Control* m_captured = nullptr;
     std::array<bool, 3> m_pressed{};
     AnimationKind m_animation_kind = AnimationKind::NONE;
-    std::vector<RadioButton*> m_radio_buttons;
+    std::vector<ChoiceMember*> m_choice_members;
 };
 
 // Builds the control for an "Auto.Button" entry of a form record. The button belongs to the

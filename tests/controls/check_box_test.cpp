@@ -162,15 +162,15 @@ TEST_F(RadioButtonTest, ContainersKeepTheirGroupsApart) {
     RadioButton two(second, u"Two", SkinMode::Form);
     two.set_checked(true);
     EXPECT_TRUE(m_one.is_checked());
-    EXPECT_EQ(second.radio_buttons().size(), 1u);
+    EXPECT_EQ(second.choice_members().size(), 1u);
 }
 
 TEST_F(RadioButtonTest, ADestroyedButtonLeavesItsContainer) {
     {
         RadioButton loose(m_form, u"Loose", SkinMode::Form);
-        EXPECT_EQ(m_form.radio_buttons().size(), 5u);
+        EXPECT_EQ(m_form.choice_members().size(), 5u);
     }
-    EXPECT_EQ(m_form.radio_buttons().size(), 4u);
+    EXPECT_EQ(m_form.choice_members().size(), 4u);
     m_three.set_checked(true);
     EXPECT_FALSE(m_one.is_checked());
 }
