@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/transition.h"
 #include "controls/form_stack.h"
 #include "graphics/geometry.h"
 #include "graphics/render_surface.h"
@@ -9,7 +10,6 @@
 #include "skin/skin.h"
 #include "window/game_loop.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -91,8 +91,8 @@ public:
 
     void set_clear_color(Color color) { m_clear_color = color; }
     Color clear_color() const { return m_clear_color; }
-    AnimationKind transition_kind() const { return m_transition_kind; }
-    double transition_progress() const { return m_progress; }
+    AnimationKind transition_kind() const { return m_transition.kind(); }
+    double transition_progress() const { return m_transition.progress(); }
 
 protected:
     // Loading until the first frame after the loader thread has ended.
@@ -111,36 +111,13 @@ protected:
 private:
     friend class LoaderThread;
 
-    struct Vector3 {
-        double x = 0.0;
-        double y = 0.0;
-        double z = 0.0;
-    };
-
     // Empty without a display.
     ScreenInfo screen() const;
-    void prepare_transition(Container& form);
-    void start_flip();
-    // Gives the image that size, fills it with the clear colour and paints the form, if any,
-    // into it at (0, 0).
-    void render_form(RenderSurface& image, Point size, Container* form);
     void apply_loading_progress();
-    void advance_transition(double seconds);
-    void draw_frame(RenderSurface& frame);
-    void draw_slide(RenderSurface& frame, Point outgoing_at, Point incoming_at);
-    void draw_zoom(RenderSurface& frame);
-    void draw_flip(RenderSurface& frame);
 
     std::vector<Container*> m_forms; // the last one is the top
-    RenderSurface m_outgoing_snapshot;
     Color m_clear_color{0, 0, 0, 255};
-    AnimationKind m_transition_kind = AnimationKind::NONE;
-    std::int32_t m_direction = 0; // +1 a push, -1 a removal
-    RenderSurface m_transition_image;
-    double m_progress = 0.0;
-    std::array<Vector3, 2> m_flip_start{}; // the left and right edge centres
-    double m_flip_start_half_height = 0.0;
-    bool m_flipped = false;
+    Transition m_transition;
     std::uint32_t m_last_frame_tick = 0;
     Skin m_loading_skin;
     std::unique_ptr<LoadingForm> m_loading_form;
