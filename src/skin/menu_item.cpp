@@ -7,6 +7,10 @@
 
 namespace pelicardia {
 
+std::int32_t VBCollection::count() const {
+    return static_cast<std::int32_t>(m_items.size());
+}
+
 const MenuItem& VBCollection::operator[](std::int32_t index) const {
     if (index < 0 || index >= count()) {
         fatal_error(u"VBCollection::operator[]", u"pos is invalid");
@@ -16,6 +20,10 @@ const MenuItem& VBCollection::operator[](std::int32_t index) const {
 
 void VBCollection::add(const MenuItem& item) {
     m_items.push_back(item);
+}
+
+void VBCollection::clear() {
+    m_items.clear();
 }
 
 MenuItem::MenuItem(std::u16string id, std::u16string text)

@@ -8,14 +8,15 @@ namespace pelicardia {
 
 class MenuItem;
 
-// The ordered sub-items of a menu item. An index outside it is a programming error.
+// The ordered sub-items of a menu item. An index outside it is a programming error. Every
+// member is defined out of line, where MenuItem is complete.
 class VBCollection {
 public:
-    std::int32_t count() const { return static_cast<std::int32_t>(m_items.size()); }
+    std::int32_t count() const;
     const MenuItem& operator[](std::int32_t index) const;
 
     void add(const MenuItem& item);
-    void clear() { m_items.clear(); }
+    void clear();
 
 private:
     std::vector<MenuItem> m_items;

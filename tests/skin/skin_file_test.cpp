@@ -78,6 +78,7 @@ std::uint32_t first_entry(const Bytes& bytes, std::uint32_t record, PropertyType
     return field(bytes, record + array_offset(type));
 }
 // Text without a terminator at the end of the file; its offset.
+// Grows bytes, so callers take the offset before they point into them.
 std::uint32_t append_unterminated(Bytes& bytes) {
     const std::uint32_t offset = size_of(bytes);
     bytes.insert(bytes.end(), {'A', 0, 'B', 0, 'C'});
@@ -182,12 +183,14 @@ TEST_F(SkinFile, AFileThatRefersOutsideItselfIsInvalidAndNeverReadThere) {
         {"a string value without a terminator",
          [](Bytes& b) {
              const std::uint32_t entry = first_entry(b, control_record(b), PropertyType::string);
-             store_u16(&b[entry + 2], static_cast<std::uint16_t>(append_unterminated(b)));
+             const auto text = static_cast<std::uint16_t>(append_unterminated(b));
+             store_u16(&b[entry + 2], text);
          }},
         {"a property name without a terminator",
          [](Bytes& b) {
              const std::uint32_t entry = first_entry(b, kind_record(b), PropertyType::integer);
-             store_u16(&b[entry], static_cast<std::uint16_t>(append_unterminated(b)));
+             const auto name = static_cast<std::uint16_t>(append_unterminated(b));
+             store_u16(&b[entry], name);
          }},
         {"a property array ending beyond the end",
          [](Bytes& b) {
@@ -222,8 +225,8 @@ TEST_F(SkinFile, AFileThatRefersOutsideItselfIsInvalidAndNeverReadThere) {
          [](Bytes& b) { set_field(b, form_record(b) + auto_count_offset, 0x40000000); }},
         {"an automatic control's class without a terminator",
          [](Bytes& b) {
-             store_u16(&b[form_record(b) + autos_offset + 2],
-                       static_cast<std::uint16_t>(append_unterminated(b)));
+             const auto name = static_cast<std::uint16_t>(append_unterminated(b));
+             store_u16(&b[form_record(b) + autos_offset + 2], name);
          }},
         {"the resource list beyond the end",
          [](Bytes& b) { set_field(b, resources_offset, size_of(b) + 2); }},
