@@ -29,6 +29,7 @@
 #include "skin/menu_item.h"
 #include "skin/skin.h"
 #include "support/control_centre.h"
+#include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 #include "window/key_code.h"
@@ -96,7 +97,7 @@ protected:
         m_menu->root_item().add_item(MenuItem(u"exit", u"Exit"));
         m_menu->open_menu();
         frames(20);
-        m_journal.events.clear();
+        m_journal.lines.clear();
     }
     ~AllControlsTest() override {
         // The controls go before their form, and everything before the scheduler.
@@ -149,7 +150,7 @@ protected:
     std::unique_ptr<CActiveScheduler> m_scheduler;
     FakeFormStack m_stack{screen};
     Skin m_skin;
-    testing::EventJournal m_journal;
+    testing::RecordingListener m_journal;
     std::unique_ptr<Container> m_form;
     std::unique_ptr<Button> m_go;
     std::unique_ptr<NumberedRows> m_list;
@@ -220,21 +221,29 @@ class AllControlsTapTest : public AllControlsTest, public ::testing::WithParamIn
 
 TEST_P(AllControlsTapTest, ReachesTheControlUnderIt) {
     tap(GetParam().at);
-    EXPECT_EQ(m_journal.events, GetParam().events);
+    EXPECT_EQ(m_journal.lines, GetParam().events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Taps, AllControlsTapTest,
     ::testing::Values(
-        TapCase{"Button", {100, 15}, {"state Go", "state Go", "click Go"}},
-        TapCase{"AutomaticButton", {220, 15}, {"state Help", "state Help", "click Help"}},
-        TapCase{"ListRow", {100, 75}, {"item 1 Items"}},
-        TapCase{"InsideThePanel", {60, 140}, {"state Inner", "state Inner", "click Inner"}},
-        TapCase{"CheckBox", {40, 175}, {"state Tick", "state Tick", "state Tick", "click Tick"}},
+        TapCase{"Button", {100, 15}, {"state changed Go", "state changed Go", "click Go 0 100 15"}},
+        TapCase{"AutomaticButton",
+                {220, 15},
+                {"state changed Help", "state changed Help", "click Help 0 220 15"}},
+        TapCase{"ListRow", {100, 75}, {"item activated Items 1 -1 100 75"}},
+        TapCase{"InsideThePanel",
+                {60, 140},
+                {"state changed Inner", "state changed Inner", "click Inner 0 60 140"}},
+        TapCase{"CheckBox",
+                {40, 175},
+                {"state changed Tick", "state changed Tick", "state changed Tick",
+                 "click Tick 0 40 175"}},
         TapCase{"RadioButton",
                 {200, 175},
-                {"state Two", "state Two", "state One", "state Two", "click Two"}},
-        TapCase{"MenuRow", {100, 305}, {"selection Menu", "command exit"}}),
+                {"state changed Two", "state changed Two", "state changed One", "state changed Two",
+                 "click Two 0 200 175"}},
+        TapCase{"MenuRow", {100, 305}, {"selection changed Menu", "menu command exit"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AllControlsTest, TheOtherRadioButtonOfTheGroupGoesOff) {
@@ -246,7 +255,8 @@ TEST_F(AllControlsTest, TheOtherRadioButtonOfTheGroupGoesOff) {
 TEST_F(AllControlsTest, ABoundKeyClicksItsButton) {
     EXPECT_TRUE(m_form->key_down(KeyCode::Digit5));
     m_form->key_up(KeyCode::Digit5);
-    EXPECT_THAT(m_journal.events, ElementsAre("state Go", "state Go", "click Go"));
+    EXPECT_THAT(m_journal.lines,
+                ElementsAre("state changed Go", "state changed Go", "click Go 0 100 15"));
 }
 
 TEST_F(AllControlsTest, EnterReachesTheFocusedCheckBox) {
@@ -254,8 +264,8 @@ TEST_F(AllControlsTest, EnterReachesTheFocusedCheckBox) {
     EXPECT_TRUE(m_form->key_down(KeyCode::Enter));
     m_form->key_up(KeyCode::Enter);
     EXPECT_TRUE(m_tick->is_checked());
-    EXPECT_THAT(m_journal.events,
-                ElementsAre("state Tick", "state Tick", "state Tick", "click Tick"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("state changed Tick", "state changed Tick",
+                                             "state changed Tick", "click Tick 0 40 175"));
 }
 
 TEST_F(AllControlsTest, OkOnTheEditFieldsKeyboardStoresTheTextAndReportsIt) {
@@ -265,7 +275,7 @@ TEST_F(AllControlsTest, OkOnTheEditFieldsKeyboardStoresTheTextAndReportsIt) {
     tap(centre_of(*m_name->keyboard().find_control(u"btnOk")));
     EXPECT_EQ(m_stack.top_form(), m_form.get());
     EXPECT_EQ(m_name->text(), u"Grace");
-    EXPECT_THAT(m_journal.events, ElementsAre("edit Name"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("edit accepted Name"));
 }
 
 TEST_F(AllControlsTest, TheWholeFormMatchesTheReference) {

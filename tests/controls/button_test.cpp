@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "skin/container.h"
 #include "skin/skin.h"
+#include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
@@ -40,30 +41,6 @@ constexpr Color white{255, 255, 255, 255};
 std::string utf8(std::u16string_view text) {
     return platform::utf16_to_utf8(text);
 }
-
-// The events a form passes on, one line each.
-class EventLog final : public FormListener {
-public:
-    explicit EventLog(Journal& journal) : m_journal(&journal) {}
-
-    void on_control_click(Control& sender, const ClickEvent& event) override {
-        m_journal->push_back("click " + utf8(sender.id()) + " " + std::to_string(event.source) +
-                             " " + std::to_string(event.x) + " " + std::to_string(event.y));
-    }
-    void on_menu_command(std::u16string_view) override { m_journal->push_back("menu command"); }
-    void on_control_state_changed(Control& sender) override {
-        m_journal->push_back("state " + utf8(sender.id()));
-    }
-    void on_edit_accepted(Control&) override { m_journal->push_back("edit accepted"); }
-    void on_item_activated(Control&, const ItemEvent&) override {
-        m_journal->push_back("item activated");
-    }
-    void on_selection_changed(Control&) override { m_journal->push_back("selection changed"); }
-    void on_focus_request() override { m_journal->push_back("focus request"); }
-
-private:
-    Journal* m_journal;
-};
 
 // Every character 6 x 12 pixels; writes each line it is asked to draw into a journal.
 class RecordingFont final : public Font {
@@ -170,8 +147,7 @@ protected:
 
     testing::TemporaryFolder m_folder;
     Skin m_skin;
-    Journal m_journal;
-    EventLog m_events{m_journal};
+    testing::RecordingListener m_events;
     std::unique_ptr<Container> m_form;
     std::vector<std::unique_ptr<Button>> m_buttons;
 };
@@ -502,7 +478,8 @@ TEST_F(ButtonTest, APointerReleasedInsideClicksOnceWithTheFlagByteAndPoint) {
     EXPECT_TRUE(button.is_pressed());
     m_form->pointer_up(pointer(30, 25, 0, 0x1234));
     EXPECT_FALSE(button.is_pressed());
-    EXPECT_EQ(m_journal, (Journal{"state Looks", "state Looks", "click Looks 52 30 25"}));
+    EXPECT_EQ(m_events.lines,
+              (Journal{"state changed Looks", "state changed Looks", "click Looks 52 30 25"}));
 }
 
 TEST_F(ButtonTest, APointerReleasedOutsideDoesNotClick) {
@@ -511,7 +488,7 @@ TEST_F(ButtonTest, APointerReleasedOutsideDoesNotClick) {
     m_form->pointer_move(pointer(200, 200));
     EXPECT_EQ(button.state(), ButtonState::Pressed);
     m_form->pointer_up(pointer(200, 200));
-    EXPECT_EQ(m_journal, (Journal{"state Looks", "state Looks"}));
+    EXPECT_EQ(m_events.lines, (Journal{"state changed Looks", "state changed Looks"}));
 }
 
 TEST_F(ButtonTest, OnlyThePrimaryPointerPresses) {
@@ -519,7 +496,7 @@ TEST_F(ButtonTest, OnlyThePrimaryPointerPresses) {
     m_form->pointer_down(pointer(20, 20, 1));
     m_form->pointer_up(pointer(20, 20, 1));
     EXPECT_FALSE(button.is_pressed());
-    EXPECT_TRUE(m_journal.empty());
+    EXPECT_TRUE(m_events.lines.empty());
 }
 
 TEST_F(ButtonTest, ABoundKeyClicksOnceAtTheCentre) {
@@ -527,7 +504,8 @@ TEST_F(ButtonTest, ABoundKeyClicksOnceAtTheCentre) {
     EXPECT_TRUE(m_form->key_down(KeyCode::Digit5));
     EXPECT_TRUE(button.is_pressed());
     EXPECT_TRUE(m_form->key_up(KeyCode::Digit5));
-    EXPECT_EQ(m_journal, (Journal{"state Bound", "state Bound", "click Bound 0 72 164"}));
+    EXPECT_EQ(m_events.lines,
+              (Journal{"state changed Bound", "state changed Bound", "click Bound 0 72 164"}));
 }
 
 TEST_F(ButtonTest, OnlyEnterPresses) {
@@ -535,7 +513,7 @@ TEST_F(ButtonTest, OnlyEnterPresses) {
     EXPECT_FALSE(button.on_key_down(KeyCode::Space));
     EXPECT_FALSE(button.on_key_up(KeyCode::Space));
     EXPECT_FALSE(button.is_pressed());
-    EXPECT_TRUE(m_journal.empty());
+    EXPECT_TRUE(m_events.lines.empty());
 }
 
 TEST_F(ButtonTest, LosingTheFocusReleasesAKeyWithoutAClick) {
@@ -545,7 +523,7 @@ TEST_F(ButtonTest, LosingTheFocusReleasesAKeyWithoutAClick) {
     m_form->set_focus(nullptr);
     EXPECT_FALSE(button.is_pressed());
     EXPECT_TRUE(button.on_key_up(KeyCode::Enter));
-    EXPECT_EQ(m_journal, (Journal{"state Looks", "state Looks"}));
+    EXPECT_EQ(m_events.lines, (Journal{"state changed Looks", "state changed Looks"}));
 }
 
 TEST_F(ButtonTest, AKeyAndAPointerPressedTogetherClickOnceOnTheLastRelease) {
@@ -555,14 +533,16 @@ TEST_F(ButtonTest, AKeyAndAPointerPressedTogetherClickOnceOnTheLastRelease) {
     button.on_key_up(KeyCode::Enter);
     EXPECT_TRUE(button.is_pressed());
     m_form->pointer_up(pointer(21, 22));
-    EXPECT_EQ(m_journal, (Journal{"state Looks", "state Looks", "click Looks 0 21 22"}));
+    EXPECT_EQ(m_events.lines,
+              (Journal{"state changed Looks", "state changed Looks", "click Looks 0 21 22"}));
 
-    m_journal.clear();
+    m_events.lines.clear();
     m_form->pointer_down(pointer(20, 20));
     button.on_key_down(KeyCode::Enter);
     m_form->pointer_up(pointer(21, 22));
     button.on_key_up(KeyCode::Enter);
-    EXPECT_EQ(m_journal, (Journal{"state Looks", "state Looks", "click Looks 0 70 24"}));
+    EXPECT_EQ(m_events.lines,
+              (Journal{"state changed Looks", "state changed Looks", "click Looks 0 70 24"}));
 }
 
 TEST_F(ButtonTest, ADisabledButtonDoesNotClickWhenReleased) {
@@ -572,7 +552,7 @@ TEST_F(ButtonTest, ADisabledButtonDoesNotClickWhenReleased) {
     button.set_enabled(false);
     button.on_key_up(KeyCode::Enter);
     m_form->pointer_up(pointer(20, 20));
-    EXPECT_EQ(m_journal, (Journal{"state Looks", "state Looks"}));
+    EXPECT_EQ(m_events.lines, (Journal{"state changed Looks", "state changed Looks"}));
 }
 
 TEST_F(ButtonTest, DisablingTheFormDuringAPressReleasesWithoutAClick) {
@@ -580,7 +560,7 @@ TEST_F(ButtonTest, DisablingTheFormDuringAPressReleasesWithoutAClick) {
     m_form->pointer_down(pointer(20, 20));
     m_form->set_enabled(false);
     EXPECT_FALSE(button.is_pressed());
-    EXPECT_EQ(m_journal, (Journal{"state Looks", "state Looks"}));
+    EXPECT_EQ(m_events.lines, (Journal{"state changed Looks", "state changed Looks"}));
 }
 
 TEST_F(ButtonTest, AutomaticEntriesOfTheFormBecomeButtons) {

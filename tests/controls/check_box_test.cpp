@@ -40,19 +40,19 @@ protected:
 TEST_F(CheckBoxTest, AClickReportsTheStateBeforeTheClick) {
     m_tick.click({0, 5, 5});
     EXPECT_TRUE(m_tick.is_checked());
-    EXPECT_THAT(m_journal.events, ElementsAre("state Tick", "click Tick"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("state changed Tick", "click Tick 0 5 5"));
 }
 
 TEST_F(CheckBoxTest, ATapPressesReleasesTogglesAndClicks) {
     tap({10, 10});
-    EXPECT_THAT(m_journal.events,
-                ElementsAre("state Tick", "state Tick", "state Tick", "click Tick"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("state changed Tick", "state changed Tick",
+                                             "state changed Tick", "click Tick 0 10 10"));
     EXPECT_TRUE(m_tick.is_checked());
-    m_journal.events.clear();
+    m_journal.lines.clear();
     tap({10, 10});
     EXPECT_FALSE(m_tick.is_checked());
-    EXPECT_THAT(m_journal.events,
-                ElementsAre("state Tick", "state Tick", "state Tick", "click Tick"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("state changed Tick", "state changed Tick",
+                                             "state changed Tick", "click Tick 0 10 10"));
 }
 
 TEST_F(CheckBoxTest, DifferentTextsSwapOnEveryChange) {
@@ -74,7 +74,7 @@ TEST_F(CheckBoxTest, WithoutACheckedTextBothStatesShowTheText) {
 TEST_F(CheckBoxTest, SettingTheSameStateDoesNothing) {
     m_tick.set_checked(false);
     m_preset.set_checked(true);
-    EXPECT_THAT(m_journal.events, IsEmpty());
+    EXPECT_THAT(m_journal.lines, IsEmpty());
 }
 
 TEST_F(CheckBoxTest, StartsCheckedShowingTheTextUntilTheFirstChange) {
@@ -116,7 +116,7 @@ class RadioButtonTest : public ToggleTest {
 protected:
     RadioButtonTest() {
         m_one.set_checked(true);
-        m_journal.events.clear();
+        m_journal.lines.clear();
     }
 
     RadioButton m_one{m_form, u"One", SkinMode::Form};
@@ -129,17 +129,18 @@ TEST_F(RadioButtonTest, CheckingOneUnchecksTheOthersOfItsGroup) {
     m_two.click({});
     EXPECT_FALSE(m_one.is_checked());
     EXPECT_TRUE(m_two.is_checked());
-    EXPECT_THAT(m_journal.events, ElementsAre("state One", "state Two", "click Two"));
-    m_journal.events.clear();
+    EXPECT_THAT(m_journal.lines,
+                ElementsAre("state changed One", "state changed Two", "click Two 0 0 0"));
+    m_journal.lines.clear();
     m_two.click({});
     EXPECT_TRUE(m_two.is_checked());
-    EXPECT_THAT(m_journal.events, ElementsAre("click Two"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("click Two 0 0 0"));
 }
 
 TEST_F(RadioButtonTest, ACheckedButtonCannotBeUnchecked) {
     m_one.set_checked(false);
     EXPECT_TRUE(m_one.is_checked());
-    EXPECT_THAT(m_journal.events, IsEmpty());
+    EXPECT_THAT(m_journal.lines, IsEmpty());
 }
 
 TEST_F(RadioButtonTest, GroupsAreNamedCaseSensitively) {

@@ -19,6 +19,7 @@
 #include "skin/container.h"
 #include "skin/skin.h"
 #include "support/control_centre.h"
+#include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
@@ -117,7 +118,7 @@ protected:
     std::unique_ptr<CActiveScheduler> m_scheduler;
     FakeFormStack m_stack{screen};
     Skin m_skin;
-    testing::EventJournal m_journal;
+    testing::RecordingListener m_journal;
     std::unique_ptr<Container> m_owner;
     std::unique_ptr<EditField> m_field;
 };
@@ -269,7 +270,7 @@ TEST_F(EditFieldTest, CancelKeepsTheTextAndRaisesNothing) {
     tap_control(u"btnCancel");
     EXPECT_EQ(m_stack.top_form(), m_owner.get());
     EXPECT_EQ(narrow(m_field->text()), "Ada");
-    EXPECT_THAT(m_journal.events, IsEmpty());
+    EXPECT_THAT(m_journal.lines, IsEmpty());
 }
 
 TEST_F(EditFieldTest, OkStoresTheTextAndRaisesEditAccepted) {
@@ -278,7 +279,7 @@ TEST_F(EditFieldTest, OkStoresTheTextAndRaisesEditAccepted) {
     tap_control(u"btnOk");
     EXPECT_EQ(m_stack.top_form(), m_owner.get());
     EXPECT_EQ(narrow(m_field->text()), "Adaq");
-    EXPECT_THAT(m_journal.events, ElementsAre("edit Name"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("edit accepted Name"));
     // Opening again starts from the stored text, in letters.
     open();
     EXPECT_EQ(typed(), "Adaq");

@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     Taps, ListTapTest,
     ::testing::Values(
         TapCase{"ShorterThan50msActivatesNothing", 0, 4, -1, {}},
-        TapCase{"After60msActivatesTheItemUnderIt", 0, 6, 2, {"item 2 source -1 at 62 107"}},
-        TapCase{"OnAScrolledListTheScrollCounts", 50, 6, 3, {"item 3 source -1 at 62 107"}}),
+        TapCase{"After60msActivatesTheItemUnderIt", 0, 6, 2, {"item activated Plain 2 -1 62 107"}},
+        TapCase{"OnAScrolledListTheScrollCounts", 50, 6, 3, {"item activated Plain 3 -1 62 107"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListTest, APressBelowTheLastItemHighlightsNothing) {
@@ -200,7 +200,7 @@ TEST_P(ListPressMoveTest, MoreThanTenPixelsTurnAPressIntoAFlick) {
 INSTANTIATE_TEST_SUITE_P(Moves, ListPressMoveTest,
                          ::testing::Values(MoveCase{"TenPixelsStayATap",
                                                     {100, 105, 105},
-                                                    {"item 2 source -1 at 60 105"}},
+                                                    {"item activated Plain 2 -1 60 105"}},
                                            MoveCase{"ElevenPixelsMakeAFlick", {99, 104, 104}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -439,8 +439,8 @@ TEST_F(ListTest, SelectingRendersTheOldAndTheNewRowAndTellsTheForm) {
     EXPECT_THAT(list.rendered, ElementsAre(2, 4));
     list.set_selection(-1);
     EXPECT_EQ(list.highlight(), 4);
-    EXPECT_THAT(m_events.lines,
-                ElementsAre("selection changed", "selection changed", "selection changed"));
+    EXPECT_THAT(m_events.lines, ElementsAre("selection changed Plain", "selection changed Plain",
+                                            "selection changed Plain"));
 }
 
 TEST_F(ListTest, HidingFreesTheLetterBarAndShowingRendersItAgain) {
@@ -515,7 +515,7 @@ TEST_F(ListTest, EnterWithoutACursorActivatesIndexMinusOne) {
     NumberedList list(m_form, u"Plain", true, 20);
     EXPECT_TRUE(list.on_key_down(KeyCode::Enter));
     EXPECT_FALSE(list.on_key_down(KeyCode::Left));
-    EXPECT_THAT(m_events.lines, ElementsAre("item -1 source 0 at 0 0"));
+    EXPECT_THAT(m_events.lines, ElementsAre("item activated Plain -1 0 0 0"));
 }
 
 TEST_F(ListTest, HidingAKeypadListLetsGoOfTheKeys) {

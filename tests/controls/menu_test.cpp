@@ -11,6 +11,7 @@
 #include "runtime/fatal_error.h"
 #include "skin/container.h"
 #include "skin/menu_item.h"
+#include "support/recording_listener.h"
 #include "support/reference_picture.h"
 
 #include <gmock/gmock.h>
@@ -22,7 +23,6 @@
 namespace pelicardia {
 namespace {
 
-using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -68,7 +68,7 @@ protected:
         root.add_item(MenuItem(u"empty", u"Empty"));
         root.add_item(MenuItem(u"exit", u"Exit"));
         m_panel.open_menu();
-        m_journal.events.clear();
+        m_journal.lines.clear();
     }
 
     // Frames of exactly dt seconds, as the manual clock gives them.
@@ -112,17 +112,17 @@ TEST_F(MenuTest, TheListRisesToAllItsRowsAtTheBottomOfTheMenuArea) {
 
 TEST_F(MenuTest, ACommandReportsItsIdAndSelectsItsRow) {
     choose(3);
-    EXPECT_THAT(m_journal.events, ElementsAre("selection Menu", "command exit"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("selection changed Menu", "menu command exit"));
     EXPECT_EQ(m_panel.list().selection(), 3);
 }
 
 // Closes the menu and empties it on a command, as the main form does, before it looks at it.
-class ClosingOwner : public testing::EventJournal {
+class ClosingOwner : public testing::RecordingListener {
 public:
     void on_menu_command(std::u16string_view command) override {
         panel->close_menu();
         panel->root_item().remove_all_items();
-        EventJournal::on_menu_command(command);
+        RecordingListener::on_menu_command(command);
     }
 
     MenuPanel* panel = nullptr;
@@ -137,23 +137,25 @@ TEST_F(MenuTest, TheCommandOutlivesTheMenuItsOwnerEmpties) {
     sorting.add_item(MenuItem(u"a rather long command id", u"Long"));
     panel.root_item().add_item(sorting);
     panel.open_menu();
-    owner.events.clear();
+    owner.lines.clear();
     panel.on_item_activated(panel.list(), {-1, 0, {}});
     panel.on_item_activated(panel.list(), {-1, 0, {}});
-    EXPECT_THAT(owner.events, ElementsAre("selection Menu", "command a rather long command id"));
+    EXPECT_THAT(owner.lines,
+                ElementsAre("selection changed Menu", "menu command a rather long command id"));
     EXPECT_EQ(panel.current_item(), nullptr);
 }
 
 TEST_F(MenuTest, AnItemWithoutSubItemsIsACommand) {
     choose(2);
-    EXPECT_THAT(m_journal.events, ElementsAre("selection Menu", "command empty"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("selection changed Menu", "menu command empty"));
     EXPECT_EQ(m_panel.depth(), 0);
 }
 
 TEST_F(MenuTest, ATapOnARowChoosesIt) {
     run_frames(20);
     tap({120, 10 + 180 + 15});
-    EXPECT_THAT(m_journal.events, Contains("command new"));
+    EXPECT_THAT(m_journal.lines_of(testing::FormEvent::menu_command),
+                ElementsAre("menu command new"));
 }
 
 TEST_F(MenuTest, ActivationsOutsideTheLevelOrFromElsewhereAreIgnored) {
@@ -161,7 +163,7 @@ TEST_F(MenuTest, ActivationsOutsideTheLevelOrFromElsewhereAreIgnored) {
     choose(-1);
     Button stranger(m_panel.get_content(), u"btnCombo", SkinMode::Kind);
     m_panel.on_item_activated(stranger, {-1, 0, {}});
-    EXPECT_THAT(m_journal.events, IsEmpty());
+    EXPECT_THAT(m_journal.lines, IsEmpty());
 }
 
 TEST_F(MenuTest, ASubmenuGetsABackButtonWithItsText) {

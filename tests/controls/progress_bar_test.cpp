@@ -71,7 +71,7 @@ TEST_F(ProgressBarTest, AnUnchangedValueRaisesNoEvent) {
     m_bar.set_value(0.5, true);
     m_bar.set_value(7.0, false);
     m_bar.set_value(1.0, true);
-    EXPECT_THAT(m_journal.events, ElementsAre("state Bar", "state Bar"));
+    EXPECT_THAT(m_journal.lines, ElementsAre("state changed Bar", "state changed Bar"));
 }
 
 TEST_F(ProgressBarTest, GlidesAtTheFullWidthPerSecond) {

@@ -6,6 +6,7 @@
 #include "skin/container.h"
 #include "skin/control_doubles.h"
 #include "skin/skin.h"
+#include "support/recording_listener.h"
 #include "support/temporary_folder.h"
 
 #include <gmock/gmock.h>
@@ -57,7 +58,7 @@ protected:
     testing::TemporaryFolder m_folder;
     Skin m_skin;
     Journal m_journal;
-    RecordingListener m_listener{m_journal};
+    RecordingListener m_listener{m_journal, "listener "};
 };
 
 // Behind fills the visible form; Outer (20, 100, 200 x 80) embeds Frame, whose Inner
@@ -183,7 +184,8 @@ TEST_F(NestedPanelsTest, SlidingOutMovesTheControlsInsideWithThePanel) {
     m_journal.clear();
     m_form.animate(0.125);
     EXPECT_THAT(m_journal, Contains("Button hidden"));
-    EXPECT_THAT(m_journal, Contains("listener state changed Outer"));
+    EXPECT_THAT(m_listener.lines_of(testing::FormEvent::state_changed),
+                ElementsAre("listener state changed Outer"));
     EXPECT_EQ(m_button.position(), (Point{40, 125}));
 }
 

@@ -12,7 +12,6 @@
 #include "contacts/document.h"
 #include "controls/edit_field.h"
 #include "controls/fake_form_stack.h"
-#include "controls/list_skin.h"
 #include "graphics/render_surface.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
@@ -24,6 +23,7 @@
 #include "support/control_centre.h"
 #include "support/environment.h"
 #include "support/log_capture.h"
+#include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
@@ -254,7 +254,7 @@ protected:
     FakeFormStack m_stack{screen};
     Skin m_skin;
     // Whatever the card passes on.
-    testing::ListEvents m_listener;
+    testing::RecordingListener m_listener;
     std::unique_ptr<Document> m_document;
     // The form below the card; the keyboard skin's owner form.
     std::unique_ptr<Container> m_main;

@@ -9,6 +9,7 @@
 #include "skin/skin.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
+#include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
 
@@ -34,28 +35,6 @@ using Lines = std::vector<std::string>;
 std::string utf8(std::u16string_view text) {
     return platform::utf16_to_utf8(text);
 }
-
-// What the form passed on to the application, one line each.
-class Events final : public FormListener {
-public:
-    void on_control_click(Control& sender, const ClickEvent&) override {
-        lines.push_back("click " + utf8(sender.id()));
-    }
-    void on_menu_command(std::u16string_view command) override {
-        lines.push_back("menu " + utf8(command));
-    }
-    void on_control_state_changed(Control& sender) override {
-        lines.push_back("state " + utf8(sender.id()));
-    }
-    void on_edit_accepted(Control&) override {}
-    void on_item_activated(Control& sender, const ItemEvent& event) override {
-        lines.push_back("item " + utf8(sender.id()) + " " + std::to_string(event.index));
-    }
-    void on_selection_changed(Control&) override {}
-    void on_focus_request() override {}
-
-    Lines lines;
-};
 
 class RecordingWindow final : public ProgramWindow {
 public:
@@ -195,7 +174,7 @@ protected:
     testing::Environment m_environment;
     FakeFormStack m_stack{{240, 320}};
     Skin m_skin{m_folder.path().u16string()};
-    Events m_events;
+    testing::RecordingListener m_events;
     RecordingWindow m_window;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<MainForm> m_form;
@@ -259,7 +238,7 @@ TEST_P(Tabs, ShowTheirPanelAloneAndCloseTheMenu) {
     EXPECT_FALSE(form().menu_button().is_checked());
     EXPECT_FALSE(form().menu_panel().visible_flag());
     EXPECT_THAT(form().menu_panel().root_item().items().count(), 0);
-    EXPECT_THAT(m_events.lines, ::testing::Contains("state btnMenu"));
+    EXPECT_THAT(m_events.lines, ::testing::Contains("state changed btnMenu"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Tabs,
@@ -451,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainFormTest, OtherActivationsReachTheApplication) {
     form().on_item_activated(form().alphabet_tab(), ItemEvent{-1, 0, {}});
-    EXPECT_THAT(m_events.lines, ElementsAre("item btnAlphabet 0"));
+    EXPECT_THAT(m_events.lines, ElementsAre("item activated btnAlphabet 0 -1 0 0"));
 }
 
 struct LookCase {

@@ -3,8 +3,8 @@
 #include "platform/text.h"
 #include "skin/container.h"
 #include "skin/control.h"
-#include "skin/form_listener.h"
 #include "skin/skin.h"
+#include "support/recording_listener.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -82,36 +82,6 @@ private:
     bool m_answer = true;
 };
 
-// A form's listener that writes every event it gets into a journal.
-class RecordingListener : public FormListener {
-public:
-    explicit RecordingListener(Journal& journal) : m_journal(&journal) {}
-
-    void on_control_click(Control& sender, const ClickEvent& event) override {
-        note("click " + name_of(&sender) + " " + std::to_string(event.source) + " " +
-             std::to_string(event.x) + " " + std::to_string(event.y));
-    }
-    void on_menu_command(std::u16string_view command) override {
-        note("menu command " + platform::utf16_to_utf8(command));
-    }
-    void on_control_state_changed(Control& sender) override {
-        note("state changed " + name_of(&sender));
-    }
-    void on_edit_accepted(Control& sender) override { note("edit accepted " + name_of(&sender)); }
-    void on_item_activated(Control& sender, const ItemEvent& event) override {
-        note("item activated " + name_of(&sender) + " " + std::to_string(event.index));
-    }
-    void on_selection_changed(Control& sender) override {
-        note("selection changed " + name_of(&sender));
-    }
-    void on_focus_request() override { note("focus request"); }
-
-private:
-    void note(const std::string& event) { m_journal->push_back("listener " + event); }
-
-    Journal* m_journal;
-};
-
 // The skin whose forms the control tests build their controls in, on a 240 x 320 screen at
 // 96 dpi, with the per-user folders in a fresh temporary folder.
 class ControlsSkinTest : public ::testing::Test {
@@ -123,7 +93,7 @@ protected:
     TemporaryFolder m_folder;
     Skin m_skin;
     Journal m_journal;
-    RecordingListener m_listener{m_journal};
+    RecordingListener m_listener{m_journal, "listener "};
 };
 
 } // namespace pelicardia::testing

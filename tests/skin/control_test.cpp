@@ -348,7 +348,8 @@ TEST_F(ControlTest, EventsTravelThroughTheContainerToItsListener) {
     EXPECT_THAT(m_journal,
                 ElementsAre("listener click First 1 2 3", "listener menu command 4",
                             "listener state changed First", "listener edit accepted First",
-                            "listener item activated First 5", "listener selection changed First"));
+                            "listener item activated First 5 -1 6 7",
+                            "listener selection changed First"));
 }
 
 TEST_F(ControlTest, ReadsPropertiesOfItsOwnNode) {
