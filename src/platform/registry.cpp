@@ -71,16 +71,25 @@ std::u16string decode(std::string_view bytes) {
     return utf8_to_utf16(bytes);
 }
 
+// Lines end in LF, CR LF, CR CR LF (as some editors save CR LF files again) or a CR alone.
 std::vector<std::u16string> split_lines(std::u16string_view text) {
     std::vector<std::u16string> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find(u'\n');
-        std::u16string_view line = text.substr(0, end);
-        if (line.ends_with(u'\r')) {
-            line.remove_suffix(1);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of(u"\r\n", start);
+        lines.emplace_back(text.substr(start, end - start));
+        if (end == std::u16string_view::npos) {
+            break;
         }
-        lines.emplace_back(line);
-        text = end == std::u16string_view::npos ? std::u16string_view() : text.substr(end + 1);
+        std::size_t next = end + 1;
+        if (text[end] == u'\r') {
+            if (text.substr(next).starts_with(u"\n")) {
+                next += 1;
+            } else if (text.substr(next).starts_with(u"\r\n")) {
+                next += 2;
+            }
+        }
+        start = next;
     }
     return lines;
 }
@@ -179,16 +188,29 @@ std::optional<RegistryValue> parse_data(std::u16string_view data) {
     return RegistryValue{*type, std::move(*bytes)};
 }
 
-// Hex data may go on over following lines, each but the last ending in a backslash.
+// A line that can only go on hex data: digits, commas and blanks, perhaps continued again.
+bool is_hex_continuation(std::u16string_view line) {
+    const std::u16string_view data = trim(line);
+    return !data.empty() &&
+           data.find_first_not_of(u"0123456789abcdefABCDEF, \t\\") == std::u16string_view::npos;
+}
+
+// Hex data may go on over following lines, each but the last ending in a backslash. A line that
+// is no hex data ends the value even after a backslash (which then counts for nothing), so that
+// a value written below a dangling one is never taken for part of it.
 std::u16string join_continued(const std::vector<std::u16string>& lines, std::size_t& index,
                               std::u16string_view data, std::u16string& text) {
     std::u16string joined(trim(data));
-    while (joined.ends_with(u'\\') && index + 1 < lines.size()) {
+    while (joined.ends_with(u'\\') && index + 1 < lines.size() &&
+           is_hex_continuation(lines[index + 1])) {
         joined.pop_back();
         ++index;
         joined += trim(lines[index]);
         text += u'\n';
         text += lines[index];
+    }
+    if (joined.ends_with(u'\\')) {
+        joined.pop_back();
     }
     return joined;
 }

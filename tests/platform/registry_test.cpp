@@ -127,6 +127,57 @@ TEST_F(RegistryTest, ARewriteKeepsOtherKeysAndWhatItDidNotUnderstand) {
               1); // no temporary file is left
 }
 
+// Files as other editors leave them. Each is understood at once, and rewrites (two, as two runs
+// of the program make) keep what every value means and add only the value written.
+TEST_F(RegistryTest, RewritesOfAwkwardFilesKeepEveryValue) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::string header = "Windows Registry Editor Version 5.00";
+    const std::string zarn_key = "[HKEY_CURRENT_USER\\Software\\ZARN]";
+    const std::string program_key = "[HKEY_CURRENT_USER\\Software\\ZARN\\Pelicardia]";
+    const Case cases[] = {
+        {"hex data ending in a dangling backslash",
+         header + "\n\n" + zarn_key + "\n\"Log\"=dword:00000000\n\"Blob\"=hex:01,02,\\\n\n" +
+             program_key + "\n\"Sorting\"=dword:00000002\n\"Tail\"=hex:0a,\\\n"},
+        {"CR CR LF line ends", header + "\r\r\n\r\r\n" + zarn_key +
+                                   "\r\r\n\"Log\"=dword:00000000\r\r\n" +
+                                   "\"Blob\"=hex:01,\\\r\r\n  02\r\r\n" + program_key +
+                                   "\r\r\n\"Sorting\"=dword:00000002\r\r\n"},
+        {"CR line ends", header + "\r\r" + zarn_key + "\r\"Log\"=dword:00000000\r" +
+                             "\"Blob\"=hex:01,02\r" + program_key +
+                             "\r\"Sorting\"=dword:00000002\r"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        write_bytes(file(), row.content);
+        const auto check = [&] {
+            EXPECT_EQ(query(zarn, u"Log"), registry_number(0));
+            EXPECT_EQ(query(program, u"Sorting"), registry_number(2));
+            EXPECT_EQ(query(zarn, u"Blob"), (RegistryValue{REG_BINARY, std::string("\1\2", 2)}));
+        };
+        check();
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(set(program, u"Language", registry_string(u"english")));
+        }
+        // A copy renamed over the file makes the next query read it afresh.
+        const fs::path copy = file().string() + ".copy";
+        fs::copy_file(file(), copy);
+        fs::rename(copy, file());
+        check();
+        EXPECT_EQ(query(program, u"Language"), registry_string(u"english"));
+        const std::string rewritten = read_bytes(file());
+        std::size_t languages = 0;
+        for (std::size_t at = rewritten.find("\"Language\""); at != std::string::npos;
+             at = rewritten.find("\"Language\"", at + 1)) {
+            ++languages;
+        }
+        EXPECT_EQ(languages, 1u) << rewritten;
+        EXPECT_EQ(rewritten.find('\r'), std::string::npos) << rewritten;
+    }
+}
+
 TEST_F(RegistryTest, AnEditByAnotherProgramIsSeenAtTheNextQuery) {
     ASSERT_TRUE(set(zarn, u"Log", registry_number(0)));
     EXPECT_EQ(query(zarn, u"Log"), registry_number(0));
