@@ -2,6 +2,7 @@
 #include "platform/instance_channel.h"
 #include "platform/text.h"
 #include "runtime/app_instance.h"
+#include "runtime/log.h"
 
 #include <string>
 
@@ -44,8 +45,10 @@ void run_application(AppInstance& instance) {
 
 int main(int argc, char** argv) {
     using namespace pelicardia;
+    hold_log_file();
     AppInstance instance;
     if (!instance.show_running_instance(command_line(argc, argv), application_name)) {
+        release_log_file();
         run_application(instance);
     }
     return 0;

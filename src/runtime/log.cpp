@@ -10,6 +10,7 @@
 #include <charconv>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace pelicardia {
@@ -36,6 +37,25 @@ std::u16string log_file_path() {
     // Not app_name(): a fatal error while the program's location is being computed logs too.
     return folder + u"/" + file_name_part(platform::executable_path()) + u".txt";
 }
+
+// Lines kept until the log file may be opened.
+class HeldLog final : public Log {
+public:
+    void write(const char16_t* first, const char16_t* last) override {
+        const std::lock_guard lock(m_mutex);
+        m_lines.append(first, last);
+    }
+    void flush() override {}
+
+    std::u16string take() {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::u16string m_lines;
+};
 
 class FileLog final : public Log {
 public:
@@ -81,6 +101,8 @@ private:
 struct LogState {
     std::mutex mutex;
     NullLog null_sink;
+    HeldLog held_sink;
+    bool held = false;
     std::unique_ptr<FileLog> file_sink;
     std::vector<std::unique_ptr<FileLog>> retired;
     Log* current = nullptr;
@@ -98,7 +120,9 @@ void replace_sink(LogState& log_state, bool on) {
         log_state.file_sink->close();
         log_state.retired.push_back(std::move(log_state.file_sink));
     }
-    if (on) {
+    if (on && log_state.held) {
+        log_state.current = &log_state.held_sink;
+    } else if (on) {
         log_state.file_sink = std::make_unique<FileLog>();
         log_state.current = log_state.file_sink.get();
     } else {
@@ -129,6 +153,30 @@ Log& log() {
         replace_sink(log_state, on);
     }
     return *log_state.current;
+}
+
+void hold_log_file() {
+    LogState& log_state = state();
+    const std::lock_guard lock(log_state.mutex);
+    log_state.held = true;
+    if (log_state.switched_on) {
+        replace_sink(log_state, true);
+    }
+}
+
+void release_log_file() {
+    LogState& log_state = state();
+    {
+        const std::lock_guard lock(log_state.mutex);
+        log_state.held = false;
+        if (log_state.current == &log_state.held_sink) {
+            replace_sink(log_state, true);
+        }
+    }
+    const std::u16string lines = log_state.held_sink.take();
+    if (!lines.empty()) {
+        write_text(log(), lines);
+    }
 }
 
 Log& operator<<(Log& log, std::u16string_view text) {

@@ -18,6 +18,13 @@ public:
 // The current sink, after checking whether the "Log" switch changed.
 Log& log();
 
+// Until a starting program knows that it is the copy that keeps running, it must leave the log
+// file alone: the running copy's log would be started afresh. Meanwhile lines wait in memory.
+void hold_log_file();
+// The file is opened as usual, with the lines held so far at its start. A copy that hands over
+// to the running one never calls it, and its lines are dropped.
+void release_log_file();
+
 Log& operator<<(Log& log, std::u16string_view text);
 Log& operator<<(Log& log, const char16_t* text);
 Log& operator<<(Log& log, const std::u16string& text);

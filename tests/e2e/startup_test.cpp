@@ -96,20 +96,19 @@ TEST_F(Startup, ASecondStartBringsTheRunningCopyToTheFrontAndEnds) {
     const auto first = start(script);
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(shot("ready")); }))
         << "the first copy did not start";
+    const std::string started = log_text();
+    ASSERT_THAT(started, HasSubstr("Hren 2 found=false"));
 
-    std::vector<std::string> variables = environment();
-    // Its own log, so that the two copies do not write one file.
-    const std::filesystem::path second_state = m_folder / "second_state";
-    std::filesystem::create_directories(second_state);
-    variables.insert(variables.begin(), "XDG_STATE_HOME=" + second_state.string());
-    ChildProcess second(PELICARDIA_EXE, {"--hello"}, variables);
+    // The same log file as the first copy's, as two starts by one user have.
+    ChildProcess second(PELICARDIA_EXE, {"--hello"}, environment());
     EXPECT_EQ(second.wait(), 0);
-    EXPECT_THAT(read_log_file(second_state / "pelicardia" / "pelicardia.txt"),
-                HasSubstr("Hren 2 found=true"));
     ASSERT_TRUE(eventually([&] {
         return log_text().find("GameBase::bring_to_front 2") != std::string::npos;
     })) << log_text();
-    EXPECT_THAT(log_text(), HasSubstr("GameBase::on_other_instance_started"));
+    const std::string after = log_text();
+    EXPECT_TRUE(after.starts_with(started)) << "the first copy's log was started afresh";
+    EXPECT_THAT(after, HasSubstr("GameBase::on_other_instance_started"));
+    EXPECT_THAT(after, Not(HasSubstr("Hren 2 found=true"))) << "the second copy wrote to it";
     EXPECT_EQ(first->exit_code(), std::nullopt) << "the first copy runs on";
 
     first->signal(SIGTERM);

@@ -69,6 +69,19 @@ TEST_F(LogTest, AnotherNonZeroValueKeepsTheFile) {
     EXPECT_EQ(read_bytes(file()), log_file_bytes(u"ab"));
 }
 
+// A starting copy holds the file until it knows it keeps running: the log of a copy already
+// running stays as it is meanwhile.
+TEST_F(LogTest, AHeldFileIsLeftAloneAndThenStartsWithTheHeldLines) {
+    switch_log(1);
+    log() << u"running copy\n";
+    hold_log_file();
+    log() << u"early\n";
+    EXPECT_EQ(read_bytes(file()), log_file_bytes(u"running copy\n"));
+    release_log_file();
+    log() << u"late\n";
+    EXPECT_EQ(read_bytes(file()), log_file_bytes(u"early\nlate\n"));
+}
+
 TEST_F(LogTest, NeverFollowsAPlantedSymlink) {
     const fs::path victim = m_folder / "victim";
     testing::write_bytes(victim, "keep");
