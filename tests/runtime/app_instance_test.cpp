@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, SmartphoneCapability,
                                            Profile{"Touch", "0", false, "PocketPC"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Two real copies of the program, each with a log of its own in a state folder of its own.
+// Two real copies of the program, each with a state folder of its own, so that what each one
+// logs shows apart.
 class RunningCopies : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -285,8 +286,11 @@ protected:
                                      "PELICARDIA_DISPLAY=headless"});
     }
 
+    fs::path log_file(const std::string& name) const {
+        return m_folder / name / "pelicardia" / "pelicardia.txt";
+    }
     std::string log_of(const std::string& name) const {
-        return testing::read_log_file(m_folder / name / "pelicardia" / "pelicardia.txt");
+        return testing::read_log_file(log_file(name));
     }
 
     bool logs_eventually(const std::string& name, const std::string& line) const {
@@ -319,8 +323,7 @@ TEST_P(SecondStart, HandsItsCommandLineToTheRunningCopyAndEndsWithoutAWindow) {
         "first", "Calling on_other_instance_started cmd_line=" + GetParam().command_line +
                      "\n"
                      "GameBase::bring_to_front 1\nGameBase::bring_to_front 2\n"));
-    EXPECT_NE(log_of("second").find("Hren 2 found=true\n"), std::string::npos);
-    EXPECT_EQ(log_of("second").find("GameBase::Initialize"), std::string::npos);
+    EXPECT_FALSE(fs::exists(log_file("second"))) << "a copy that hands over opens no log";
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait(), 0);
 }
@@ -342,7 +345,9 @@ TEST_F(RunningCopies, OfTwoStartedAtOnceTheLaterWaitsForTheWindowAndFindsIt) {
     const std::string running_name = a_ended ? "b" : "a";
     EXPECT_EQ(ended.exit_code(), 0);
     EXPECT_FALSE(running.exit_code());
-    EXPECT_NE(log_of(ended_name).find("Hren 2 found=true\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(log_file(ended_name))) << "a copy that hands over opens no log";
+    EXPECT_NE(log_of(running_name).find("Hren 2 found=false\n"), std::string::npos)
+        << "the lines from before it knew it kept running";
     EXPECT_TRUE(logs_eventually(running_name, "Calling on_other_instance_started cmd_line=from-" +
                                                   ended_name + "\n"));
     running.signal(SIGTERM);
