@@ -3,6 +3,7 @@
 #include "scripted_run.h"
 
 #include "graphics/geometry.h"
+#include "support/environment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,17 @@ TEST_F(Startup, ExitShowsTheLoadingAnimationForASecondAndSavesTheSettings) {
     EXPECT_THAT(settings, HasSubstr("[HKEY_CURRENT_USER\\Software\\ZARN\\Pelicardia]"));
     EXPECT_THAT(settings, HasSubstr("\"Language\"=\"English\""));
     EXPECT_THAT(settings, HasSubstr("\"Sorting\"=dword:00000001"));
+}
+
+// fontconfig's one-time set-up keeps memory that LeakSanitizer reports once the configuration
+// folder's path is long; the sanitizer build suppresses it, so such a run ends with 0 there too.
+TEST_F(Startup, ARunWithALongConfigurationPathEndsCleanly) {
+    const std::filesystem::path config = m_folder / std::string(120, 'c');
+    std::filesystem::create_directories(config);
+    Environment environment;
+    environment.set("XDG_CONFIG_HOME", config.string());
+    Script script;
+    EXPECT_EQ(run(script.wait(0.5).quit()), 0);
 }
 
 TEST_F(Startup, ASecondStartBringsTheRunningCopyToTheFrontAndEnds) {
