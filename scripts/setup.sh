@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi desktop-file-utils
+    clang libclang-rt-dev
 )
 
 missing=()
