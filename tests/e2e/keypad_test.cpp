@@ -132,8 +132,8 @@ TEST_F(Keypad, EnterActsOnTheFirstRowBeforeAnyOtherKey) {
     EXPECT_GT(pixels_changed(*shots.at("start"), *shots.at("card"), bottom_bar()), 0)
         << "Enter opened the first contact's card";
     // Olumide Adeyemi, first by last name: his mobile number, then his address.
-    EXPECT_EQ(file_text(opened_file()), "tel:+1%20713%20555%200112\n"
-                                        "mailto:olumide@example.net\n");
+    EXPECT_EQ(opened_text(), "tel:+1%20713%20555%200112\n"
+                             "mailto:olumide@example.net\n");
 }
 
 TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {
