@@ -220,6 +220,7 @@ bool Application::frame_step() {
         if (diagnostics_on()) {
             draw_debug_text(shown->back_buffer(), 0, 0, frame_rate_text(), frame_rate_color);
         }
+        shown->set_surround_color(m_clear_color);
         shown->present(0);
     }
     m_last_frame_tick = now;
