@@ -87,6 +87,7 @@ void Application::wait_for_loader() {
 }
 
 void Application::on_key_down(KeyCode key) {
+    m_keys_held.insert(key);
     if (Container* top = top_form()) {
         top->key_down(key);
     }
@@ -99,12 +100,14 @@ void Application::on_char(char16_t character) {
 }
 
 void Application::on_key_up(KeyCode key) {
+    m_keys_held.erase(key);
     if (Container* top = top_form()) {
         top->key_up(key);
     }
 }
 
 void Application::on_pointer_down(int x, int y, std::uint32_t time) {
+    m_pointer_held = true;
     if (Container* top = top_form()) {
         top->pointer_down({x, y, time, 0, 0});
     }
@@ -117,6 +120,7 @@ void Application::on_pointer_move(int x, int y, std::uint32_t time) {
 }
 
 void Application::on_pointer_up(int x, int y, std::uint32_t time) {
+    m_pointer_held = false;
     if (Container* top = top_form()) {
         top->pointer_up({x, y, time, 0, 0});
     }
@@ -216,6 +220,7 @@ bool Application::frame_step() {
         if (diagnostics_on()) {
             draw_debug_text(shown->back_buffer(), 0, 0, frame_rate_text(), frame_rate_color);
         }
+        shown->set_surround_color(m_clear_color);
         shown->present(0);
     }
     m_last_frame_tick = now;
@@ -224,6 +229,20 @@ bool Application::frame_step() {
     }
     platform::sleep_milliseconds(frame_sleep_milliseconds);
     return GameLoop::frame_step();
+}
+
+bool Application::is_moving() const {
+    if (m_loading || m_quit_after_animation || m_transition.kind() != AnimationKind::NONE ||
+        !m_keys_held.empty() || m_pointer_held || !std::isnan(m_pending_progress.load())) {
+        return true;
+    }
+    const Container* top = top_form();
+    return top != nullptr && top->is_moving();
+}
+
+// Whatever starts after a rest moves from the next frame on as if frames had run all along.
+void Application::on_rest_ended() {
+    m_last_frame_tick = platform::tick_count() - frame_sleep_milliseconds;
 }
 
 ScreenInfo Application::screen() const {

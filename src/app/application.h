@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,9 @@ protected:
     // Loading until the first frame after the loader thread has ended.
     bool is_loading() const { return m_loading; }
     bool is_busy() const override { return m_loading; }
+    // Loading, a transition, a key or the pointer held, or the top form moving.
+    bool is_moving() const override;
+    void on_rest_ended() override;
 
     // The loader thread's work.
     virtual void load_long_operation() {}
@@ -125,6 +129,8 @@ private:
     bool m_quit_after_animation = false;
     std::atomic<double> m_pending_progress; // NaN when no new value waits
     std::unique_ptr<LoaderThread> m_loader;
+    std::set<KeyCode> m_keys_held;
+    bool m_pointer_held = false;
 };
 
 } // namespace pelicardia

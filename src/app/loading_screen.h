@@ -26,6 +26,7 @@ public:
 
     // Only the time runs on: this control has no show or hide animation.
     void animate(double seconds) override;
+    bool is_moving() const override { return true; }
     void paint(RenderSurface& into, Point at) override;
     void reload_skin() override;
 

@@ -87,6 +87,28 @@ void ListControl::animate(double seconds) {
     }
 }
 
+bool ListControl::is_moving() const {
+    if (Control::is_moving()) {
+        return true;
+    }
+    if (m_keypad) {
+        if (!is_visible() || size().y == 0) {
+            return false;
+        }
+        const double centre = size().y / 2;
+        return m_down_held > 0.0 || m_up_held > 0.0 || m_cursor_target != m_highlight ||
+               (m_velocity > 0.0 && m_cursor_pos > m_scroll + centre) ||
+               (m_velocity < 0.0 && m_cursor_pos < m_scroll + centre);
+    }
+    if (m_press_time > 0.0 || m_velocity != 0.0) {
+        return true;
+    }
+    if (item_count() * m_item_height <= size().y) {
+        return m_scroll != 0.0;
+    }
+    return !m_dragging && (m_scroll < 0.0 || m_scroll > max_scroll());
+}
+
 void ListControl::paint(RenderSurface& into, Point at) {
     update_row_cache();
     const Point list = size();

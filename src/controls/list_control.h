@@ -33,6 +33,7 @@ public:
 
     void on_visibility_changed(bool visible) override;
     void animate(double seconds) override;
+    bool is_moving() const override;
     void paint(RenderSurface& into, Point at) override;
     void on_pointer_move(const PointerEvent& event) override;
     void on_pointer_down(const PointerEvent& event) override;

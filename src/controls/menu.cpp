@@ -103,11 +103,7 @@ void MenuPanel::on_item_activated(Control& sender, const ItemEvent& event) {
 void MenuPanel::animate(double seconds) {
     m_fall_speed += seconds * fall_acceleration;
     const std::int32_t item_height = m_list.get_item_height();
-    const auto back_buttons = static_cast<std::int32_t>(m_back_buttons.size());
-    // With more back buttons than room, the list keeps no height at all.
-    const std::int32_t room = std::max(0, truncated(m_menu_height - back_buttons * item_height));
-    const std::int32_t goal = std::min(room, m_list.item_count() * item_height);
-    m_list_height = approach(m_list_height, goal, seconds * list_speed);
+    m_list_height = approach(m_list_height, list_height_goal(), seconds * list_speed);
     place_back_buttons(seconds, item_height);
     m_list.set_placement({0, truncated(m_menu_height - m_list_height)},
                          {size().x, truncated(m_list_height)});
@@ -184,11 +180,35 @@ void MenuPanel::drop_back_buttons(std::size_t depth) {
     m_levels.resize(std::min(m_levels.size(), depth + 1));
 }
 
+bool MenuPanel::is_moving() const {
+    if (m_list_height != list_height_goal() || TemplatePanel::is_moving()) {
+        return true;
+    }
+    for (std::size_t index = 0; index < m_back_buttons.size(); ++index) {
+        if (m_button_y[index] != back_button_goal(index)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double MenuPanel::list_height_goal() const {
+    const std::int32_t item_height = m_list.get_item_height();
+    const auto back_buttons = static_cast<std::int32_t>(m_back_buttons.size());
+    // With more back buttons than room, the list keeps no height at all.
+    const std::int32_t room = std::max(0, truncated(m_menu_height - back_buttons * item_height));
+    return std::min(room, m_list.item_count() * item_height);
+}
+
+double MenuPanel::back_button_goal(std::size_t index) const {
+    return m_menu_height - m_list_height -
+           static_cast<double>(m_back_buttons.size() - index) * m_list.get_item_height();
+}
+
 void MenuPanel::place_back_buttons(double seconds, std::int32_t item_height) {
     const std::size_t count = m_back_buttons.size();
     for (std::size_t index = 0; index < count; ++index) {
-        const double goal =
-            m_menu_height - m_list_height - static_cast<double>(count - index) * item_height;
+        const double goal = back_button_goal(index);
         m_button_y[index] = std::min(goal, m_button_y[index] + m_fall_speed * seconds);
         m_back_buttons[index]->set_placement({0, truncated(m_button_y[index])},
                                              {size().x, item_height});

@@ -59,6 +59,7 @@ public:
     void on_item_activated(Control& sender, const ItemEvent& event) override;
 
     void animate(double seconds) override;
+    bool is_moving() const override;
     // Backspace and Left go back one level, and are used up at the root too.
     bool on_key_down(KeyCode key) override;
 
@@ -82,6 +83,9 @@ private:
     // Keeps the first depth back buttons, destroying the others newest first.
     void drop_back_buttons(std::size_t depth);
     void place_back_buttons(double seconds, std::int32_t item_height);
+    // Where the list's height and each back button's top are heading.
+    double list_height_goal() const;
+    double back_button_goal(std::size_t index) const;
 
     MenuItem m_root;
     MenuList m_list;

@@ -18,6 +18,7 @@ public:
     ProgressBar(Container& container, std::u16string name, SkinMode mode);
 
     void animate(double seconds) override;
+    bool is_moving() const override { return m_displayed != m_target || Control::is_moving(); }
     void paint(RenderSurface& into, Point at) override;
     void on_layout_changed(Point position, Point size) override;
     void reload_skin() override;

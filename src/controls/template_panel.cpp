@@ -37,6 +37,10 @@ void TemplatePanel::animate(double seconds) {
     m_content.animate(seconds);
 }
 
+bool TemplatePanel::is_moving() const {
+    return Control::is_moving() || m_content.is_moving();
+}
+
 void TemplatePanel::paint(RenderSurface& into, Point at) {
     m_content.paint(into, at);
 }

@@ -30,6 +30,7 @@ public:
     std::int32_t tag_at(Point point) const override;
     void on_enabled_changed(bool enabled) override;
     void animate(double seconds) override;
+    bool is_moving() const override;
     void paint(RenderSurface& into, Point at) override;
     // Only over one of the visible controls inside: a tap on an empty part of the panel reaches
     // whatever lies below it.

@@ -22,7 +22,9 @@ struct DeviceProfile {
     std::u16string calls_database;
     // PELICARDIA_OPENER: one program, looked up on PATH, given the URI or file as its argument.
     std::u16string opener = u"xdg-open";
-    int zoom = 1; // PELICARDIA_ZOOM: the window's integer enlargement
+    // PELICARDIA_ZOOM: the window's integer enlargement at start, as far as it fits the desktop;
+    // 0 takes the largest that fits.
+    int zoom = 0;
     // PELICARDIA_SCRIPT: a file of input steps that drive this run; empty for none.
     std::string script;
 

@@ -82,8 +82,10 @@ void answer(PendingSend& send, std::intptr_t result) {
 }
 
 // Runs the procedures of messages sent from other threads; the lock is released around each.
-void deliver_sends(std::unique_lock<std::mutex>& lock) {
+// True when there was any.
+bool deliver_sends(std::unique_lock<std::mutex>& lock) {
     Queue& q = queue();
+    const bool any = !q.sends.empty();
     while (!q.sends.empty()) {
         PendingSend* send = q.sends.front();
         q.sends.pop_front();
@@ -94,6 +96,7 @@ void deliver_sends(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         answer(*send, result);
     }
+    return any;
 }
 
 std::optional<Message> take_posted(const Filter& filter, bool remove) {
@@ -168,10 +171,22 @@ std::optional<Message> take(const Filter& filter, bool remove) {
     return take_timer(filter, remove);
 }
 
+// Waits until something arrives or limit_ms passed, waking at least once a pump interval while
+// an input pump is installed.
+void wait_on_queue(std::unique_lock<std::mutex>& lock, std::optional<std::uint32_t> limit_ms) {
+    if (input_pump.load() != nullptr) {
+        limit_ms = std::min(limit_ms.value_or(pump_interval_ms), pump_interval_ms);
+    }
+    if (limit_ms) {
+        queue().arrived.wait_for(lock, std::chrono::milliseconds(*limit_ms));
+    } else {
+        queue().arrived.wait(lock);
+    }
+}
+
 // Waits until something may have arrived. A manual clock jumps to the next due timer instead,
 // so that runs on it are deterministic.
 void wait_for_message(std::unique_lock<std::mutex>& lock, const Filter& filter) {
-    Queue& q = queue();
     std::optional<std::uint32_t> limit;
     if (const SystemTimer* timer = first_matching_timer(filter)) {
         limit = static_cast<std::uint32_t>(std::max(remaining(timer->due, tick_count()), 0));
@@ -182,14 +197,17 @@ void wait_for_message(std::unique_lock<std::mutex>& lock, const Filter& filter) 
             return;
         }
     }
-    if (input_pump.load() != nullptr) {
-        limit = std::min(limit.value_or(pump_interval_ms), pump_interval_ms);
-    }
-    if (limit) {
-        q.arrived.wait_for(lock, std::chrono::milliseconds(*limit));
-    } else {
-        q.arrived.wait(lock);
-    }
+    wait_on_queue(lock, limit);
+}
+
+// Whether a get_message with that filter would return at once.
+bool has_message(const Filter& filter) {
+    Queue& q = queue();
+    const SystemTimer* timer = first_matching_timer(filter);
+    return q.quit_code ||
+           std::any_of(q.posted.begin(), q.posted.end(),
+                       [&](const Message& m) { return filter.matches(m.window, m.message); }) ||
+           (timer != nullptr && remaining(timer->due, tick_count()) <= 0);
 }
 
 Message make_message(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
@@ -264,6 +282,40 @@ bool get_message(Message& out, WindowHandle window, std::uint32_t first, std::ui
             return out.message != WM_QUIT;
         }
         wait_for_message(lock, filter);
+    }
+}
+
+void wait_message(std::optional<std::uint32_t> timeout_ms) {
+    note_main_thread();
+    const Filter any_message;
+    Queue& q = queue();
+    const std::uint32_t end = tick_count() + timeout_ms.value_or(0);
+    for (;;) {
+        pump_input();
+        std::unique_lock lock(q.lock);
+        if (deliver_sends(lock) || has_message(any_message)) {
+            return;
+        }
+        std::optional<std::uint32_t> limit;
+        if (timeout_ms) {
+            const std::int32_t left = remaining(end, tick_count());
+            if (left <= 0) {
+                return;
+            }
+            limit = static_cast<std::uint32_t>(left);
+        }
+        if (const SystemTimer* timer = first_matching_timer(any_message)) {
+            const auto due = static_cast<std::uint32_t>(remaining(timer->due, tick_count()));
+            limit = std::min(limit.value_or(due), due);
+        }
+        if (clock().is_manual()) {
+            lock.unlock();
+            if (limit) {
+                sleep_milliseconds(*limit);
+            }
+            return;
+        }
+        wait_on_queue(lock, limit);
     }
 }
 

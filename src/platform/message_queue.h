@@ -3,6 +3,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace pelicardia::platform {
 
@@ -20,6 +21,12 @@ void post_quit_message(int exit_code);
 // the clock to the first due timer.
 bool get_message(Message& out, WindowHandle window = 0, std::uint32_t first = 0,
                  std::uint32_t last = 0);
+
+// Waits, without taking anything, until a message may be there to take (a post, a send, a due
+// timer, the quit) or timeout_ms have passed; no time-out waits as long as it takes. On a manual
+// clock nothing waits: the clock jumps to the first due timer or the end of the time-out,
+// whichever comes first, and stands still when there is neither.
+void wait_message(std::optional<std::uint32_t> timeout_ms);
 
 // Like get_message without waiting; true when a message was found.
 bool peek_message(Message& out, WindowHandle window = 0, std::uint32_t first = 0,

@@ -161,6 +161,11 @@ void Container::animate(double seconds) {
     }
 }
 
+bool Container::is_moving() const {
+    return std::any_of(m_controls.begin(), m_controls.end(),
+                       [](const Control* control) { return control->is_moving(); });
+}
+
 void Container::set_layout(Point origin, Point size) {
     m_origin = origin;
     m_size = size;

@@ -46,6 +46,8 @@ public:
     virtual void set_visible(bool visible);
     virtual ~Container();
     virtual void animate(double seconds);
+    // True while any of its controls moves.
+    bool is_moving() const;
     virtual void set_layout(Point origin, Point size);
     virtual void reload_skin();
     virtual Control* control_at(Point point) const;

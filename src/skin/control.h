@@ -83,6 +83,8 @@ public:
     virtual std::int32_t tag_at(Point /*point*/) const { return m_tag; }
     virtual void on_enabled_changed(bool /*enabled*/) {}
     virtual void animate(double seconds);
+    // True while animate still changes what the control shows.
+    virtual bool is_moving() const { return is_animating(); }
     virtual void paint(RenderSurface& /*into*/, Point /*at*/) {}
     virtual bool hit_test(Point point) const;
     virtual void on_pointer_enter() {}

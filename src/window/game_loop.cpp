@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace pelicardia {
 
@@ -90,7 +91,15 @@ int GameLoop::run() {
                 return 1;
             }
         } else if (!platform::peek_message(message)) {
-            if (feed_script() || frame_step()) {
+            if (feed_script()) {
+                continue;
+            }
+            if (!frame_wanted()) {
+                rest();
+                continue;
+            }
+            m_frame_due = false;
+            if (frame_step()) {
                 continue;
             }
             platform::destroy_window(window());
@@ -99,7 +108,29 @@ int GameLoop::run() {
             return 1;
         }
         platform::dispatch_message(message);
+        m_frame_due = true;
     }
+}
+
+bool GameLoop::frame_wanted() const {
+    return m_frame_due || m_quit || is_moving() || (m_display && m_display->capture_pending());
+}
+
+// Sleeps until a message may have come, the keep-awake pulse or a scripted wait is due.
+void GameLoop::rest() {
+    const std::uint32_t now = platform::tick_count();
+    std::optional<std::uint32_t> timeout;
+    if (m_keep_awake && m_display) {
+        const auto left =
+            static_cast<std::int32_t>(m_keep_awake_tick + keep_awake_interval_ms - now);
+        timeout = static_cast<std::uint32_t>(std::max(left, 0));
+    }
+    if (const std::optional<std::uint32_t> wait = m_script ? m_script->wait_left() : std::nullopt) {
+        timeout = std::min(timeout.value_or(*wait), *wait);
+    }
+    platform::wait_message(timeout);
+    keep_awake_if_due(platform::tick_count());
+    on_rest_ended();
 }
 
 // A scripted run's next step comes only when the queue is empty, before the frame.
@@ -133,13 +164,17 @@ bool GameLoop::frame_step() {
         m_frames = 0;
         m_frame_rate_tick = now;
     }
+    keep_awake_if_due(now);
+    return !m_quit;
+}
+
+void GameLoop::keep_awake_if_due(std::uint32_t now) {
     if (m_keep_awake && now - m_keep_awake_tick >= keep_awake_interval_ms) {
         m_keep_awake_tick = now;
         if (m_display) {
             m_display->reset_idle_timer();
         }
     }
-    return !m_quit;
 }
 
 void GameLoop::on_activate() {

@@ -14,8 +14,10 @@ class ActivationFollower;
 class Display;
 class ScriptRunner;
 
-// The window with its display and the message loop: frames are drawn whenever no message is
-// waiting while the window is active; while it is inactive the loop sleeps in the queue. It
+// The window with its display and the message loop: while the window is active a frame is
+// drawn whenever no message is waiting and something may have changed (a message was handled,
+// something moves, a frame is to be captured); otherwise, and while the window is inactive,
+// the loop sleeps in the queue until the next message, timer or step of a scripted run. It
 // also measures the frame rate and keeps the device awake if asked to.
 class GameLoop : public GameBase {
 public:
@@ -42,9 +44,17 @@ protected:
     // True while work of the program's own runs beside the frames in real time; a scripted
     // run's waits stand still meanwhile.
     virtual bool is_busy() const { return false; }
+    // True while the picture changes with no message arriving. By default every pass of the
+    // loop without a message is a frame.
+    virtual bool is_moving() const { return true; }
+    // The first frame after the loop slept comes next.
+    virtual void on_rest_ended() {}
 
 private:
     bool feed_script();
+    bool frame_wanted() const;
+    void rest();
+    void keep_awake_if_due(std::uint32_t now);
 
     std::u16string m_title;
     std::int32_t m_display_orientation;
@@ -57,6 +67,7 @@ private:
     std::uint32_t m_frame_rate_x100 = 0;
     std::array<char, 7> m_frame_rate_text{};
     bool m_keep_awake = true;
+    bool m_frame_due = true;                // a message was handled since the last frame
     std::unique_ptr<ScriptRunner> m_script; // none unless a scripted run
 };
 

@@ -10,10 +10,12 @@
 #include "runtime/log.h"
 #include "window/key_code.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace pelicardia {
@@ -86,8 +88,8 @@ public:
         if (m_keyword == "text") {
             return parse_text();
         }
-        if (m_keyword == "shot") {
-            return parse_shot();
+        if (m_keyword == "shot" || m_keyword == "frames") {
+            return parse_file_step();
         }
         m_words = words_of(m_rest);
         if (m_keyword == "down" || m_keyword == "move" || m_keyword == "up" || m_keyword == "tap") {
@@ -122,12 +124,12 @@ private:
         return add(std::move(step));
     }
 
-    std::string parse_shot() {
+    std::string parse_file_step() {
         const std::string_view file = trim(m_rest);
         if (file.empty()) {
-            return "shot needs a file name";
+            return std::string(m_keyword) + " needs a file name";
         }
-        ScriptStep step{.kind = StepKind::shot};
+        ScriptStep step{.kind = m_keyword == "shot" ? StepKind::shot : StepKind::frames};
         step.text = platform::utf8_to_utf16(file);
         return add(std::move(step));
     }
@@ -308,10 +310,23 @@ bool ScriptRunner::start_step(const ScriptStep& step, platform::WindowHandle win
             m_shot_pending = false;
         });
         return false;
+    case StepKind::frames:
+        if (!platform::replace_file(step.text, std::to_string(display.frames_presented()))) {
+            report("Script: cannot write the frame count " + platform::utf16_to_utf8(step.text));
+        }
+        return false;
     case StepKind::quit:
         return platform::post_message(window, platform::WM_CLOSE, 0, 0);
     }
     return false;
+}
+
+std::optional<std::uint32_t> ScriptRunner::wait_left() const {
+    if (!m_wait_until) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(std::max<std::int32_t>(
+        static_cast<std::int32_t>(*m_wait_until - platform::tick_count()), 0));
 }
 
 void ScriptRunner::finish() {

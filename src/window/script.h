@@ -25,19 +25,20 @@ class Display;
 //   text STRING                  one WM_CHAR per UTF-16 unit of the rest of the line
 //   wait SECONDS                 frames for that long on the manual clock
 //   shot FILE                    the next presented frame as a PNG (FILE is the rest of the line)
+//   frames FILE                  the number of frames presented so far, as decimal text in FILE
 //   quit                         WM_CLOSE to the main window
 //
 // Blank lines and lines that start with "#" are comments; so is the rest of a line from a word
 // that starts with "#", except in the rest-of-line text of text and shot.
 
-enum class StepKind { down, move, up, key_down, key_up, text, wait, shot, quit };
+enum class StepKind { down, move, up, key_down, key_up, text, wait, shot, frames, quit };
 
 struct ScriptStep {
     StepKind kind = StepKind::quit;
     int x = 0;
     int y = 0;
     std::uintptr_t virtual_key = 0;
-    std::u16string text{}; // the characters of text, the file of shot
+    std::u16string text{}; // the characters of text, the file of shot and frames
     std::uint32_t milliseconds = 0;
 
     friend bool operator==(const ScriptStep&, const ScriptStep&) = default;
@@ -73,6 +74,8 @@ public:
     // the wait sees the same screen however long the work took.
     bool post_next(platform::WindowHandle window, Display& display, bool busy = false);
     bool finished() const { return m_finished; }
+    // Milliseconds until the running wait ends; none without one.
+    std::optional<std::uint32_t> wait_left() const;
 
 private:
     bool start_step(const ScriptStep& step, platform::WindowHandle window, Display& display);

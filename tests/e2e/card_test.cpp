@@ -167,7 +167,7 @@ protected:
     }
 
     std::vector<std::string> opened() const {
-        std::istringstream lines(file_text(opened_file()));
+        std::istringstream lines(opened_text());
         std::vector<std::string> result;
         for (std::string line; std::getline(lines, line);) {
             result.push_back(line);

@@ -13,9 +13,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace pelicardia::testing {
 namespace {
@@ -133,15 +131,9 @@ TEST_F(Keypad, EnterActsOnTheFirstRowBeforeAnyOtherKey) {
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_GT(pixels_changed(*shots.at("start"), *shots.at("card"), bottom_bar()), 0)
         << "Enter opened the first contact's card";
-    // Olumide Adeyemi, first by last name: his mobile number, then his address. The two openers
-    // run side by side and may write their lines in either order.
-    std::istringstream opened(file_text(opened_file()));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(opened, line);) {
-        lines.push_back(line);
-    }
-    EXPECT_THAT(lines, ::testing::UnorderedElementsAre("tel:+1%20713%20555%200112",
-                                                       "mailto:olumide@example.net"));
+    // Olumide Adeyemi, first by last name: his mobile number, then his address.
+    EXPECT_EQ(opened_text(), "tel:+1%20713%20555%200112\n"
+                             "mailto:olumide@example.net\n");
 }
 
 TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {

@@ -70,7 +70,7 @@ TEST_P(SortingLeader, TheFirstRowOpensTheContactThatSortsFirst) {
     }
     script.tap(SkinLayout::centre(contact_row(0))).wait(1.0).tap(card_field(0)).wait(0.5);
     ASSERT_EQ(run(script.quit()), 0);
-    EXPECT_EQ(file_text(opened_file()), std::string("tel:") + GetParam().number + "\n");
+    EXPECT_EQ(opened_text(), std::string("tel:") + GetParam().number + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SortingLeader,
@@ -148,7 +148,7 @@ TEST_F(MainScreen, ARecentCallDialsRightOfItsIconAndOpensItsContactFromTheIcon) 
     Script dial;
     dial.wait(1.0).tap(tab(u"btnRecent")).wait(1.0).tap(recent_row(0, 3 * icon_width()));
     ASSERT_EQ(run(dial.wait(0.5).quit()), 0);
-    EXPECT_EQ(file_text(opened_file()), "tel:+44%207700%20900101\n");
+    EXPECT_EQ(opened_text(), "tel:+44%207700%20900101\n");
     std::filesystem::remove(opened_file());
 
     Script open;
@@ -161,7 +161,7 @@ TEST_F(MainScreen, ARecentCallDialsRightOfItsIconAndOpensItsContactFromTheIcon) 
     const auto card = read_shot("card");
     ASSERT_TRUE(recent && card);
     EXPECT_GT(pixels_changed(*recent, *card, bottom_bar()), 0) << "the card covers the tabs";
-    EXPECT_EQ(file_text(opened_file()), "tel:+44%2020%207946%200101\n")
+    EXPECT_EQ(opened_text(), "tel:+44%2020%207946%200101\n")
         << "the icon dials nothing; the card is Amelia Hartley's";
 }
 
@@ -254,7 +254,7 @@ TEST_F(ChangedOnDisk, AnOpenCardShowsTheNewNumberAndDialsIt) {
     ASSERT_TRUE(before && after);
     const Rect header = {0, 0, m_screen.x, fields.top};
     EXPECT_TRUE(same_pixels(*before, *after, header)) << "the name and photo stay";
-    EXPECT_EQ(file_text(opened_file()), "tel:+1%20713%20555%200199\n");
+    EXPECT_EQ(opened_text(), "tel:+1%20713%20555%200199\n");
 }
 
 } // namespace

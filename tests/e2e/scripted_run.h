@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +26,10 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelicardia::testing {
@@ -110,7 +113,10 @@ protected:
         std::filesystem::create_directories(shots());
         std::filesystem::create_directories(settings_file().parent_path());
         std::ofstream opener(opener_script());
-        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >>\"" << opened_file().string() << "\"\n";
+        // Openers run beside the program: each line carries its process id, which tells the
+        // order they were started in.
+        opener << "#!/bin/sh\nprintf '%s %s\\n' \"$$\" \"$1\" >>\"" << opened_file().string()
+               << "\"\n";
         opener.close();
         std::filesystem::permissions(opener_script(), std::filesystem::perms::owner_all);
     }
@@ -197,8 +203,23 @@ protected:
         return m_folder / "XDG_CONFIG_HOME" / "pelicardia" / "registry.reg";
     }
     std::filesystem::path opener_script() const { return m_folder / "opener.sh"; }
-    // What the program handed to the opener, one argument a line.
+    // What the openers wrote, one process id and argument a line.
     std::filesystem::path opened_file() const { return m_folder / "opened.txt"; }
+    // What the program handed to the opener, one argument a line, in the order of the calls.
+    std::string opened_text() const {
+        std::istringstream lines(file_text(opened_file()));
+        std::vector<std::pair<long, std::string>> calls;
+        long process = 0;
+        for (std::string argument; lines >> process && std::getline(lines >> std::ws, argument);) {
+            calls.emplace_back(process, argument);
+        }
+        std::sort(calls.begin(), calls.end());
+        std::string text;
+        for (const auto& call : calls) {
+            text += call.second + "\n";
+        }
+        return text;
+    }
 
     TemporaryFolder m_folder;
     Point m_screen = phone_screen;

@@ -6,67 +6,11 @@
 set -euo pipefail
 
 program=$1
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
+screen=1024x768
+. "$(dirname "$0")/x_session.sh"
 
-work=$(mktemp -d)
-xvfb=
-app=
-cleanup() {
-    if [ -n "$app" ]; then kill -KILL "$app" 2>/dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAILED: $*"
-    echo "--- the program's log:"
-    log_text || true
-    exit 1
-}
-
-# Polls a command for up to ten seconds.
-eventually() {
-    for _ in $(seq 100); do
-        if "$@"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Xvfb chooses a free display number itself and writes it to file descriptor 3.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-eventually test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-for folder in config state data runtime; do mkdir -p "$work/$folder"; done
-chmod 700 "$work/runtime"
-# The demo address book in the default contact folder, for a contact to click.
-mkdir -p "$work/data/pelicardia"
-cp -r "$(dirname "$0")/../../data/demo/contacts" "$work/data/pelicardia/contacts"
-mkdir -p "$work/config/pelicardia"
-printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\ZARN]\n"Log"=dword:00000001\n' \
-    >"$work/config/pelicardia/registry.reg"
-log_text() { iconv -f UTF-16 -t UTF-8 "$work/state/pelicardia/pelicardia.txt" 2>/dev/null; }
-logged() { log_text | grep -qF -- "$1"; }
-
-# SDL unloads the X and D-Bus libraries it loaded, and what they keep for the life of a process
-# then counts as leaked by the sanitizer. The program's own leaks are checked by its headless
-# runs.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-    XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_DATA_HOME=$work/data \
-    XDG_RUNTIME_DIR=$work/runtime PELICARDIA_DISPLAY=sdl PELICARDIA_SCREEN=240x320 \
-    PELICARDIA_ZOOM=2 "$program" &
-app=$!
-
-window=$(timeout 20 xdotool search --sync --name '^ZARN Pelicardia$' | head -n 1) ||
-    fail "no window appeared"
+start_program PELICARDIA_SCREEN=240x320 PELICARDIA_ZOOM=2
+window=$(program_window) || fail "no window appeared"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 480 ] && [ "$HEIGHT" = 640 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 480x640"
 
@@ -105,20 +49,12 @@ for line in "WM_KEYDOWN = 65(A)" "WM_CHAR=a" "WM_KEYUP = 65(A)" "WM_KEYDOWN = 11
     eventually logged "$line" || fail "the log has no line \"$line\""
 done
 
-# A click on the first contact opens its card: every form pushed logs its skin's reload, so
-# one more line than the loading screen's and the main form's means the card came. The press is
-# held past the list's 50 ms that tell a tap from the start of a drag.
-pushed() { log_text | grep -cF "Elapsed container->reload_skin() ts = "; }
+# A click on the first contact opens its card: one more form pushed than the loading screen and
+# the main form means the card came.
 forms=$(pushed)
-xdotool mousemove --window "$window" 200 100 mousedown 1
-sleep 0.2
-xdotool mouseup 1
+click "$window" 200 100
 card_came() { [ "$(pushed)" -gt "$forms" ]; }
 eventually card_came || fail "a click on the first contact opened no card"
 
-kill -TERM "$app"
-status=0
-wait "$app" || status=$?
-app=
-[ "$status" = 0 ] || fail "the program ended with $status"
+stop_program
 echo "sdl window test passed"

@@ -59,7 +59,7 @@ TEST_F(DeviceProfileTest, DefaultsStandForATouchPhone) {
     EXPECT_EQ(profile.contacts_folder, data_home() + u"/pelicardia/contacts/");
     EXPECT_EQ(profile.calls_database, data_home() + u"/calls/records.db");
     EXPECT_EQ(profile.opener, u"xdg-open");
-    EXPECT_EQ(profile.zoom, 1);
+    EXPECT_EQ(profile.zoom, 0) << "the largest that fits";
 }
 
 struct ProfileRow {
@@ -116,7 +116,7 @@ TEST_F(DeviceProfileTest, ReadsEachSettingAndFallsBackOnBadValues) {
          {{"PELICARDIA_OPENER", "/usr/bin/gio open"}},
          [](P p) { return p.opener == u"/usr/bin/gio open"; }},
         {"zoom", {{"PELICARDIA_ZOOM", "3"}}, [](P p) { return p.zoom == 3; }},
-        {"zoom too large", {{"PELICARDIA_ZOOM", "100"}}, [](P p) { return p.zoom == 1; }},
+        {"zoom too large", {{"PELICARDIA_ZOOM", "100"}}, [](P p) { return p.zoom == 0; }},
     };
     for (const ProfileRow& row : rows) {
         for (const auto& [name, value] : row.environment) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -187,6 +188,51 @@ TEST_F(MessageQueueTest, TimerOnTheManualClockFiresWhenDueAndEveryIntervalAfter)
     EXPECT_TRUE(kill_timer(m_first, 7));
     EXPECT_EQ(timer_interval(m_first, 7), 0u);
     EXPECT_FALSE(set_timer(0, 8, 10));
+}
+
+struct RestCase {
+    const char* name;
+    std::optional<std::uint32_t> timer_ms; // a timer set before the wait
+    std::optional<std::uint32_t> timeout_ms;
+    bool posted;               // a message waits already
+    std::uint32_t expected_ms; // how far the manual clock moved
+};
+
+class ManualRest : public MessageQueueTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(ManualRest, JumpsToTheFirstOfTimerAndTimeOut) {
+    const RestCase& row = GetParam();
+    if (row.timer_ms) {
+        set_timer(m_first, 1, *row.timer_ms);
+    }
+    if (row.posted) {
+        post_message(m_second, WM_APP_FIRST, 0, 0);
+    }
+    wait_message(row.timeout_ms);
+    EXPECT_EQ(tick_count() - 1000, row.expected_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageQueue, ManualRest,
+    ::testing::Values(RestCase{"time_out_first", 500, 200, false, 200},
+                      RestCase{"timer_first", 150, 200, false, 150},
+                      RestCase{"timer_without_time_out", 150, std::nullopt, false, 150},
+                      RestCase{"time_out_alone", std::nullopt, 70, false, 70},
+                      RestCase{"neither_stands_still", std::nullopt, std::nullopt, false, 0},
+                      RestCase{"a_posted_message_waits_not_at_all", 150, 200, true, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MessageQueueTest, ARestOnTheSystemClockEndsWithAPostFromAnotherThread) {
+    install_clock(nullptr);
+    std::thread poster([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the main thread wait
+        post_message(m_second, WM_APP_FIRST, 5, 0);
+    });
+    wait_message(std::nullopt);
+    poster.join();
+    Message message;
+    ASSERT_TRUE(peek_message(message)) << "the rest takes nothing";
+    EXPECT_EQ(message.wparam, 5u);
 }
 
 TEST_F(MessageQueueTest, TimersAreComparedAcrossTheTickWrap) {

@@ -29,8 +29,8 @@ bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::s
     return true;
 }
 
-// A program started with this process's environment plus some variables; killed at the end if
-// it still runs.
+// A program started with this process's environment plus some variables, in a process group of
+// its own that the programs it starts share; killed at the end if it still runs.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -48,10 +48,15 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&m_id, program.c_str(), &actions, nullptr, argv.data(), envp.data()) !=
-            0) {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        if (::posix_spawn(&m_id, program.c_str(), &actions, &attributes, argv.data(),
+                          envp.data()) != 0) {
             m_id = -1;
         }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() {
@@ -74,13 +79,16 @@ public:
         return m_status;
     }
 
-    // Waits for the end, at most for the given time (a hang guard, not a measurement).
+    // Waits for the end, and for the programs it started to end, at most for the given time (a
+    // hang guard, not a measurement).
     std::optional<int> wait(std::chrono::seconds limit = std::chrono::seconds(30)) {
-        eventually([this] { return exit_code().has_value(); }, limit);
+        eventually([this] { return exit_code().has_value() && !group_runs(); }, limit);
         return m_status;
     }
 
     void signal(int number) const { ::kill(m_id, number); }
+    // Whether it, or a program it started, still runs.
+    bool group_runs() const { return m_id > 0 && ::kill(-m_id, 0) == 0; }
 
 private:
     static std::vector<char*> pointers(std::vector<std::string>& texts) {

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"text_without_characters", "text",
                 "cases.script:1: text needs the characters to type"},
         BadLine{"shot_without_file", "shot   ", "cases.script:1: shot needs a file name"},
+        BadLine{"frames_without_file", "frames", "cases.script:1: frames needs a file name"},
         BadLine{"quit_with_words", "quit now", "cases.script:1: quit takes nothing after it"},
         BadLine{"comments_and_blank_lines_count", "# start\n\n   \r\nquit\r\nbogus\r\n",
                 "cases.script:5: unknown step \"bogus\""}),
@@ -94,6 +95,7 @@ TEST(Script, StepsAreReadAsWritten) {
                                              "text  two  spaces # kept\n"
                                              "wait 0.25\n"
                                              "shot  out/frame one.png  \n"
+                                             "frames counts/after wait\n"
                                              "\tquit\n",
                                              "good.script");
     ASSERT_EQ(script.error, "");
@@ -110,6 +112,7 @@ TEST(Script, StepsAreReadAsWritten) {
                             ScriptStep{.kind = StepKind::text, .text = u" two  spaces # kept"},
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 250},
                             ScriptStep{.kind = StepKind::shot, .text = u"out/frame one.png"},
+                            ScriptStep{.kind = StepKind::frames, .text = u"counts/after wait"},
                             ScriptStep{.kind = StepKind::quit}));
 }
 

@@ -15,12 +15,16 @@
 #include "runtime/log.h"
 #include "window/window_hook.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,6 +119,69 @@ std::string new_uid() {
     return uid;
 }
 
+// A card as the loader's workers leave it for delivery.
+struct ParsedCard {
+    platform::FileStamp stamp;
+    std::string key;
+    CardDetails details;
+};
+
+std::unique_ptr<ParsedCard> parse_card(const std::u16string& folder, const std::u16string& name) {
+    const std::u16string path = path_in(folder, name);
+    const std::optional<platform::FileStamp> stamp = platform::file_stamp(path);
+    const std::optional<Vcard> card = read_card(path);
+    if (!stamp || !card) {
+        return nullptr;
+    }
+    return std::make_unique<ParsedCard>(*stamp, card_key(name, *card), read_details(*card));
+}
+
+// Reads and parses the cards of a folder on several threads at once, handing them out in the
+// order of their names as soon as each is ready.
+class ParallelCardReader {
+public:
+    ParallelCardReader(const std::u16string& folder, const std::vector<std::u16string>& names)
+        : m_folder(folder), m_names(names), m_cards(names.size()), m_ready(names.size(), false) {
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        const std::size_t workers =
+            std::min<std::size_t>(std::min(cores, max_workers), names.size());
+        for (std::size_t i = 0; i < workers; ++i) {
+            m_workers.emplace_back([this] { work(); });
+        }
+    }
+
+    // Waits for the card at index; null when it cannot be read.
+    std::unique_ptr<ParsedCard> take(std::size_t index) {
+        std::unique_lock lock(m_mutex);
+        m_signal.wait(lock, [&] { return m_ready[index]; });
+        return std::move(m_cards[index]);
+    }
+
+private:
+    static constexpr unsigned max_workers = 8;
+
+    void work() {
+        for (std::size_t index = m_next++; index < m_names.size(); index = m_next++) {
+            std::unique_ptr<ParsedCard> card = parse_card(m_folder, m_names[index]);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_cards[index] = std::move(card);
+                m_ready[index] = true;
+            }
+            m_signal.notify_all();
+        }
+    }
+
+    const std::u16string& m_folder;
+    const std::vector<std::u16string>& m_names;
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    std::vector<std::unique_ptr<ParsedCard>> m_cards; // a pointer each: an empty slot costs little
+    std::vector<bool> m_ready;
+    std::atomic<std::size_t> m_next{0};
+    std::vector<std::jthread> m_workers; // last, so that they end before the rest goes
+};
+
 void open_with_desktop(const std::u16string& path) {
     platform::start_process(platform::read_device_profile().opener, {path});
 }
@@ -148,6 +215,9 @@ private:
     ContactId identify(const std::u16string& name, const Vcard& card,
                        std::optional<ContactId> previous,
                        const std::map<ContactId, CardFile>& taken);
+    ContactId identify_by_key(const std::u16string& name, const std::string& key,
+                              std::optional<ContactId> previous,
+                              const std::map<ContactId, CardFile>& taken);
     LastLook last_look(const std::set<std::u16string>& present) const;
     void look_at_folder();
     std::vector<Notice> compare_folder(const std::vector<CardFile>& listing);
@@ -181,23 +251,21 @@ void ContactManagerImpl2::load_contacts() {
     log() << "ContactManagerImpl2::load_contacts() - 2\n";
     const int count = static_cast<int>(names.size());
     log() << "ContactManagerImpl2::load_contacts() - 3 contacts count =" << count << "\n";
+    ParallelCardReader reader(m_folder, names);
     for (int index = 0; index < count; ++index) {
-        const std::u16string path = path_in(m_folder, names[index]);
-        const std::optional<platform::FileStamp> stamp = platform::file_stamp(path);
-        const std::optional<Vcard> card = read_card(path);
-        if (!stamp || !card) {
+        const std::unique_ptr<ParsedCard> card = reader.take(static_cast<std::size_t>(index));
+        if (!card) {
             continue;
         }
-        const CardDetails details = read_details(*card);
-        Contact contact = make_contact(details);
+        Contact contact = make_contact(card->details);
         {
             const std::lock_guard lock(m_mutex);
-            contact.id = identify(names[index], *card, std::nullopt, m_files);
+            contact.id = identify_by_key(names[index], card->key, std::nullopt, m_files);
             if (contact.id == 0) {
                 continue;
             }
-            m_files[contact.id] = {names[index], *stamp};
-            m_read[contact.id] = details;
+            m_files[contact.id] = {names[index], card->stamp};
+            m_read[contact.id] = std::move(card->details);
         }
         m_front.listener().on_contact_added(m_front, contact);
         m_front.listener().on_progress(m_front, index, count);
@@ -373,7 +441,12 @@ std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
 ContactId ContactManagerImpl2::identify(const std::u16string& name, const Vcard& card,
                                         std::optional<ContactId> previous,
                                         const std::map<ContactId, CardFile>& taken) {
-    const std::string key = card_key(name, card);
+    return identify_by_key(name, card_key(name, card), previous, taken);
+}
+
+ContactId ContactManagerImpl2::identify_by_key(const std::u16string& name, const std::string& key,
+                                               std::optional<ContactId> previous,
+                                               const std::map<ContactId, CardFile>& taken) {
     std::optional<ContactId> id = m_ids.find(key);
     if (!id && previous && !taken.contains(*previous)) {
         m_ids.alias(key, *previous);

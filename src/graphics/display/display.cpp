@@ -67,6 +67,7 @@ void Display::present(std::uint32_t) {
         const auto capture = std::exchange(m_capture, nullptr);
         capture(back_buffer());
     }
+    ++m_frames_presented;
     show_frame();
 }
 

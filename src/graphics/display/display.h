@@ -61,6 +61,12 @@ public:
 
     // capture sees the back buffer of the next presented frame just before it is shown.
     void capture_next_frame(std::function<void(const PixelSurface&)> capture);
+    bool capture_pending() const { return m_capture != nullptr; }
+    // The colour around the frame where the window is not of the screen's shape.
+    void set_surround_color(Color color) { m_surround = color; }
+    Color surround_color() const { return m_surround; }
+    // Every frame shown since the display opened.
+    int frames_presented() const { return m_frames_presented; }
 
     // Pixel memory for off-screen surfaces: rows padded to 4 bytes, owned by the surface;
     // none when out of memory. Safe from any thread.
@@ -79,6 +85,8 @@ private:
     DisplayParams m_parameters;
     int m_dpi;
     bool m_suspended = false;
+    int m_frames_presented = 0;
+    Color m_surround{255, 255, 255, 255};
     std::function<void(const PixelSurface&)> m_capture;
 };
 

@@ -22,14 +22,12 @@ public:
     void reset_idle_timer() override { ++m_idle_timer_resets; }
     void allow_idle() override {}
 
-    int frames_presented() const { return m_frames_presented; }
     int idle_timer_resets() const { return m_idle_timer_resets; }
 
 private:
-    void show_frame() override { ++m_frames_presented; }
+    void show_frame() override {}
 
     std::unique_ptr<PixelSurface> m_back_buffer;
-    int m_frames_presented = 0;
     int m_idle_timer_resets = 0;
 };
 

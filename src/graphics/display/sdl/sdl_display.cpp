@@ -1,5 +1,6 @@
 #include "graphics/display/sdl/sdl_display.h"
 
+#include "graphics/display/frame_fit.h"
 #include "graphics/display/sdl/sdl_events.h"
 #include "graphics/render_surface.h"
 #include "platform/device_profile.h"
@@ -89,10 +90,22 @@ private:
         show_texture();
     }
 
-    // The last frame stays in the texture, so an exposed window can show it again.
+    // The last frame stays in the texture, so an exposed or resized window can show it again.
     void show_texture() {
+        Point output;
+        SDL_GetRendererOutputSize(m_parts->renderer, &output.x, &output.y);
+        const Rect frame = fit_frame({parameters().width, parameters().height}, output);
+        const SDL_Rect target{frame.left, frame.top, frame.right - frame.left,
+                              frame.bottom - frame.top};
+        // The bars show the colour as the frame's 16 bits show it.
+        const Pixel surround = to_rgb565(surround_color());
+        const auto widen = [](unsigned value, unsigned bits) {
+            return static_cast<Uint8>(value << (8 - bits) | value >> (2 * bits - 8));
+        };
+        SDL_SetRenderDrawColor(m_parts->renderer, widen(surround >> 11, 5),
+                               widen(surround >> 5 & 0x3F, 6), widen(surround & 0x1F, 5), 255);
         SDL_RenderClear(m_parts->renderer);
-        SDL_RenderCopy(m_parts->renderer, m_parts->texture, nullptr, nullptr);
+        SDL_RenderCopy(m_parts->renderer, m_parts->texture, nullptr, &target);
         SDL_RenderPresent(m_parts->renderer);
     }
 
@@ -121,9 +134,14 @@ std::unique_ptr<SdlWindowParts> open_window(platform::WindowHandle window, int w
     }
     auto parts = std::make_unique<SdlWindowParts>();
     const std::string title = platform::utf16_to_utf8(platform::window_text(window));
+    SDL_Rect usable{0, 0, width * std::max(zoom, 1), height * std::max(zoom, 1)};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        report_failure("SDL_GetDisplayUsableBounds");
+    }
+    const Point size = initial_window_size({width, height}, zoom, {usable.w, usable.h});
     parts->window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         width * zoom, height * zoom, SDL_WINDOW_SHOWN);
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.x,
+                         size.y, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (parts->window == nullptr) {
         report_failure("SDL_CreateWindow");
         return nullptr;

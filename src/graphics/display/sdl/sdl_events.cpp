@@ -1,12 +1,12 @@
 #include "graphics/display/sdl/sdl_events.h"
 
+#include "graphics/display/frame_fit.h"
 #include "graphics/display/input_messages.h"
 #include "graphics/display/sdl/sdl_keys.h"
 #include "platform/text.h"
 
 #include <SDL_touch.h>
 
-#include <algorithm>
 #include <utility>
 
 namespace pelicardia {
@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::uintptr_t wa_active = 1;
 constexpr std::uintptr_t wa_inactive = 0;
-
-int clamp_to(double value, int extent) {
-    return std::clamp(static_cast<int>(value), 0, std::max(extent - 1, 0));
-}
 
 } // namespace
 
@@ -80,6 +76,7 @@ void SdlEventPump::translate_window_event(const SDL_WindowEvent& event) {
         platform::post_message(m_window, platform::WM_ACTIVATE, wa_inactive, 0);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
         m_exposed();
         break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -103,34 +100,39 @@ void SdlEventPump::translate_mouse_button(const SDL_MouseButtonEvent& event) {
 void SdlEventPump::translate_finger(const SDL_TouchFingerEvent& event) {
     if (event.type == SDL_FINGERDOWN && !m_finger) {
         m_finger = event.fingerId;
-        post_pointer_at_screen(platform::WM_LBUTTONDOWN, event.x * m_screen_width,
-                               event.y * m_screen_height);
+        post_finger(platform::WM_LBUTTONDOWN, event);
         return;
     }
     if (m_finger != event.fingerId) {
         return;
     }
     const bool up = event.type == SDL_FINGERUP;
-    post_pointer_at_screen(up ? platform::WM_LBUTTONUP : platform::WM_MOUSEMOVE,
-                           event.x * m_screen_width, event.y * m_screen_height);
+    post_finger(up ? platform::WM_LBUTTONUP : platform::WM_MOUSEMOVE, event);
     if (up) {
         m_finger.reset();
     }
 }
 
-void SdlEventPump::post_pointer_at_window(std::uint32_t message, int x, int y) const {
-    int window_width = 0;
-    int window_height = 0;
-    SDL_GetWindowSize(m_native, &window_width, &window_height);
-    if (window_width < 1 || window_height < 1) {
-        return;
-    }
-    post_pointer_at_screen(message, static_cast<double>(x) * m_screen_width / window_width,
-                           static_cast<double>(y) * m_screen_height / window_height);
+Point SdlEventPump::window_size() const {
+    Point size;
+    SDL_GetWindowSize(m_native, &size.x, &size.y);
+    return size;
 }
 
-void SdlEventPump::post_pointer_at_screen(std::uint32_t message, double x, double y) const {
-    post_pointer(m_window, message, clamp_to(x, m_screen_width), clamp_to(y, m_screen_height));
+void SdlEventPump::post_pointer_at_window(std::uint32_t message, int x, int y) const {
+    const Point window = window_size();
+    if (window.x < 1 || window.y < 1) {
+        return;
+    }
+    const Point screen = window_to_screen({x, y}, {m_screen_width, m_screen_height}, window);
+    post_pointer(m_window, message, screen.x, screen.y);
+}
+
+// A finger's position is a fraction of the window's size.
+void SdlEventPump::post_finger(std::uint32_t message, const SDL_TouchFingerEvent& event) const {
+    const Point window = window_size();
+    post_pointer_at_window(message, static_cast<int>(event.x * window.x),
+                           static_cast<int>(event.y * window.y));
 }
 
 } // namespace pelicardia

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/geometry.h"
 #include "platform/message_queue.h"
 #include "platform/types.h"
 
@@ -26,9 +27,10 @@ private:
     void translate_window_event(const SDL_WindowEvent& event);
     void translate_mouse_button(const SDL_MouseButtonEvent& event);
     void translate_finger(const SDL_TouchFingerEvent& event);
-    // A window position to a screen pixel: the frame fills the whole window.
+    Point window_size() const;
+    // A window position to a screen pixel of the frame as it is fitted into the window.
     void post_pointer_at_window(std::uint32_t message, int x, int y) const;
-    void post_pointer_at_screen(std::uint32_t message, double x, double y) const;
+    void post_finger(std::uint32_t message, const SDL_TouchFingerEvent& event) const;
 
     platform::WindowHandle m_window;
     SDL_Window* m_native;
