@@ -95,13 +95,15 @@ public:
     // the list themselves.
     std::vector<ChoiceMember*>& choice_members() { return m_choice_members; }
 
+protected:
+    // The first enabled, visible control bound to the key; null for None.
+    Control* bound_control(KeyCode key) const;
+
 private:
     void read_form_properties();
     void create_automatic_controls();
     void destroy_automatic_controls();
     void change_hover(Control* control);
-    // The first enabled, visible control bound to the key; null for None.
-    Control* bound_control(KeyCode key) const;
     bool any_button_pressed() const;
     void remember_pointer(const PointerEvent& event) { m_pointer_position = {event.x, event.y}; }
 

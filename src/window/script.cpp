@@ -3,6 +3,7 @@
 #include "graphics/display/display.h"
 #include "graphics/display/input_messages.h"
 #include "graphics/png_file.h"
+#include "platform/clipboard.h"
 #include "platform/device_profile.h"
 #include "platform/files.h"
 #include "platform/message_queue.h"
@@ -89,6 +90,9 @@ public:
         if (m_keyword == "shot") {
             return parse_shot();
         }
+        if (m_keyword == "clipboard") {
+            return parse_clipboard();
+        }
         m_words = words_of(m_rest);
         if (m_keyword == "down" || m_keyword == "move" || m_keyword == "up" || m_keyword == "tap") {
             return parse_pointer();
@@ -119,6 +123,13 @@ private:
         }
         ScriptStep step{.kind = StepKind::text};
         step.text = platform::utf8_to_utf16(characters);
+        return add(std::move(step));
+    }
+
+    std::string parse_clipboard() {
+        // Like text: the rest of the line after the one space that ends the keyword.
+        ScriptStep step{.kind = StepKind::clipboard};
+        step.text = platform::utf8_to_utf16(m_rest.empty() ? m_rest : m_rest.substr(1));
         return add(std::move(step));
     }
 
@@ -154,19 +165,50 @@ private:
         if (m_words.size() != 1) {
             return "key needs one key name";
         }
-        const std::optional<KeyCode> code = key_code_from_name(m_words[0]);
-        if (!code) {
-            return "no key is named \"" + std::string(m_words[0]) + "\"";
+        // Modifiers first, joined by "+": Ctrl+V, Shift+Tab.
+        std::vector<std::uintptr_t> held;
+        std::string_view names = m_words[0];
+        for (std::size_t plus = names.find('+'); plus != std::string_view::npos && plus > 0;
+             plus = names.find('+')) {
+            const std::string_view modifier = names.substr(0, plus);
+            const std::optional<KeyCode> code = key_code_from_name(modifier);
+            if (!code ||
+                (*code != KeyCode::Shift && *code != KeyCode::Ctrl && *code != KeyCode::Alt)) {
+                return "\"" + std::string(modifier) + "\" is no modifier key";
+            }
+            held.push_back(virtual_key_of(*code));
+            names.remove_prefix(plus + 1);
         }
-        // The first virtual key that gives the code: Backspace is the back key, not escape.
-        for (std::uintptr_t virtual_key = 1; virtual_key <= last_virtual_key; ++virtual_key) {
-            if (*code != KeyCode::None && key_code_from_virtual_key(virtual_key) == *code) {
-                add({.kind = StepKind::key_down, .virtual_key = virtual_key});
-                add({.kind = StepKind::wait, .milliseconds = press_milliseconds});
-                return add({.kind = StepKind::key_up, .virtual_key = virtual_key});
+        const std::optional<KeyCode> code = key_code_from_name(names);
+        if (!code) {
+            return "no key is named \"" + std::string(names) + "\"";
+        }
+        const std::uintptr_t virtual_key = virtual_key_of(*code);
+        if (virtual_key == 0) {
+            return "no key of the keyboard gives \"" + std::string(names) + "\"";
+        }
+        for (const std::uintptr_t modifier : held) {
+            add({.kind = StepKind::key_down, .virtual_key = modifier});
+        }
+        add({.kind = StepKind::key_down, .virtual_key = virtual_key});
+        add({.kind = StepKind::wait, .milliseconds = press_milliseconds});
+        add({.kind = StepKind::key_up, .virtual_key = virtual_key});
+        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+            add({.kind = StepKind::key_up, .virtual_key = *modifier});
+        }
+        return {};
+    }
+
+    // The first virtual key that gives the code (Backspace is the back key, not escape); 0 for
+    // none.
+    static std::uintptr_t virtual_key_of(KeyCode code) {
+        for (std::uintptr_t virtual_key = 1;
+             code != KeyCode::None && virtual_key <= last_virtual_key; ++virtual_key) {
+            if (key_code_from_virtual_key(virtual_key) == code) {
+                return virtual_key;
             }
         }
-        return "no key of the keyboard gives \"" + std::string(m_words[0]) + "\"";
+        return 0;
     }
 
     std::string parse_wait() {
@@ -297,6 +339,9 @@ bool ScriptRunner::start_step(const ScriptStep& step, platform::WindowHandle win
         return post_key(window, step.virtual_key, false, false);
     case StepKind::text:
         return post_text(window, step.text);
+    case StepKind::clipboard:
+        platform::clipboard().set_text(step.text);
+        return false;
     case StepKind::wait:
         m_wait_seen = platform::tick_count();
         m_wait_until = m_wait_seen + step.milliseconds;

@@ -61,8 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "cases.script:1: move needs two coordinates from 0 to 65535"},
         BadLine{"names_are_case_sensitive", "key enter",
                 "cases.script:1: no key is named \"enter\""},
-        BadLine{"no_key_gives_esc", "key Esc",
-                "cases.script:1: no key of the keyboard gives \"Esc\""},
+        BadLine{"no_key_gives_slide", "key SLIDE",
+                "cases.script:1: no key of the keyboard gives \"SLIDE\""},
+        BadLine{"a_letter_is_no_modifier", "key A+B", "cases.script:1: \"A\" is no modifier key"},
+        BadLine{"modifier_without_key", "key Ctrl+", "cases.script:1: no key is named \"\""},
         BadLine{"no_key_gives_none", "key None",
                 "cases.script:1: no key of the keyboard gives \"None\""},
         BadLine{"two_keys", "key Up Down", "cases.script:1: key needs one key name"},
@@ -91,7 +93,9 @@ TEST(Script, StepsAreReadAsWritten) {
                                              "tap 3 4\n"
                                              "key Backspace\n"
                                              "key SOFT_LEFT\n"
+                                             "key Ctrl+Shift+Tab\n"
                                              "text  two  spaces # kept\n"
+                                             "clipboard  Zoë # kept\n"
                                              "wait 0.25\n"
                                              "shot  out/frame one.png  \n"
                                              "\tquit\n",
@@ -107,7 +111,15 @@ TEST(Script, StepsAreReadAsWritten) {
                             ScriptStep{.kind = StepKind::key_down, .virtual_key = 112},
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
                             ScriptStep{.kind = StepKind::key_up, .virtual_key = 112},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 17},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 16},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 9},
+                            ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 9},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 16},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 17},
                             ScriptStep{.kind = StepKind::text, .text = u" two  spaces # kept"},
+                            ScriptStep{.kind = StepKind::clipboard, .text = u" Zoë # kept"},
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 250},
                             ScriptStep{.kind = StepKind::shot, .text = u"out/frame one.png"},
                             ScriptStep{.kind = StepKind::quit}));
