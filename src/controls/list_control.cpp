@@ -30,10 +30,11 @@ constexpr double spring_stiffness = 50.0;
 constexpr double dead_zone = 10.0;
 constexpr double friction_constant = 9.0;
 constexpr double friction_per_speed = 2.0;
-constexpr double cursor_start_speed = 150.0;
-constexpr double cursor_acceleration = 200.0;
-// A cursor faster than this coasts one more row after the key is released.
-constexpr double cursor_coast_speed = 250.0;
+// A held Up or Down moves the cursor one row at once, then, after the delay, one row per
+// interval; the cursor glides to a row a little faster than the interval.
+constexpr double repeat_delay = 0.4;
+constexpr double repeat_interval = 0.1;
+constexpr double cursor_rows_per_second = 12.0;
 constexpr std::uint32_t cursor_weight = 128;
 constexpr std::uint32_t bar_weight = 64;
 
@@ -187,15 +188,18 @@ bool ListControl::on_key_down(KeyCode key) {
     }
     switch (key) {
     case KeyCode::Up:
-        m_up_held = just_started;
-        return true;
     case KeyCode::Down:
-        m_down_held = just_started;
+        m_held_direction = key == KeyCode::Up ? -1 : 1;
+        m_held_seconds = 0.0;
+        m_held_steps = 0;
         return true;
     case KeyCode::Enter:
-        m_velocity = 0.0;
-        m_down_held = 0.0;
-        m_up_held = 0.0;
+        m_held_direction = 0;
+        // The row the cursor is on its way to.
+        if (m_cursor_target != m_highlight && is_item(m_cursor_target)) {
+            m_highlight = m_cursor_target;
+            m_cursor_pos = static_cast<double>(m_highlight) * m_item_height;
+        }
         activate(0, m_highlight, {0, 0});
         return true;
     default:
@@ -209,10 +213,10 @@ bool ListControl::on_key_up(KeyCode key) {
     }
     switch (key) {
     case KeyCode::Up:
-        m_up_held = 0.0;
-        return true;
     case KeyCode::Down:
-        m_down_held = 0.0;
+        if (m_held_direction == (key == KeyCode::Up ? -1 : 1)) {
+            m_held_direction = 0;
+        }
         return true;
     default:
         return false;
@@ -230,8 +234,7 @@ void ListControl::reload_skin() {
 
 void ListControl::set_visible(bool visible) {
     if (!visible) {
-        m_down_held = 0.0;
-        m_up_held = 0.0;
+        m_held_direction = 0;
     }
     Control::set_visible(visible);
 }
@@ -508,22 +511,15 @@ void ListControl::animate_keypad(double seconds) {
     if (!is_visible() || size().y == 0) {
         return;
     }
-    constexpr double fastest = std::numeric_limits<std::int32_t>::max();
-    if (m_down_held > 0.0) {
-        m_down_held += seconds;
-        if (m_cursor_target < item_count() - 1) {
-            m_cursor_target = m_highlight + 1;
-            m_velocity = std::clamp(m_down_held * cursor_acceleration + cursor_start_speed,
-                                    cursor_start_speed, fastest);
+    if (m_held_direction != 0) {
+        // The first step comes with the first frame, so a key let go before any frame moves
+        // nothing.
+        while (m_held_seconds >=
+               (m_held_steps == 0 ? 0.0 : repeat_delay + (m_held_steps - 1) * repeat_interval)) {
+            ++m_held_steps;
+            step_cursor(m_held_direction);
         }
-    }
-    if (m_up_held > 0.0) {
-        m_up_held += seconds;
-        if (m_cursor_target > 0) {
-            m_cursor_target = m_highlight - 1;
-            m_velocity = -std::clamp(m_up_held * cursor_acceleration + cursor_start_speed,
-                                     cursor_start_speed, fastest);
-        }
+        m_held_seconds += seconds;
     }
     double step = m_velocity * seconds;
     if (m_cursor_target != m_highlight) {
@@ -540,7 +536,16 @@ void ListControl::animate_keypad(double seconds) {
     }
 }
 
-// A fast cursor coasts one more row after the key is released.
+void ListControl::step_cursor(std::int32_t direction) {
+    const std::int32_t from = is_item(m_cursor_target) ? m_cursor_target : m_highlight;
+    const std::int32_t to = std::clamp(from + direction, 0, std::max(item_count() - 1, 0));
+    if (to == from || !is_item(to)) {
+        return;
+    }
+    m_cursor_target = to;
+    m_velocity = direction * cursor_rows_per_second * m_item_height;
+}
+
 void ListControl::move_cursor(double& step) {
     const double before = m_cursor_pos;
     if (!move_towards(m_cursor_pos, static_cast<double>(m_cursor_target) * m_item_height,
@@ -549,14 +554,6 @@ void ListControl::move_cursor(double& step) {
     }
     step = m_cursor_pos - before;
     m_highlight = m_cursor_target;
-    if (m_velocity > cursor_coast_speed && m_cursor_target < item_count() - 1) {
-        m_cursor_target = m_highlight + 1;
-        m_velocity = cursor_start_speed;
-    }
-    if (m_velocity < -cursor_coast_speed && m_scroll > 0.0) {
-        m_cursor_target = m_highlight - 1;
-        m_velocity = -cursor_start_speed;
-    }
 }
 
 void ListControl::activate(std::int32_t source, std::int32_t index, Point point) {

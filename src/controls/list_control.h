@@ -105,6 +105,8 @@ private:
     void animate_touch(double seconds);
     void spring_and_dead_zone(double seconds);
     void animate_keypad(double seconds);
+    // The cursor's goal one row on, within the items.
+    void step_cursor(std::int32_t direction);
     void move_cursor(double& step);
     void activate(std::int32_t source, std::int32_t index, Point point);
 
@@ -123,9 +125,11 @@ private:
     std::int32_t m_selection = -1;
     double m_cursor_pos = 0.0;
     double m_scroll = 0.0;
-    double m_velocity = 0.0; // positive moves the content up, towards later items
-    double m_down_held = 0.0;
-    double m_up_held = 0.0;
+    double m_velocity = 0.0;           // positive moves the content up, towards later items
+    std::int32_t m_held_direction = 0; // -1 Up held, 1 Down held, 0 neither
+    double m_held_seconds = 0.0;
+    std::int32_t m_held_steps = 0; // rows the held key has moved
+
     double m_press_time = 0.0; // running while a press may still become a tap
     Appearance m_item_normal;
     Appearance m_item_normal_odd;
