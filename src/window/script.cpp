@@ -162,8 +162,10 @@ private:
     }
 
     std::string parse_key() {
-        if (m_words.size() != 1) {
-            return "key needs one key name";
+        double seconds = press_milliseconds / 1000.0;
+        if (m_words.empty() || m_words.size() > 2 ||
+            (m_words.size() == 2 && !parse_seconds(m_words[1], seconds))) {
+            return "key needs one key name and may have the seconds to hold it";
         }
         // Modifiers first, joined by "+": Ctrl+V, Shift+Tab.
         std::vector<std::uintptr_t> held;
@@ -191,7 +193,7 @@ private:
             add({.kind = StepKind::key_down, .virtual_key = modifier});
         }
         add({.kind = StepKind::key_down, .virtual_key = virtual_key});
-        add({.kind = StepKind::wait, .milliseconds = press_milliseconds});
+        add({.kind = StepKind::wait, .milliseconds = milliseconds_of(seconds)});
         add({.kind = StepKind::key_up, .virtual_key = virtual_key});
         for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
             add({.kind = StepKind::key_up, .virtual_key = *modifier});
@@ -212,14 +214,19 @@ private:
     }
 
     std::string parse_wait() {
-        double seconds = -1;
-        if (m_words.size() != 1 || !parse_number(m_words[0], seconds) ||
-            !(seconds >= 0 && seconds <= longest_wait_seconds)) {
+        double seconds = 0;
+        if (m_words.size() != 1 || !parse_seconds(m_words[0], seconds)) {
             return "wait needs a number of seconds from 0 to 86400";
         }
-        ScriptStep step{.kind = StepKind::wait};
-        step.milliseconds = static_cast<std::uint32_t>(std::lround(seconds * 1000));
-        return add(std::move(step));
+        return add({.kind = StepKind::wait, .milliseconds = milliseconds_of(seconds)});
+    }
+
+    static bool parse_seconds(std::string_view word, double& seconds) {
+        return parse_number(word, seconds) && seconds >= 0 && seconds <= longest_wait_seconds;
+    }
+
+    static std::uint32_t milliseconds_of(double seconds) {
+        return static_cast<std::uint32_t>(std::lround(seconds * 1000));
     }
 
     static bool parse_coordinate(std::string_view word, int& value) {

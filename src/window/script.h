@@ -20,9 +20,9 @@ class Display;
 //
 //   down X Y, move X Y, up X Y   a pointer message at screen pixel (X, Y)
 //   tap X Y                      down, 0.1 s of frames, up
-//   key NAME                     key down, 0.1 s of frames, key up of the key with that KeyCode
-//                                name (a list's cursor moves only while its key is held);
-//                                modifiers go before it: Ctrl+V, Shift+Tab
+//   key NAME [SECONDS]           key down, 0.1 s (or SECONDS) of frames, key up of the key with
+//                                that KeyCode name (a list's cursor moves only while its key is
+//                                held); modifiers go before it: Ctrl+V, Shift+Tab
 //   text STRING                  one WM_CHAR per UTF-16 unit of the rest of the line
 //   clipboard STRING             the rest of the line becomes the clipboard's text
 //   wait SECONDS                 frames for that long on the manual clock

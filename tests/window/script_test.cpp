@@ -67,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"modifier_without_key", "key Ctrl+", "cases.script:1: no key is named \"\""},
         BadLine{"no_key_gives_none", "key None",
                 "cases.script:1: no key of the keyboard gives \"None\""},
-        BadLine{"two_keys", "key Up Down", "cases.script:1: key needs one key name"},
+        BadLine{"two_keys", "key Up Down",
+                "cases.script:1: key needs one key name and may have the seconds to hold it"},
+        BadLine{"key_held_for_ever", "key Up 90000",
+                "cases.script:1: key needs one key name and may have the seconds to hold it"},
         BadLine{"negative_wait", "wait -1",
                 "cases.script:1: wait needs a number of seconds from 0 to 86400"},
         BadLine{"wait_in_words", "wait soon",
@@ -92,7 +95,7 @@ TEST(Script, StepsAreReadAsWritten) {
     const ParsedScript script = parse_script("  down 1 2   # press\n"
                                              "tap 3 4\n"
                                              "key Backspace\n"
-                                             "key SOFT_LEFT\n"
+                                             "key SOFT_LEFT 1.5\n"
                                              "key Ctrl+Shift+Tab\n"
                                              "text  two  spaces # kept\n"
                                              "clipboard  Zoë # kept\n"
@@ -109,7 +112,7 @@ TEST(Script, StepsAreReadAsWritten) {
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
                             ScriptStep{.kind = StepKind::key_up, .virtual_key = 8},
                             ScriptStep{.kind = StepKind::key_down, .virtual_key = 112},
-                            ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
+                            ScriptStep{.kind = StepKind::wait, .milliseconds = 1500},
                             ScriptStep{.kind = StepKind::key_up, .virtual_key = 112},
                             ScriptStep{.kind = StepKind::key_down, .virtual_key = 17},
                             ScriptStep{.kind = StepKind::key_down, .virtual_key = 16},
