@@ -277,6 +277,12 @@ void ListControl::set_cursor(std::int32_t index) {
     m_cursor_pos = static_cast<double>(index) * m_item_height;
 }
 
+void ListControl::scroll_to_top() {
+    m_scroll = 0.0;
+    m_velocity = 0.0;
+    m_held_direction = 0;
+}
+
 void ListControl::render_decor() {
     if (m_keypad) {
         render_cursor();

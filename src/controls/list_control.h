@@ -60,6 +60,9 @@ public:
     void set_selection(std::int32_t index);
     // Puts the keypad cursor on the item at once; nothing on touch devices.
     void set_cursor(std::int32_t index);
+    // Shows the list from its first row, at rest, with no key held.
+    void scroll_to_top();
+    bool is_item(std::int32_t index) const { return 0 <= index && index < item_count(); }
     // Renders the letter bar and the keypad cursor again; derived classes call it when their
     // data changes.
     void render_decor();
@@ -97,7 +100,6 @@ private:
     void render_bar();
     void render_prompt(std::int32_t y);
     bool on_letter_bar(std::int32_t x) const;
-    bool is_item(std::int32_t index) const { return 0 <= index && index < item_count(); }
     std::int32_t max_scroll() const { return item_count() * m_item_height - size().y; }
     void add_sample(const PointerEvent& event);
     void flick();

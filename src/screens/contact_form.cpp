@@ -4,6 +4,8 @@
 #include "controls/form_stack.h"
 #include "runtime/log.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pelicardia {
@@ -36,7 +38,8 @@ void ContainerContact::open_contact(ContactId id) {
     m_id = id;
     m_edit.set_checked(false);
     m_fields.set_edit_mode(false);
-    m_fields.set_cursor(0);
+    focus_details();
+    m_fields.scroll_to_top();
     form_stack().push_form(*this);
 }
 
@@ -126,11 +129,16 @@ void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event
     if (event.index < 0 || static_cast<std::size_t>(event.index) >= m_shown.fields.size()) {
         return;
     }
+    // A key acts as the row's picked action; a tap by where it fell.
+    const bool from_key = event.source == 0;
     const std::int32_t x = event.point.x - m_fields.position().x;
     if (m_fields.edit_mode()) {
-        tap_in_edit_mode(event.index, x);
+        act_in_edit_mode(event.index, from_key ? m_fields.row_action() == RowAction::delete_
+                                               : x < m_fields.icon_width());
     } else {
-        tap_in_view_mode(m_shown.field(event.index), x);
+        act_in_view_mode(m_shown.field(event.index),
+                         from_key ? m_fields.row_action() == RowAction::sms
+                                  : x > m_fields.size().x - m_fields.sms_width());
     }
 }
 
@@ -141,6 +149,13 @@ void ContainerContact::pointer_down(const PointerEvent& event) {
         return;
     }
     Container::pointer_down(event);
+}
+
+bool ContainerContact::key_down(KeyCode key) {
+    if (m_fields.keypad() && m_fields.edit_mode() && move_among_names(key)) {
+        return true;
+    }
+    return Container::key_down(key);
 }
 
 void ContainerContact::reload_skin() {
@@ -212,9 +227,9 @@ ContactField* ContainerContact::selected_detail() {
     return &m_entry->contact.field(m_selected_field);
 }
 
-void ContainerContact::tap_in_view_mode(const ContactField& field, std::int32_t x) {
+void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {
     if (is_telephone(field)) {
-        if (x > m_fields.size().x - m_fields.sms_width()) {
+        if (sms) {
             m_document->send_sms(field.value);
         } else {
             m_document->make_call(field.value);
@@ -226,9 +241,9 @@ void ContainerContact::tap_in_view_mode(const ContactField& field, std::int32_t 
     }
 }
 
-void ContainerContact::tap_in_edit_mode(std::int32_t index, std::int32_t x) {
+void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
     m_selected_field = index;
-    if (x >= m_fields.icon_width()) {
+    if (!on_delete) {
         m_editing_detail = true;
         m_invisible.set_text(m_shown.field(index).value);
         m_invisible.open_keyboard();
@@ -246,6 +261,36 @@ void ContainerContact::tap_in_edit_mode(std::int32_t index, std::int32_t x) {
     show_confirm_at(
         {m_fields.skin_position().x + m_fields.skin_size().x - m_delete_confirm.skin_size().x,
          m_fields.skin_position().y + y});
+}
+
+bool ContainerContact::move_among_names(KeyCode key) {
+    if (key != KeyCode::Up && key != KeyCode::Down) {
+        return false;
+    }
+    const std::array<EditField*, 3> names = {&m_first, &m_last, &m_company};
+    const auto name = std::find(names.begin(), names.end(), focused_control());
+    if (name == names.end()) {
+        if (focused_control() != &m_fields || key != KeyCode::Up || m_fields.highlight() > 0) {
+            return false;
+        }
+        m_company.take_focus();
+        show_focus_ring(true);
+        return true;
+    }
+    if (key == KeyCode::Up) {
+        (name == names.begin() ? *name : *(name - 1))->take_focus();
+    } else if (name + 1 != names.end()) {
+        (*(name + 1))->take_focus();
+    } else {
+        focus_details();
+    }
+    return true;
+}
+
+void ContainerContact::focus_details() {
+    m_fields.take_focus();
+    m_fields.set_cursor(0);
+    show_focus_ring(false);
 }
 
 void ContainerContact::close() {

@@ -34,6 +34,9 @@ public:
     void on_edit_accepted(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
     void pointer_down(const PointerEvent& event) override;
+    // On a keypad in edit mode, Up from the first detail goes on to the names, and Down from
+    // the last name back to the details.
+    bool key_down(KeyCode key) override;
     void reload_skin() override;
     void set_active(bool active) override;
 
@@ -51,8 +54,12 @@ private:
     void confirm_delete();
     // The selected detail of the shown contact; null for the whole contact or when it is gone.
     ContactField* selected_detail();
-    void tap_in_view_mode(const ContactField& field, std::int32_t x);
-    void tap_in_edit_mode(std::int32_t index, std::int32_t x);
+    // sms: the row's SMS picture rather than the rest of it.
+    void act_in_view_mode(const ContactField& field, bool sms);
+    // on_delete: the row's delete picture rather than its text.
+    void act_in_edit_mode(std::int32_t index, bool on_delete);
+    bool move_among_names(KeyCode key);
+    void focus_details();
     void close();
 
     Document* m_document;

@@ -72,6 +72,11 @@ public:
     Point needed_size() const;
     std::int32_t tag_at(Point point) const;
 
+    // The ring around the focused control, in the form's colour "FocusRing" (none without one):
+    // shown while keys move the focus.
+    void show_focus_ring(bool shown) { m_focus_ring_shown = shown; }
+    bool focus_ring_shown() const { return m_focus_ring_shown; }
+
     // A template panel points its content at another form of the skin on reload.
     void set_form_name(std::u16string form_name) { m_form_name = std::move(form_name); }
 
@@ -104,6 +109,7 @@ private:
     void create_automatic_controls();
     void destroy_automatic_controls();
     void change_hover(Control* control);
+    void paint_focus_ring(RenderSurface& into, Point at) const;
     bool any_button_pressed() const;
     void remember_pointer(const PointerEvent& event) { m_pointer_position = {event.x, event.y}; }
 
@@ -126,6 +132,8 @@ private:
     Control* m_captured = nullptr;
     std::array<bool, 3> m_pressed{};
     AnimationKind m_animation_kind = AnimationKind::NONE;
+    Color m_focus_ring_color{0, 0, 0, 0}; // alpha 0: the form has no ring
+    bool m_focus_ring_shown = false;
     std::vector<ChoiceMember*> m_choice_members;
 };
 
