@@ -148,6 +148,10 @@ void ListControl::on_pointer_down(const PointerEvent& event) {
         m_velocity = 0.0;
         return;
     }
+    // A row that keys lit up goes dark, so that the press lights its own.
+    if (!m_keypad) {
+        clear_highlight();
+    }
     m_samples.clear();
     add_sample(event);
     // A press on a moving list only stops it; it never becomes a tap.
@@ -184,7 +188,7 @@ void ListControl::on_pointer_up(const PointerEvent& event) {
 
 bool ListControl::on_key_down(KeyCode key) {
     if (!m_keypad) {
-        return false;
+        return on_desktop_key(key);
     }
     switch (key) {
     case KeyCode::Up:
@@ -209,7 +213,7 @@ bool ListControl::on_key_down(KeyCode key) {
 
 bool ListControl::on_key_up(KeyCode key) {
     if (!m_keypad) {
-        return false;
+        return key == KeyCode::Up || key == KeyCode::Down;
     }
     switch (key) {
     case KeyCode::Up:
@@ -453,6 +457,41 @@ void ListControl::flick() {
     const auto span = static_cast<std::int32_t>(age());
     const std::int32_t milliseconds = span < 1 ? 100 : span;
     m_velocity = (m_samples.front().y - m_samples.back().y) * 1000 / milliseconds;
+}
+
+bool ListControl::on_desktop_key(KeyCode key) {
+    switch (key) {
+    case KeyCode::Up:
+    case KeyCode::Down: {
+        if (item_count() == 0) {
+            return true;
+        }
+        const std::int32_t next =
+            std::clamp(m_highlight + (key == KeyCode::Up ? -1 : 1), 0, item_count() - 1);
+        invalidate_row(m_highlight);
+        m_highlight = next;
+        invalidate_row(next);
+        m_velocity = 0.0;
+        scroll_into_view(next);
+        return true;
+    }
+    case KeyCode::Enter:
+        if (is_item(m_highlight)) {
+            activate(0, m_highlight, {0, 0});
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ListControl::scroll_into_view(std::int32_t index) {
+    const double top = static_cast<double>(index) * m_item_height;
+    if (top < m_scroll) {
+        m_scroll = top;
+    } else if (top + m_item_height > m_scroll + size().y) {
+        m_scroll = top + m_item_height - size().y;
+    }
 }
 
 void ListControl::clear_highlight() {

@@ -23,7 +23,8 @@ class Container;
 // says how many there are and draws one into a row surface when asked. The list owns the
 // scrolling, a cache of rendered rows, the highlight and the selection, an optional letter bar
 // along its right edge with a popup of the letter under the pointer, and the input: kinetic
-// scrolling and taps on touch screens, a cursor moved by Up and Down on keypad devices.
+// scrolling and taps on touch screens (and Up, Down and Enter from a desktop's keyboard), a
+// cursor moved by Up and Down on keypad devices.
 class ListControl : public Control {
 public:
     // keypad: the device has keys only, so a cursor moves through the rows instead of a finger.
@@ -104,6 +105,10 @@ private:
     void add_sample(const PointerEvent& event);
     void flick();
     void clear_highlight();
+    // A touch list on a desktop: Up and Down light the row above or below and bring it into
+    // view, Enter activates the lit row.
+    bool on_desktop_key(KeyCode key);
+    void scroll_into_view(std::int32_t index);
     void animate_touch(double seconds);
     void spring_and_dead_zone(double seconds);
     void animate_keypad(double seconds);

@@ -43,6 +43,15 @@ void ContainerContact::open_contact(ContactId id) {
     form_stack().push_form(*this);
 }
 
+void ContainerContact::ask_to_delete(ContactId id) {
+    open_contact(id);
+    m_edit.set_checked(true);
+    m_fields.set_edit_mode(true);
+    refresh();
+    ask_to_delete_contact();
+    set_focus_ring(&m_delete_confirm);
+}
+
 bool ContainerContact::refresh() {
     ContactEntry* entry = m_document->find_entry(m_id);
     m_entry = entry;
@@ -80,9 +89,7 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
     } else if (&sender == &m_standard_contact) {
         m_document->store().show_contact(m_id, m_edit.is_checked());
     } else if (&sender == &m_delete) {
-        m_selected_field = -1;
-        m_editing_detail = false;
-        show_confirm_at(m_edit.skin_position() + m_edit.skin_size() - m_delete_confirm.skin_size());
+        ask_to_delete_contact();
     } else if (&sender == &m_delete_confirm) {
         confirm_delete();
     } else {
@@ -152,10 +159,14 @@ void ContainerContact::pointer_down(const PointerEvent& event) {
 }
 
 bool ContainerContact::key_down(KeyCode key) {
-    if (m_fields.keypad() && m_fields.edit_mode() && move_among_names(key)) {
+    if (m_fields.keypad() ? m_fields.edit_mode() && move_among_names(key) : desktop_key_down(key)) {
         return true;
     }
     return Container::key_down(key);
+}
+
+bool ContainerContact::key_up(KeyCode key) {
+    return m_focus_cycle.key_up(key) || Container::key_up(key);
 }
 
 void ContainerContact::reload_skin() {
@@ -203,6 +214,16 @@ void ContainerContact::show_confirm_at(Point position) {
     m_delete_confirm.set_visible(false);
     m_delete_confirm.set_animation_kind(AnimationKind::RIGHT);
     m_delete_confirm.show_animated(true);
+    // Keys that asked go on to the answer.
+    if (focus_ring()) {
+        set_focus_ring(&m_delete_confirm);
+    }
+}
+
+void ContainerContact::ask_to_delete_contact() {
+    m_selected_field = -1;
+    m_editing_detail = false;
+    show_confirm_at(m_edit.skin_position() + m_edit.skin_size() - m_delete_confirm.skin_size());
 }
 
 void ContainerContact::confirm_delete() {
@@ -273,24 +294,43 @@ bool ContainerContact::move_among_names(KeyCode key) {
         if (focused_control() != &m_fields || key != KeyCode::Up || m_fields.highlight() > 0) {
             return false;
         }
-        m_company.take_focus();
-        show_focus_ring(true);
+        focus_name(m_company);
         return true;
     }
     if (key == KeyCode::Up) {
-        (name == names.begin() ? *name : *(name - 1))->take_focus();
+        focus_name(name == names.begin() ? **name : **(name - 1));
     } else if (name + 1 != names.end()) {
-        (*(name + 1))->take_focus();
+        focus_name(**(name + 1));
     } else {
         focus_details();
     }
     return true;
 }
 
+bool ContainerContact::desktop_key_down(KeyCode key) {
+    if (key == KeyCode::Esc) {
+        if (m_delete_confirm.is_visible()) {
+            m_delete_confirm.set_visible(false);
+        } else {
+            close();
+        }
+        return true;
+    }
+    const std::array<Control*, 10> targets = {
+        &m_back,    &m_delete, &m_favorite,         &m_edit,          &m_first, &m_last,
+        &m_company, &m_fields, &m_standard_contact, &m_delete_confirm};
+    return m_focus_cycle.key_down(key, targets);
+}
+
+void ContainerContact::focus_name(EditField& name) {
+    name.take_focus();
+    set_focus_ring(&name);
+}
+
 void ContainerContact::focus_details() {
     m_fields.take_focus();
     m_fields.set_cursor(0);
-    show_focus_ring(false);
+    set_focus_ring(nullptr);
 }
 
 void ContainerContact::close() {

@@ -213,6 +213,7 @@ void Container::pointer_leave() {
 
 void Container::pointer_down(const PointerEvent& event) {
     remember_pointer(event);
+    m_focus_ring = nullptr;
     if (!m_captured) {
         Control* control = control_at({event.x, event.y});
         if (control && control->is_enabled()) {
@@ -287,6 +288,9 @@ void Container::unregister_control(Control& control) {
     }
     if (m_hover == &control) {
         m_hover = nullptr;
+    }
+    if (m_focus_ring == &control) {
+        m_focus_ring = nullptr;
     }
     std::erase(m_controls, &control);
 }
@@ -393,13 +397,12 @@ void Container::change_hover(Control* control) {
 }
 
 void Container::paint_focus_ring(RenderSurface& into, Point at) const {
-    if (!m_focus_ring_shown || m_focus_ring_color.alpha == 0 || !m_focused ||
-        !m_focused->is_visible()) {
+    if (!m_focus_ring || m_focus_ring_color.alpha == 0 || !m_focus_ring->is_visible()) {
         return;
     }
     // Inside the control's edges, so that a control at the screen's edge shows all of it.
-    const Point origin = at + m_focused->position() - m_origin;
-    const Point size = m_focused->size();
+    const Point origin = at + m_focus_ring->position() - m_origin;
+    const Point size = m_focus_ring->size();
     const std::int32_t width = std::min({focus_ring_width, size.x / 2, size.y / 2});
     fill_rect(into, origin, {size.x, width}, m_focus_ring_color);
     fill_rect(into, {origin.x, origin.y + size.y - width}, {size.x, width}, m_focus_ring_color);

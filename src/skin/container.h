@@ -72,10 +72,11 @@ public:
     Point needed_size() const;
     std::int32_t tag_at(Point point) const;
 
-    // The ring around the focused control, in the form's colour "FocusRing" (none without one):
-    // shown while keys move the focus.
-    void show_focus_ring(bool shown) { m_focus_ring_shown = shown; }
-    bool focus_ring_shown() const { return m_focus_ring_shown; }
+    // The ring that keys move over the controls, drawn around the control (which may lie in a
+    // panel inside this form) in the form's colour "FocusRing"; none without that colour. Null
+    // takes it away, and so does any pointer press.
+    void set_focus_ring(Control* control) { m_focus_ring = control; }
+    Control* focus_ring() const { return m_focus_ring; }
 
     // A template panel points its content at another form of the skin on reload.
     void set_form_name(std::u16string form_name) { m_form_name = std::move(form_name); }
@@ -133,7 +134,7 @@ private:
     std::array<bool, 3> m_pressed{};
     AnimationKind m_animation_kind = AnimationKind::NONE;
     Color m_focus_ring_color{0, 0, 0, 0}; // alpha 0: the form has no ring
-    bool m_focus_ring_shown = false;
+    Control* m_focus_ring = nullptr;
     std::vector<ChoiceMember*> m_choice_members;
 };
 

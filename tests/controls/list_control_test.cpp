@@ -451,14 +451,25 @@ TEST_F(ListTest, HidingFreesTheLetterBarAndShowingRendersItAgain) {
     EXPECT_EQ(list.bar_width(), 20);
 }
 
-TEST_F(ListTest, ATouchListLeavesTheKeysAlone) {
+TEST_F(ListTest, ATouchListLightsRowsWithTheArrowsAndActivatesThemWithEnter) {
     NumberedList list(m_form, u"Plain", false, 20);
-    EXPECT_FALSE(list.on_key_down(KeyCode::Down));
-    EXPECT_FALSE(list.on_key_down(KeyCode::Enter));
-    EXPECT_FALSE(list.on_key_up(KeyCode::Down));
-    list.set_cursor(3);
-    EXPECT_EQ(list.highlight(), -1);
+    EXPECT_TRUE(list.on_key_down(KeyCode::Enter)) << "no row lit: nothing to activate";
     EXPECT_THAT(m_events.lines, IsEmpty());
+    EXPECT_TRUE(list.on_key_down(KeyCode::Up));
+    EXPECT_EQ(list.highlight(), 0) << "the first press lights the first row";
+    for (int i = 0; i < 6; ++i) {
+        list.on_key_down(KeyCode::Down);
+    }
+    EXPECT_EQ(list.highlight(), 6);
+    // Rows of 40 in a list of 200: row 6 ends at 280, so the list shows it at its bottom.
+    EXPECT_EQ(list.get_scroll(), 80.0);
+    EXPECT_TRUE(list.on_key_down(KeyCode::Enter));
+    EXPECT_THAT(m_events.lines, ElementsAre("item 6 source 0 at 0 0"));
+    EXPECT_FALSE(list.on_key_down(KeyCode::Left));
+    list.set_cursor(3);
+    EXPECT_EQ(list.highlight(), 6) << "a touch list has no keypad cursor";
+    list.on_pointer_down({10, 10, 0, 0, 0});
+    EXPECT_EQ(list.highlight(), -1) << "a press darkens the lit row";
 }
 
 // Keypad frames last 1/64 s, so that a second is an exact number of them.
