@@ -206,6 +206,27 @@ ButtonState Button::state() const {
     return focused ? ButtonState::NormalFocus : ButtonState::Normal;
 }
 
+TextCursorPlace Button::text_cursor(std::size_t length) const {
+    const Font& font = *appearances()[index_of(state())].font;
+    const Point box = size() - m_border_min - m_border_max;
+    const std::u16string_view text = m_text;
+    const std::int32_t width = font.measure_text(text).x;
+    const std::int32_t height = font.measure_text(u" ").y;
+    std::int32_t left = m_border_min.x + font.measure_text(text.substr(0, length)).x;
+    if (m_h_align == HAlignment::CENTER) {
+        left += (box.x - width) / 2;
+    } else if (m_h_align == HAlignment::RIGHT) {
+        left += box.x - width;
+    }
+    std::int32_t top = m_border_min.y;
+    if (m_v_align == VAlignment::VCENTER) {
+        top += (box.y - height) / 2;
+    } else if (m_v_align == VAlignment::BOTTOM) {
+        top += box.y - height;
+    }
+    return {{left, top}, height};
+}
+
 void Button::render() {
     if (!is_visible()) {
         return;

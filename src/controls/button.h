@@ -37,6 +37,12 @@ inline constexpr std::u16string_view line_marker = u"\\n";
 // Backspace; empty for every other key.
 std::u16string key_hint_text(KeyCode key);
 
+// Where a text cursor stands in a button's one-line text, in the button's own coordinates.
+struct TextCursorPlace {
+    Point at; // the top of the cursor line
+    std::int32_t height = 0;
+};
+
 // The one text-and-picture control: a push button that reacts to the pointer and to Enter and
 // reports a click to its owner, or, with no pressed look and nobody listening, a label. It
 // renders into a surface of its own whenever its look changes and only copies that on paint.
@@ -64,6 +70,9 @@ public:
 
     // The look that a rendering takes now.
     ButtonState state() const;
+    // Where a cursor after the first length code units of the text stands when the text shows
+    // on one line.
+    TextCursorPlace text_cursor(std::size_t length) const;
     bool is_pressed() const { return m_pen_pressed || m_key_pressed; }
     const std::u16string& text() const { return m_text; }
     KeyCode hint_key() const { return m_hint_key; }

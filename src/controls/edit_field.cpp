@@ -2,6 +2,7 @@
 
 #include "controls/form_stack.h"
 #include "graphics/fill.h"
+#include "platform/clipboard.h"
 #include "skin/container.h"
 
 #include <optional>
@@ -14,6 +15,20 @@ constexpr double hold_seconds = 0.3;
 constexpr std::int32_t backdrop_z_order = -1000;
 constexpr Color black{0, 0, 0, 255};
 
+// Typed or pasted text as one line: breaks and tabs become spaces, other control characters
+// (the keys' own characters) go.
+std::u16string single_line(std::u16string_view text) {
+    std::u16string line;
+    for (const char16_t unit : text) {
+        if (unit == u'\n' || unit == u'\t') {
+            line += u' ';
+        } else if (unit >= u' ' && unit != 0x7F) {
+            line += unit;
+        }
+    }
+    return line;
+}
+
 Point centre_of(const Control& control) {
     return control.position() + Point{control.size().x / 2, control.size().y / 2};
 }
@@ -23,7 +38,7 @@ Point centre_of(const Control& control) {
 EditField::EditField(Container& owner, std::u16string name, SkinMode mode)
     : Button(owner, std::move(name), mode),
       m_keyboard(std::make_unique<KeyboardForm>(owner.skin(), *this, form_stack().screen_size())),
-      m_backdrop(*m_keyboard), m_text_button(*m_keyboard, u"btnText", SkinMode::Form),
+      m_backdrop(*m_keyboard), m_text_button(*m_keyboard),
       m_cancel_button(*m_keyboard, u"btnCancel", SkinMode::Form),
       m_free_space(*m_keyboard, u"frmFreeSpace", SkinMode::Form),
       m_lang_button(*m_keyboard, u"btnLang", SkinMode::Form),
@@ -59,7 +74,7 @@ void EditField::on_control_click(Control& sender, const ClickEvent& event) {
         return relabel();
     }
     if (&sender == &m_space_button) {
-        return m_text_button.set_text(m_text_button.text() + u' ');
+        return m_text_button.insert(u" ");
     }
     if (&sender == &m_symbols_lock_button) {
         m_symbols_lock_button.set_visible(false);
@@ -69,15 +84,10 @@ void EditField::on_control_click(Control& sender, const ClickEvent& event) {
     }
     const std::optional<std::int32_t> key = m_keyboard->key_index(sender);
     if (key == backspace_key) {
-        std::u16string text = m_text_button.text();
-        if (!text.empty()) {
-            text.pop_back();
-            m_text_button.set_text(std::move(text));
-        }
-        return;
+        return m_text_button.erase_before();
     }
     if (key) {
-        m_text_button.set_text(m_text_button.text() + key_char(*key));
+        m_text_button.insert(std::u16string(1, key_char(*key)));
         // A one-shot symbol returns to letters; locked symbols stay.
         m_symbols_button.set_checked(false);
         return relabel();
@@ -141,6 +151,40 @@ void EditField::on_timer(Timer& /*timer*/) {
     m_symbols_button.set_visible(false);
     m_symbols_lock_button.set_visible(true);
     relabel();
+}
+
+bool EditField::type_text(std::u16string_view text) {
+    const std::u16string line = single_line(text);
+    if (line.empty()) {
+        return false;
+    }
+    m_text_button.insert(line);
+    return true;
+}
+
+bool EditField::type_key(KeyCode key) {
+    switch (key) {
+    case KeyCode::Enter:
+        close(true);
+        return true;
+    case KeyCode::Esc:
+        close(false);
+        return true;
+    case KeyCode::Backspace:
+        m_text_button.erase_before();
+        return true;
+    case KeyCode::Del:
+        m_text_button.erase_after();
+        return true;
+    case KeyCode::V:
+        if (held_modifiers().ctrl) {
+            m_text_button.insert(single_line(platform::clipboard().text()));
+            return true;
+        }
+        return false;
+    default:
+        return m_text_button.move_cursor(key);
+    }
 }
 
 void EditField::layout_keys() {

@@ -33,12 +33,17 @@ public:
     void open_keyboard();
     void on_timer(Timer& timer) override;
 
+    // Called by the keyboard for the keys and text of a physical keyboard: typed characters go
+    // in at the cursor, Backspace, Delete, the arrows, Home and End edit and move, Ctrl+V pastes,
+    // Enter is OK and Escape Cancel. False for what the field does not take.
+    bool type_text(std::u16string_view text);
+    bool type_key(KeyCode key);
     // Called by the keyboard: the keys' placement, and the swipe of the pressed key.
     void layout_keys();
     void set_swipe(Swipe swipe) { m_swipe = swipe; }
 
     KeyboardForm& keyboard() const { return *m_keyboard; }
-    Button& text_button() { return m_text_button; }
+    TypingLine& text_button() { return m_text_button; }
     Button& preview() { return m_preview; }
     CheckBox& symbols_button() { return m_symbols_button; }
     Button& symbols_lock_button() { return m_symbols_lock_button; }
@@ -55,7 +60,7 @@ private:
 
     std::unique_ptr<KeyboardForm> m_keyboard;
     BackdropButton m_backdrop;
-    Button m_text_button;
+    TypingLine m_text_button;
     Button m_cancel_button;
     Button m_free_space;
     Button m_lang_button;

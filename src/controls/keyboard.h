@@ -5,11 +5,14 @@
 #include "graphics/geometry.h"
 #include "graphics/render_surface.h"
 #include "skin/container.h"
+#include "window/key_code.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace pelicardia {
 
@@ -29,6 +32,32 @@ public:
 private:
     Point m_down;
     EditField* m_edit_field;
+};
+
+// The line the keyboard types into, with its text cursor: what is typed goes in at the cursor,
+// and a press in the text puts the cursor at the nearest character boundary.
+class TypingLine : public Button {
+public:
+    explicit TypingLine(Container& keyboard);
+
+    void paint(RenderSurface& into, Point at) override;
+    void on_pointer_down(const PointerEvent& event) override;
+    // The cursor goes to the end of the new text.
+    void set_text(std::u16string text) override;
+
+    void insert(std::u16string_view text);
+    // Backspace and Delete: the character before or after the cursor; nothing at either end.
+    void erase_before();
+    void erase_after();
+    // Left, Right, Home or End; false for any other key.
+    bool move_cursor(KeyCode key);
+    // In code units; a surrogate pair is one step.
+    std::size_t cursor() const { return m_cursor; }
+
+private:
+    void change(std::u16string text, std::size_t cursor);
+
+    std::size_t m_cursor = 0;
 };
 
 // The darkened picture of the screen behind the keyboard; only the picture is drawn.
@@ -54,6 +83,10 @@ public:
     void set_layout(Point origin, Point size) override;
     void reload_skin() override;
     Control* control_at(Point point) const override;
+    // Keys bound to a control of the form go to it; the others, and typed text, to the edit
+    // field.
+    bool on_char(std::u16string_view text) override;
+    bool key_down(KeyCode key) override;
 
     KeyButton& key(std::int32_t index) const { return *m_keys[static_cast<std::size_t>(index)]; }
     // The index of the key, or none when the control is no key.

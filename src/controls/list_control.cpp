@@ -30,10 +30,11 @@ constexpr double spring_stiffness = 50.0;
 constexpr double dead_zone = 10.0;
 constexpr double friction_constant = 9.0;
 constexpr double friction_per_speed = 2.0;
-constexpr double cursor_start_speed = 150.0;
-constexpr double cursor_acceleration = 200.0;
-// A cursor faster than this coasts one more row after the key is released.
-constexpr double cursor_coast_speed = 250.0;
+// A held Up or Down moves the cursor one row at once, then, after the delay, one row per
+// interval; the cursor glides to a row a little faster than the interval.
+constexpr double repeat_delay = 0.4;
+constexpr double repeat_interval = 0.1;
+constexpr double cursor_rows_per_second = 12.0;
 constexpr std::uint32_t cursor_weight = 128;
 constexpr std::uint32_t bar_weight = 64;
 
@@ -96,7 +97,7 @@ bool ListControl::is_moving() const {
             return false;
         }
         const double centre = size().y / 2;
-        return m_down_held > 0.0 || m_up_held > 0.0 || m_cursor_target != m_highlight ||
+        return m_held_direction != 0 || m_cursor_target != m_highlight ||
                (m_velocity > 0.0 && m_cursor_pos > m_scroll + centre) ||
                (m_velocity < 0.0 && m_cursor_pos < m_scroll + centre);
     }
@@ -169,6 +170,10 @@ void ListControl::on_pointer_down(const PointerEvent& event) {
         m_velocity = 0.0;
         return;
     }
+    // A row that keys lit up goes dark, so that the press lights its own.
+    if (!m_keypad) {
+        clear_highlight();
+    }
     m_samples.clear();
     add_sample(event);
     // A press on a moving list only stops it; it never becomes a tap.
@@ -205,19 +210,22 @@ void ListControl::on_pointer_up(const PointerEvent& event) {
 
 bool ListControl::on_key_down(KeyCode key) {
     if (!m_keypad) {
-        return false;
+        return on_desktop_key(key);
     }
     switch (key) {
     case KeyCode::Up:
-        m_up_held = just_started;
-        return true;
     case KeyCode::Down:
-        m_down_held = just_started;
+        m_held_direction = key == KeyCode::Up ? -1 : 1;
+        m_held_seconds = 0.0;
+        m_held_steps = 0;
         return true;
     case KeyCode::Enter:
-        m_velocity = 0.0;
-        m_down_held = 0.0;
-        m_up_held = 0.0;
+        m_held_direction = 0;
+        // The row the cursor is on its way to.
+        if (m_cursor_target != m_highlight && is_item(m_cursor_target)) {
+            m_highlight = m_cursor_target;
+            m_cursor_pos = static_cast<double>(m_highlight) * m_item_height;
+        }
         activate(0, m_highlight, {0, 0});
         return true;
     default:
@@ -227,14 +235,14 @@ bool ListControl::on_key_down(KeyCode key) {
 
 bool ListControl::on_key_up(KeyCode key) {
     if (!m_keypad) {
-        return false;
+        return key == KeyCode::Up || key == KeyCode::Down;
     }
     switch (key) {
     case KeyCode::Up:
-        m_up_held = 0.0;
-        return true;
     case KeyCode::Down:
-        m_down_held = 0.0;
+        if (m_held_direction == (key == KeyCode::Up ? -1 : 1)) {
+            m_held_direction = 0;
+        }
         return true;
     default:
         return false;
@@ -252,8 +260,7 @@ void ListControl::reload_skin() {
 
 void ListControl::set_visible(bool visible) {
     if (!visible) {
-        m_down_held = 0.0;
-        m_up_held = 0.0;
+        m_held_direction = 0;
     }
     Control::set_visible(visible);
 }
@@ -294,6 +301,12 @@ void ListControl::set_cursor(std::int32_t index) {
     m_highlight = index;
     m_cursor_target = index;
     m_cursor_pos = static_cast<double>(index) * m_item_height;
+}
+
+void ListControl::scroll_to_top() {
+    m_scroll = 0.0;
+    m_velocity = 0.0;
+    m_held_direction = 0;
 }
 
 void ListControl::render_decor() {
@@ -468,6 +481,41 @@ void ListControl::flick() {
     m_velocity = (m_samples.front().y - m_samples.back().y) * 1000 / milliseconds;
 }
 
+bool ListControl::on_desktop_key(KeyCode key) {
+    switch (key) {
+    case KeyCode::Up:
+    case KeyCode::Down: {
+        if (item_count() == 0) {
+            return true;
+        }
+        const std::int32_t next =
+            std::clamp(m_highlight + (key == KeyCode::Up ? -1 : 1), 0, item_count() - 1);
+        invalidate_row(m_highlight);
+        m_highlight = next;
+        invalidate_row(next);
+        m_velocity = 0.0;
+        scroll_into_view(next);
+        return true;
+    }
+    case KeyCode::Enter:
+        if (is_item(m_highlight)) {
+            activate(0, m_highlight, {0, 0});
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ListControl::scroll_into_view(std::int32_t index) {
+    const double top = static_cast<double>(index) * m_item_height;
+    if (top < m_scroll) {
+        m_scroll = top;
+    } else if (top + m_item_height > m_scroll + size().y) {
+        m_scroll = top + m_item_height - size().y;
+    }
+}
+
 void ListControl::clear_highlight() {
     invalidate_row(m_highlight);
     m_highlight = -1;
@@ -530,22 +578,15 @@ void ListControl::animate_keypad(double seconds) {
     if (!is_visible() || size().y == 0) {
         return;
     }
-    constexpr double fastest = std::numeric_limits<std::int32_t>::max();
-    if (m_down_held > 0.0) {
-        m_down_held += seconds;
-        if (m_cursor_target < item_count() - 1) {
-            m_cursor_target = m_highlight + 1;
-            m_velocity = std::clamp(m_down_held * cursor_acceleration + cursor_start_speed,
-                                    cursor_start_speed, fastest);
+    if (m_held_direction != 0) {
+        // The first step comes with the first frame, so a key let go before any frame moves
+        // nothing.
+        while (m_held_seconds >=
+               (m_held_steps == 0 ? 0.0 : repeat_delay + (m_held_steps - 1) * repeat_interval)) {
+            ++m_held_steps;
+            step_cursor(m_held_direction);
         }
-    }
-    if (m_up_held > 0.0) {
-        m_up_held += seconds;
-        if (m_cursor_target > 0) {
-            m_cursor_target = m_highlight - 1;
-            m_velocity = -std::clamp(m_up_held * cursor_acceleration + cursor_start_speed,
-                                     cursor_start_speed, fastest);
-        }
+        m_held_seconds += seconds;
     }
     double step = m_velocity * seconds;
     if (m_cursor_target != m_highlight) {
@@ -562,7 +603,16 @@ void ListControl::animate_keypad(double seconds) {
     }
 }
 
-// A fast cursor coasts one more row after the key is released.
+void ListControl::step_cursor(std::int32_t direction) {
+    const std::int32_t from = is_item(m_cursor_target) ? m_cursor_target : m_highlight;
+    const std::int32_t to = std::clamp(from + direction, 0, std::max(item_count() - 1, 0));
+    if (to == from || !is_item(to)) {
+        return;
+    }
+    m_cursor_target = to;
+    m_velocity = direction * cursor_rows_per_second * m_item_height;
+}
+
 void ListControl::move_cursor(double& step) {
     const double before = m_cursor_pos;
     if (!move_towards(m_cursor_pos, static_cast<double>(m_cursor_target) * m_item_height,
@@ -571,14 +621,6 @@ void ListControl::move_cursor(double& step) {
     }
     step = m_cursor_pos - before;
     m_highlight = m_cursor_target;
-    if (m_velocity > cursor_coast_speed && m_cursor_target < item_count() - 1) {
-        m_cursor_target = m_highlight + 1;
-        m_velocity = cursor_start_speed;
-    }
-    if (m_velocity < -cursor_coast_speed && m_scroll > 0.0) {
-        m_cursor_target = m_highlight - 1;
-        m_velocity = -cursor_start_speed;
-    }
 }
 
 void ListControl::activate(std::int32_t source, std::int32_t index, Point point) {

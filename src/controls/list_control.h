@@ -23,7 +23,8 @@ class Container;
 // says how many there are and draws one into a row surface when asked. The list owns the
 // scrolling, a cache of rendered rows, the highlight and the selection, an optional letter bar
 // along its right edge with a popup of the letter under the pointer, and the input: kinetic
-// scrolling and taps on touch screens, a cursor moved by Up and Down on keypad devices.
+// scrolling and taps on touch screens (and Up, Down and Enter from a desktop's keyboard), a
+// cursor moved by Up and Down on keypad devices.
 class ListControl : public Control {
 public:
     // keypad: the device has keys only, so a cursor moves through the rows instead of a finger.
@@ -61,6 +62,9 @@ public:
     void set_selection(std::int32_t index);
     // Puts the keypad cursor on the item at once; nothing on touch devices.
     void set_cursor(std::int32_t index);
+    // Shows the list from its first row, at rest, with no key held.
+    void scroll_to_top();
+    bool is_item(std::int32_t index) const { return 0 <= index && index < item_count(); }
     // Renders the letter bar and the keypad cursor again; derived classes call it when their
     // data changes.
     void render_decor();
@@ -98,14 +102,19 @@ private:
     void render_bar();
     void render_prompt(std::int32_t y);
     bool on_letter_bar(std::int32_t x) const;
-    bool is_item(std::int32_t index) const { return 0 <= index && index < item_count(); }
     std::int32_t max_scroll() const { return item_count() * m_item_height - size().y; }
     void add_sample(const PointerEvent& event);
     void flick();
     void clear_highlight();
+    // A touch list on a desktop: Up and Down light the row above or below and bring it into
+    // view, Enter activates the lit row.
+    bool on_desktop_key(KeyCode key);
+    void scroll_into_view(std::int32_t index);
     void animate_touch(double seconds);
     void spring_and_dead_zone(double seconds);
     void animate_keypad(double seconds);
+    // The cursor's goal one row on, within the items.
+    void step_cursor(std::int32_t direction);
     void move_cursor(double& step);
     void activate(std::int32_t source, std::int32_t index, Point point);
 
@@ -124,9 +133,11 @@ private:
     std::int32_t m_selection = -1;
     double m_cursor_pos = 0.0;
     double m_scroll = 0.0;
-    double m_velocity = 0.0; // positive moves the content up, towards later items
-    double m_down_held = 0.0;
-    double m_up_held = 0.0;
+    double m_velocity = 0.0;           // positive moves the content up, towards later items
+    std::int32_t m_held_direction = 0; // -1 Up held, 1 Down held, 0 neither
+    double m_held_seconds = 0.0;
+    std::int32_t m_held_steps = 0; // rows the held key has moved
+
     double m_press_time = 0.0; // running while a press may still become a tap
     Appearance m_item_normal;
     Appearance m_item_normal_odd;

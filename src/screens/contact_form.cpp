@@ -4,6 +4,8 @@
 #include "controls/form_stack.h"
 #include "runtime/log.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pelicardia {
@@ -36,8 +38,18 @@ void ContainerContact::open_contact(ContactId id) {
     m_id = id;
     m_edit.set_checked(false);
     m_fields.set_edit_mode(false);
-    m_fields.set_cursor(0);
+    focus_details();
+    m_fields.scroll_to_top();
     form_stack().push_form(*this);
+}
+
+void ContainerContact::ask_to_delete(ContactId id) {
+    open_contact(id);
+    m_edit.set_checked(true);
+    m_fields.set_edit_mode(true);
+    refresh();
+    ask_to_delete_contact();
+    set_focus_ring(&m_delete_confirm);
 }
 
 bool ContainerContact::refresh() {
@@ -77,9 +89,7 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
     } else if (&sender == &m_standard_contact) {
         m_document->store().show_contact(m_id, m_edit.is_checked());
     } else if (&sender == &m_delete) {
-        m_selected_field = -1;
-        m_editing_detail = false;
-        show_confirm_at(m_edit.skin_position() + m_edit.skin_size() - m_delete_confirm.skin_size());
+        ask_to_delete_contact();
     } else if (&sender == &m_delete_confirm) {
         confirm_delete();
     } else {
@@ -126,11 +136,16 @@ void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event
     if (event.index < 0 || static_cast<std::size_t>(event.index) >= m_shown.fields.size()) {
         return;
     }
+    // A key acts as the row's picked action; a tap by where it fell.
+    const bool from_key = event.source == 0;
     const std::int32_t x = event.point.x - m_fields.position().x;
     if (m_fields.edit_mode()) {
-        tap_in_edit_mode(event.index, x);
+        act_in_edit_mode(event.index, from_key ? m_fields.row_action() == RowAction::delete_
+                                               : x < m_fields.icon_width());
     } else {
-        tap_in_view_mode(m_shown.field(event.index), x);
+        act_in_view_mode(m_shown.field(event.index),
+                         from_key ? m_fields.row_action() == RowAction::sms
+                                  : x > m_fields.size().x - m_fields.sms_width());
     }
 }
 
@@ -141,6 +156,17 @@ void ContainerContact::pointer_down(const PointerEvent& event) {
         return;
     }
     Container::pointer_down(event);
+}
+
+bool ContainerContact::key_down(KeyCode key) {
+    if (m_fields.keypad() ? m_fields.edit_mode() && move_among_names(key) : desktop_key_down(key)) {
+        return true;
+    }
+    return Container::key_down(key);
+}
+
+bool ContainerContact::key_up(KeyCode key) {
+    return m_focus_cycle.key_up(key) || Container::key_up(key);
 }
 
 void ContainerContact::reload_skin() {
@@ -188,6 +214,16 @@ void ContainerContact::show_confirm_at(Point position) {
     m_delete_confirm.set_visible(false);
     m_delete_confirm.set_animation_kind(AnimationKind::RIGHT);
     m_delete_confirm.show_animated(true);
+    // Keys that asked go on to the answer.
+    if (focus_ring()) {
+        set_focus_ring(&m_delete_confirm);
+    }
+}
+
+void ContainerContact::ask_to_delete_contact() {
+    m_selected_field = -1;
+    m_editing_detail = false;
+    show_confirm_at(m_edit.skin_position() + m_edit.skin_size() - m_delete_confirm.skin_size());
 }
 
 void ContainerContact::confirm_delete() {
@@ -212,9 +248,9 @@ ContactField* ContainerContact::selected_detail() {
     return &m_entry->contact.field(m_selected_field);
 }
 
-void ContainerContact::tap_in_view_mode(const ContactField& field, std::int32_t x) {
+void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {
     if (is_telephone(field)) {
-        if (x > m_fields.size().x - m_fields.sms_width()) {
+        if (sms) {
             m_document->send_sms(field.value);
         } else {
             m_document->make_call(field.value);
@@ -226,9 +262,9 @@ void ContainerContact::tap_in_view_mode(const ContactField& field, std::int32_t 
     }
 }
 
-void ContainerContact::tap_in_edit_mode(std::int32_t index, std::int32_t x) {
+void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
     m_selected_field = index;
-    if (x >= m_fields.icon_width()) {
+    if (!on_delete) {
         m_editing_detail = true;
         m_invisible.set_text(m_shown.field(index).value);
         m_invisible.open_keyboard();
@@ -246,6 +282,55 @@ void ContainerContact::tap_in_edit_mode(std::int32_t index, std::int32_t x) {
     show_confirm_at(
         {m_fields.skin_position().x + m_fields.skin_size().x - m_delete_confirm.skin_size().x,
          m_fields.skin_position().y + y});
+}
+
+bool ContainerContact::move_among_names(KeyCode key) {
+    if (key != KeyCode::Up && key != KeyCode::Down) {
+        return false;
+    }
+    const std::array<EditField*, 3> names = {&m_first, &m_last, &m_company};
+    const auto name = std::find(names.begin(), names.end(), focused_control());
+    if (name == names.end()) {
+        if (focused_control() != &m_fields || key != KeyCode::Up || m_fields.highlight() > 0) {
+            return false;
+        }
+        focus_name(m_company);
+        return true;
+    }
+    if (key == KeyCode::Up) {
+        focus_name(name == names.begin() ? **name : **(name - 1));
+    } else if (name + 1 != names.end()) {
+        focus_name(**(name + 1));
+    } else {
+        focus_details();
+    }
+    return true;
+}
+
+bool ContainerContact::desktop_key_down(KeyCode key) {
+    if (key == KeyCode::Esc) {
+        if (m_delete_confirm.is_visible()) {
+            m_delete_confirm.set_visible(false);
+        } else {
+            close();
+        }
+        return true;
+    }
+    const std::array<Control*, 10> targets = {
+        &m_back,    &m_delete, &m_favorite,         &m_edit,          &m_first, &m_last,
+        &m_company, &m_fields, &m_standard_contact, &m_delete_confirm};
+    return m_focus_cycle.key_down(key, targets);
+}
+
+void ContainerContact::focus_name(EditField& name) {
+    name.take_focus();
+    set_focus_ring(&name);
+}
+
+void ContainerContact::focus_details() {
+    m_fields.take_focus();
+    m_fields.set_cursor(0);
+    set_focus_ring(nullptr);
 }
 
 void ContainerContact::close() {

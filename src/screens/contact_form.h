@@ -5,6 +5,7 @@
 #include "controls/button.h"
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
+#include "controls/focus_cycle.h"
 #include "screens/field_list.h"
 #include "screens/photo_button.h"
 #include "skin/container.h"
@@ -26,6 +27,9 @@ public:
 
     // Starts in view mode and shows the form on the application's form stack.
     void open_contact(ContactId id);
+    // Opens the card in edit mode with the question whether to delete the contact, the focus
+    // ring on its confirm button.
+    void ask_to_delete(ContactId id);
     // False when the contact no longer exists; the previous content stays.
     bool refresh();
 
@@ -34,6 +38,12 @@ public:
     void on_edit_accepted(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
     void pointer_down(const PointerEvent& event) override;
+    // On a keypad in edit mode, Up from the first detail goes on to the names, and Down from
+    // the last name back to the details. On a desktop Tab moves the focus ring over the buttons,
+    // boxes, names and details, Enter acts on what it is on, and Escape drops a pending deletion
+    // or closes the card.
+    bool key_down(KeyCode key) override;
+    bool key_up(KeyCode key) override;
     void reload_skin() override;
     void set_active(bool active) override;
 
@@ -48,11 +58,18 @@ private:
     // contact goes.
     void show(const Contact& contact);
     void show_confirm_at(Point position);
+    void ask_to_delete_contact();
     void confirm_delete();
     // The selected detail of the shown contact; null for the whole contact or when it is gone.
     ContactField* selected_detail();
-    void tap_in_view_mode(const ContactField& field, std::int32_t x);
-    void tap_in_edit_mode(std::int32_t index, std::int32_t x);
+    // sms: the row's SMS picture rather than the rest of it.
+    void act_in_view_mode(const ContactField& field, bool sms);
+    // on_delete: the row's delete picture rather than its text.
+    void act_in_edit_mode(std::int32_t index, bool on_delete);
+    bool move_among_names(KeyCode key);
+    bool desktop_key_down(KeyCode key);
+    void focus_name(EditField& name);
+    void focus_details();
     void close();
 
     Document* m_document;
@@ -76,6 +93,7 @@ private:
     Contact m_shown;
     std::int32_t m_selected_field = -1;
     bool m_editing_detail = false;
+    FocusCycle m_focus_cycle{*this};
 };
 
 } // namespace pelicardia

@@ -55,8 +55,27 @@ std::int32_t FieldList::item_count() const {
     return m_contact ? static_cast<std::int32_t>(m_contact->fields.size()) : 0;
 }
 
+bool FieldList::on_key_down(KeyCode key) {
+    if (keypad() && is_item(highlight())) {
+        const bool telephone = is_telephone(m_contact->field(highlight()));
+        if (key == KeyCode::Right) {
+            set_row_action(!m_edit_mode && telephone ? RowAction::sms : RowAction::own);
+            return true;
+        }
+        if (key == KeyCode::Left) {
+            set_row_action(m_edit_mode ? RowAction::delete_ : RowAction::own);
+            return true;
+        }
+    }
+    if (key == KeyCode::Up || key == KeyCode::Down) {
+        set_row_action(RowAction::own);
+    }
+    return RowList::on_key_down(key);
+}
+
 void FieldList::show_contact(const Contact* contact) {
     m_contact = contact;
+    m_action = RowAction::own;
     invalidate_rows();
     render_decor();
     relayout();
@@ -65,6 +84,7 @@ void FieldList::show_contact(const Contact* contact) {
 
 void FieldList::set_edit_mode(bool edit_mode) {
     m_edit_mode = edit_mode;
+    m_action = RowAction::own;
     invalidate_rows();
 }
 
@@ -79,7 +99,8 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
     const RowTexts texts{caption, field.value, {}, field.label};
     if (!m_edit_mode && is_telephone(field)) {
         const RenderSurface& sms =
-            picture(highlighted ? FieldPicture::sms_pressed : FieldPicture::sms);
+            picture(picture_pressed(highlighted, RowAction::sms) ? FieldPicture::sms_pressed
+                                                                 : FieldPicture::sms);
         // The texts end before the picture, the background does not.
         row_appearance(index, highlighted).picture.draw(surface, at, size);
         draw_row(index, surface, at, {size.x - sms_width(), size.y}, selected, highlighted, texts);
@@ -90,7 +111,8 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
         draw_row(index, surface, at, size, selected, highlighted, texts);
     }
     if (m_edit_mode) {
-        icon = highlighted ? FieldPicture::delete_pressed : FieldPicture::delete_;
+        icon = picture_pressed(highlighted, RowAction::delete_) ? FieldPicture::delete_pressed
+                                                                : FieldPicture::delete_;
     }
     const RenderSurface& kind = picture(icon);
     draw_picture(
@@ -103,6 +125,17 @@ void FieldList::load_pictures() {
         render_to(get_picture(picture_names[i], PictureRef()), m_pictures[i]);
     }
     invalidate_rows();
+}
+
+void FieldList::set_row_action(RowAction action) {
+    if (action != m_action) {
+        m_action = action;
+        invalidate_row(highlight());
+    }
+}
+
+bool FieldList::picture_pressed(bool highlighted, RowAction action) const {
+    return highlighted && (!keypad() || m_action == action);
 }
 
 void FieldList::draw_picture(const RenderSurface& picture, RenderSurface& surface, Point at) {

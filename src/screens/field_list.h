@@ -31,6 +31,10 @@ enum class FieldPicture : std::size_t {
 };
 inline constexpr std::size_t field_picture_count = 12;
 
+// What Enter does on the cursor's row of a keypad: the row's own action (call, open, edit),
+// its SMS picture's or its delete picture's.
+enum class RowAction { own, sms, delete_ };
+
 // The details of the shown contact, one row per field in the contact's order: the kind's
 // picture in the icon column (the delete picture in edit mode), the value in bold with its
 // label below and, in view mode, an SMS picture at the right end of telephone rows.
@@ -42,6 +46,10 @@ public:
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;
     std::int32_t item_count() const override;
+    // On a keypad, Right picks the SMS picture of a telephone row in view mode and Left the
+    // delete picture in edit mode; the other of the two, or a move to another row, goes back to
+    // the row's own action.
+    bool on_key_down(KeyCode key) override;
 
     // The list shows the contact's fields until the next call, with no row selected; null
     // shows none.
@@ -49,6 +57,7 @@ public:
     void set_edit_mode(bool edit_mode);
 
     bool edit_mode() const { return m_edit_mode; }
+    RowAction row_action() const { return m_action; }
     // Taps beyond the list width minus this send a message instead of calling.
     std::int32_t sms_width() const { return picture(FieldPicture::sms).size().x; }
     const RenderSurface& picture(FieldPicture which) const {
@@ -58,9 +67,14 @@ public:
 private:
     void load_pictures();
     static void draw_picture(const RenderSurface& picture, RenderSurface& surface, Point at);
+    void set_row_action(RowAction action);
+    // Touch screens press the pictures of the row under the finger; a keypad those of the
+    // cursor's row whose action is picked.
+    bool picture_pressed(bool highlighted, RowAction action) const;
 
     const Contact* m_contact = nullptr;
     bool m_edit_mode = false;
+    RowAction m_action = RowAction::own;
     std::array<RenderSurface, field_picture_count> m_pictures;
 };
 

@@ -2,6 +2,7 @@
 
 #include "contacts/contact.h"
 #include "controls/form_stack.h"
+#include "runtime/app_instance.h"
 #include "runtime/fatal_error.h"
 #include "skin/language_menu.h"
 #include "skin/menu_item.h"
@@ -136,11 +137,39 @@ void MainForm::set_visible(bool visible) {
 }
 
 bool MainForm::key_down(KeyCode key) {
-    return Container::key_down(key) || m_bottom.on_key_down(key);
+    return desktop_key_down(key) || Container::key_down(key) || m_bottom.on_key_down(key);
 }
 
 bool MainForm::key_up(KeyCode key) {
-    return Container::key_up(key) || m_bottom.on_key_up(key);
+    return m_focus_cycle.key_up(key) || Container::key_up(key) || m_bottom.on_key_up(key);
+}
+
+bool MainForm::desktop_key_down(KeyCode key) {
+    if (static_capability_is_smartphone()) {
+        return false;
+    }
+    if (key == KeyCode::Esc) {
+        m_menu_button.set_checked(false);
+        return true;
+    }
+    if (key == KeyCode::N && held_modifiers().ctrl) {
+        m_document->store().create_contact();
+        return true;
+    }
+    if (key == KeyCode::Del && !m_menu_open) {
+        const bool favorites = m_favorites_tab.is_checked();
+        const ListControl& list = favorites ? static_cast<ListControl&>(m_favorites) : m_alphabet;
+        const Document::View& view = favorites ? m_document->favorites() : m_document->all();
+        const std::int32_t row = list.highlight();
+        if (!m_recent_tab.is_checked() && 0 <= row && static_cast<std::size_t>(row) < view.size()) {
+            m_contact_form.ask_to_delete(view[static_cast<std::size_t>(row)]->contact.id);
+        }
+        return true;
+    }
+    const std::array<Control*, 8> targets = {&m_alphabet,   &m_favorites,    &m_recent,
+                                             &m_menu,       &m_alphabet_tab, &m_favorites_tab,
+                                             &m_recent_tab, &m_menu_button};
+    return m_focus_cycle.key_down(key, targets);
 }
 
 void MainForm::focus_shown_list() {
@@ -170,6 +199,10 @@ void MainForm::open_menu() {
     m_menu.show_animated(true);
     m_menu.take_focus();
     m_menu.open_menu();
+    // Keys that opened the menu go on in it.
+    if (focus_ring()) {
+        set_focus_ring(&m_menu);
+    }
 }
 
 void MainForm::close_menu() {
@@ -178,6 +211,9 @@ void MainForm::close_menu() {
     m_menu.root_item().remove_all_items();
     m_menu.close_menu();
     focus_shown_list();
+    if (focus_ring() == &m_menu) {
+        set_focus_ring(&m_menu_button);
+    }
 }
 
 void MainForm::fill_menu(MenuItem& root) const {

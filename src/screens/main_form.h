@@ -2,6 +2,7 @@
 
 #include "contacts/document.h"
 #include "controls/check_box.h"
+#include "controls/focus_cycle.h"
 #include "controls/menu.h"
 #include "controls/radio_button.h"
 #include "controls/template_panel.h"
@@ -52,7 +53,9 @@ public:
     // Coming back into view, the contact and call lists forget their selection.
     void set_visible(bool visible) override;
     // The bottom bar never holds the focus, so the keys bound to its buttons are offered to it
-    // after the focused panel has left them.
+    // after the focused panel has left them. On a desktop Tab moves the focus ring over the
+    // shown list, the tabs and the menu button, Enter acts on what the ring is on, Escape closes
+    // the menu, Ctrl+N makes a new contact and Delete asks whether to delete the lit contact.
     bool key_down(KeyCode key) override;
     bool key_up(KeyCode key) override;
 
@@ -74,6 +77,7 @@ private:
     TemplatePanel* panel_of(const Control& tab);
     // Keys go to the list of the checked tab.
     void focus_shown_list();
+    bool desktop_key_down(KeyCode key);
     void open_menu();
     void close_menu();
     void fill_menu(MenuItem& root) const;
@@ -97,6 +101,7 @@ private:
     RadioButton m_recent_tab;
     CheckBox m_menu_button;
     ContainerContact m_contact_form;
+    FocusCycle m_focus_cycle{*this};
     bool m_menu_open = false;
 };
 

@@ -1,5 +1,6 @@
 #include "skin/container.h"
 
+#include "graphics/fill.h"
 #include "runtime/fatal_error.h"
 #include "skin/skin.h"
 
@@ -21,6 +22,8 @@ AutomaticButtonBuilder automatic_button_builder = build_plain_control;
 bool by_z_order(const Control* a, const Control* b) {
     return a->z_order() < b->z_order();
 }
+
+constexpr std::int32_t focus_ring_width = 2;
 
 bool by_tab_order(const Control* a, const Control* b) {
     return a->tab_order() < b->tab_order();
@@ -215,6 +218,7 @@ void Container::pointer_leave() {
 
 void Container::pointer_down(const PointerEvent& event) {
     remember_pointer(event);
+    m_focus_ring = nullptr;
     if (!m_captured) {
         Control* control = control_at({event.x, event.y});
         if (control && control->is_enabled()) {
@@ -290,6 +294,9 @@ void Container::unregister_control(Control& control) {
     if (m_hover == &control) {
         m_hover = nullptr;
     }
+    if (m_focus_ring == &control) {
+        m_focus_ring = nullptr;
+    }
     std::erase(m_controls, &control);
 }
 
@@ -326,6 +333,7 @@ void Container::paint(RenderSurface& into, Point at) {
             control->paint_animated(into, at + control->position() - m_origin);
         }
     }
+    paint_focus_ring(into, at);
 }
 
 Point Container::needed_size() const {
@@ -352,6 +360,7 @@ void Container::read_form_properties() {
     if (m_mode == SkinMode::Unskinned) {
         return;
     }
+    m_focus_ring_color = m_skin->get_form_color(m_form_name, u"FocusRing", {0, 0, 0, 0});
     m_animation_kind =
         animation_kind_from_name(m_skin->get_form_string(m_form_name, u"AnimationKind", u""));
     if (!m_form_name.empty()) {
@@ -390,6 +399,20 @@ void Container::change_hover(Control* control) {
     if (control) {
         control->on_pointer_enter();
     }
+}
+
+void Container::paint_focus_ring(RenderSurface& into, Point at) const {
+    if (!m_focus_ring || m_focus_ring_color.alpha == 0 || !m_focus_ring->is_visible()) {
+        return;
+    }
+    // Inside the control's edges, so that a control at the screen's edge shows all of it.
+    const Point origin = at + m_focus_ring->position() - m_origin;
+    const Point size = m_focus_ring->size();
+    const std::int32_t width = std::min({focus_ring_width, size.x / 2, size.y / 2});
+    fill_rect(into, origin, {size.x, width}, m_focus_ring_color);
+    fill_rect(into, {origin.x, origin.y + size.y - width}, {size.x, width}, m_focus_ring_color);
+    fill_rect(into, origin, {width, size.y}, m_focus_ring_color);
+    fill_rect(into, {origin.x + size.x - width, origin.y}, {width, size.y}, m_focus_ring_color);
 }
 
 Control* Container::bound_control(KeyCode key) const {

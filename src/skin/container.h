@@ -74,6 +74,12 @@ public:
     Point needed_size() const;
     std::int32_t tag_at(Point point) const;
 
+    // The ring that keys move over the controls, drawn around the control (which may lie in a
+    // panel inside this form) in the form's colour "FocusRing"; none without that colour. Null
+    // takes it away, and so does any pointer press.
+    void set_focus_ring(Control* control) { m_focus_ring = control; }
+    Control* focus_ring() const { return m_focus_ring; }
+
     // A template panel points its content at another form of the skin on reload.
     void set_form_name(std::u16string form_name) { m_form_name = std::move(form_name); }
 
@@ -97,13 +103,16 @@ public:
     // the list themselves.
     std::vector<ChoiceMember*>& choice_members() { return m_choice_members; }
 
+protected:
+    // The first enabled, visible control bound to the key; null for None.
+    Control* bound_control(KeyCode key) const;
+
 private:
     void read_form_properties();
     void create_automatic_controls();
     void destroy_automatic_controls();
     void change_hover(Control* control);
-    // The first enabled, visible control bound to the key; null for None.
-    Control* bound_control(KeyCode key) const;
+    void paint_focus_ring(RenderSurface& into, Point at) const;
     bool any_button_pressed() const;
     void remember_pointer(const PointerEvent& event) { m_pointer_position = {event.x, event.y}; }
 
@@ -126,6 +135,8 @@ private:
     Control* m_captured = nullptr;
     std::array<bool, 3> m_pressed{};
     AnimationKind m_animation_kind = AnimationKind::NONE;
+    Color m_focus_ring_color{0, 0, 0, 0}; // alpha 0: the form has no ring
+    Control* m_focus_ring = nullptr;
     std::vector<ChoiceMember*> m_choice_members;
 };
 

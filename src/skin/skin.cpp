@@ -94,6 +94,11 @@ Point Skin::get_form_point(std::u16string_view form, std::u16string_view name,
     return point_of(m_properties->find_form(form), name, fallback);
 }
 
+Color Skin::get_form_color(std::u16string_view form, std::u16string_view name,
+                           Color fallback) const {
+    return m_properties->find_color(m_properties->find_form(form), name).value_or(fallback);
+}
+
 PictureRef Skin::get_form_picture(std::u16string_view form, std::u16string_view name,
                                   const PictureRef& fallback) const {
     return picture_of(m_properties->find_form(form), name, fallback);

@@ -66,6 +66,7 @@ public:
     std::u16string get_form_string(std::u16string_view form, std::u16string_view name,
                                    std::u16string_view fallback) const;
     Point get_form_point(std::u16string_view form, std::u16string_view name, Point fallback) const;
+    Color get_form_color(std::u16string_view form, std::u16string_view name, Color fallback) const;
     PictureRef get_form_picture(std::u16string_view form, std::u16string_view name,
                                 const PictureRef& fallback) const;
     std::int32_t auto_control_count(std::u16string_view form) const;

@@ -123,6 +123,7 @@ void GameBase::handle_message(std::uint32_t message, std::uintptr_t wparam, std:
     case platform::WM_ACTIVATE:
         m_inactive = (wparam & 0xFFFF) == 0;
         if (m_inactive) {
+            release_modifiers();
             on_deactivate();
         } else {
             on_activate();
@@ -154,6 +155,7 @@ void GameBase::handle_key(const char16_t* label, std::uintptr_t wparam, std::int
     const KeyCode key = key_code_from_virtual_key(wparam);
     log() << label << as_int32(wparam) << u"(" << key << u")" << u" lParam=" << as_int32(lparam)
           << u" ticks=" << platform::tick_count() << u"\n";
+    note_key(key, down);
     if (down) {
         on_key_down(key);
     } else {

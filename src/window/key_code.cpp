@@ -90,35 +90,18 @@ constexpr std::array<KeyName, 65> key_names = {{
 // The keys of the device's keypad and keyboard that the program knows; letters and digits
 // follow as ranges.
 constexpr std::array<std::pair<std::uintptr_t, KeyCode>, 27> virtual_keys = {{
-    {8, KeyCode::Backspace},
-    {9, KeyCode::Tab},
-    {13, KeyCode::Enter},
-    {16, KeyCode::Shift},
-    {17, KeyCode::Ctrl},
-    {18, KeyCode::Alt},
-    // Escape is the back key of the keypad.
-    {27, KeyCode::Backspace},
-    {32, KeyCode::Space},
-    {33, KeyCode::PageUp},
-    {34, KeyCode::PageDown},
-    {35, KeyCode::End},
-    {36, KeyCode::Home},
-    {37, KeyCode::Left},
-    {38, KeyCode::Up},
-    {39, KeyCode::Right},
-    {40, KeyCode::Down},
-    {45, KeyCode::Insert},
-    {46, KeyCode::Del},
-    {93, KeyCode::ContextMenu},
-    {112, KeyCode::SoftLeft},
-    {113, KeyCode::SoftRight},
-    {114, KeyCode::CallMake},
-    {115, KeyCode::CallEnd},
-    {117, KeyCode::VolumeUp},
-    {118, KeyCode::VolumeDown},
-    {119, KeyCode::Star},
-    {120, KeyCode::Pound},
+    {8, KeyCode::Backspace},    {9, KeyCode::Tab},        {13, KeyCode::Enter},
+    {16, KeyCode::Shift},       {17, KeyCode::Ctrl},      {18, KeyCode::Alt},
+    {27, KeyCode::Esc},         {32, KeyCode::Space},     {33, KeyCode::PageUp},
+    {34, KeyCode::PageDown},    {35, KeyCode::End},       {36, KeyCode::Home},
+    {37, KeyCode::Left},        {38, KeyCode::Up},        {39, KeyCode::Right},
+    {40, KeyCode::Down},        {45, KeyCode::Insert},    {46, KeyCode::Del},
+    {93, KeyCode::ContextMenu}, {112, KeyCode::SoftLeft}, {113, KeyCode::SoftRight},
+    {114, KeyCode::CallMake},   {115, KeyCode::CallEnd},  {117, KeyCode::VolumeUp},
+    {118, KeyCode::VolumeDown}, {119, KeyCode::Star},     {120, KeyCode::Pound},
 }};
+
+Modifiers held; // main thread only
 
 } // namespace
 
@@ -148,6 +131,30 @@ KeyCode key_code_from_virtual_key(std::uintptr_t virtual_key) {
         std::find_if(virtual_keys.begin(), virtual_keys.end(),
                      [virtual_key](const auto& entry) { return entry.first == virtual_key; });
     return found != virtual_keys.end() ? found->second : KeyCode::None;
+}
+
+Modifiers held_modifiers() {
+    return held;
+}
+
+void note_key(KeyCode key, bool down) {
+    switch (key) {
+    case KeyCode::Shift:
+        held.shift = down;
+        break;
+    case KeyCode::Ctrl:
+        held.ctrl = down;
+        break;
+    case KeyCode::Alt:
+        held.alt = down;
+        break;
+    default:
+        break;
+    }
+}
+
+void release_modifiers() {
+    held = {};
 }
 
 Log& operator<<(Log& log, KeyCode code) {

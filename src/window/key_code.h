@@ -86,6 +86,18 @@ std::optional<KeyCode> key_code_from_name(std::string_view name);
 // The key a virtual-key code of a key message stands for; None for every key without one.
 KeyCode key_code_from_virtual_key(std::uintptr_t virtual_key);
 
+// The modifier keys held down, as the main window's key messages left them.
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+Modifiers held_modifiers();
+// The window layer notes every key message here, and releases all modifiers when the window
+// loses the focus, since their key-up messages then go elsewhere.
+void note_key(KeyCode key, bool down);
+void release_modifiers();
+
 // Writes the key's name.
 Log& operator<<(Log& log, KeyCode code);
 

@@ -3,6 +3,7 @@
 #include "graphics/display/display.h"
 #include "graphics/display/input_messages.h"
 #include "graphics/png_file.h"
+#include "platform/clipboard.h"
 #include "platform/device_profile.h"
 #include "platform/files.h"
 #include "platform/message_queue.h"
@@ -91,6 +92,9 @@ public:
         if (m_keyword == "shot" || m_keyword == "frames") {
             return parse_file_step();
         }
+        if (m_keyword == "clipboard") {
+            return parse_clipboard();
+        }
         m_words = words_of(m_rest);
         if (m_keyword == "down" || m_keyword == "move" || m_keyword == "up" || m_keyword == "tap") {
             return parse_pointer();
@@ -124,6 +128,13 @@ private:
         return add(std::move(step));
     }
 
+    std::string parse_clipboard() {
+        // Like text: the rest of the line after the one space that ends the keyword.
+        ScriptStep step{.kind = StepKind::clipboard};
+        step.text = platform::utf8_to_utf16(m_rest.empty() ? m_rest : m_rest.substr(1));
+        return add(std::move(step));
+    }
+
     std::string parse_file_step() {
         const std::string_view file = trim(m_rest);
         if (file.empty()) {
@@ -153,33 +164,71 @@ private:
     }
 
     std::string parse_key() {
-        if (m_words.size() != 1) {
-            return "key needs one key name";
+        double seconds = press_milliseconds / 1000.0;
+        if (m_words.empty() || m_words.size() > 2 ||
+            (m_words.size() == 2 && !parse_seconds(m_words[1], seconds))) {
+            return "key needs one key name and may have the seconds to hold it";
         }
-        const std::optional<KeyCode> code = key_code_from_name(m_words[0]);
+        // Modifiers first, joined by "+": Ctrl+V, Shift+Tab.
+        std::vector<std::uintptr_t> held;
+        std::string_view names = m_words[0];
+        for (std::size_t plus = names.find('+'); plus != std::string_view::npos && plus > 0;
+             plus = names.find('+')) {
+            const std::string_view modifier = names.substr(0, plus);
+            const std::optional<KeyCode> code = key_code_from_name(modifier);
+            if (!code ||
+                (*code != KeyCode::Shift && *code != KeyCode::Ctrl && *code != KeyCode::Alt)) {
+                return "\"" + std::string(modifier) + "\" is no modifier key";
+            }
+            held.push_back(virtual_key_of(*code));
+            names.remove_prefix(plus + 1);
+        }
+        const std::optional<KeyCode> code = key_code_from_name(names);
         if (!code) {
-            return "no key is named \"" + std::string(m_words[0]) + "\"";
+            return "no key is named \"" + std::string(names) + "\"";
         }
-        // The first virtual key that gives the code: Backspace is the back key, not escape.
-        for (std::uintptr_t virtual_key = 1; virtual_key <= last_virtual_key; ++virtual_key) {
-            if (*code != KeyCode::None && key_code_from_virtual_key(virtual_key) == *code) {
-                add({.kind = StepKind::key_down, .virtual_key = virtual_key});
-                add({.kind = StepKind::wait, .milliseconds = press_milliseconds});
-                return add({.kind = StepKind::key_up, .virtual_key = virtual_key});
+        const std::uintptr_t virtual_key = virtual_key_of(*code);
+        if (virtual_key == 0) {
+            return "no key of the keyboard gives \"" + std::string(names) + "\"";
+        }
+        for (const std::uintptr_t modifier : held) {
+            add({.kind = StepKind::key_down, .virtual_key = modifier});
+        }
+        add({.kind = StepKind::key_down, .virtual_key = virtual_key});
+        add({.kind = StepKind::wait, .milliseconds = milliseconds_of(seconds)});
+        add({.kind = StepKind::key_up, .virtual_key = virtual_key});
+        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+            add({.kind = StepKind::key_up, .virtual_key = *modifier});
+        }
+        return {};
+    }
+
+    // The first virtual key that gives the code (Backspace is the back key, not escape); 0 for
+    // none.
+    static std::uintptr_t virtual_key_of(KeyCode code) {
+        for (std::uintptr_t virtual_key = 1;
+             code != KeyCode::None && virtual_key <= last_virtual_key; ++virtual_key) {
+            if (key_code_from_virtual_key(virtual_key) == code) {
+                return virtual_key;
             }
         }
-        return "no key of the keyboard gives \"" + std::string(m_words[0]) + "\"";
+        return 0;
     }
 
     std::string parse_wait() {
-        double seconds = -1;
-        if (m_words.size() != 1 || !parse_number(m_words[0], seconds) ||
-            !(seconds >= 0 && seconds <= longest_wait_seconds)) {
+        double seconds = 0;
+        if (m_words.size() != 1 || !parse_seconds(m_words[0], seconds)) {
             return "wait needs a number of seconds from 0 to 86400";
         }
-        ScriptStep step{.kind = StepKind::wait};
-        step.milliseconds = static_cast<std::uint32_t>(std::lround(seconds * 1000));
-        return add(std::move(step));
+        return add({.kind = StepKind::wait, .milliseconds = milliseconds_of(seconds)});
+    }
+
+    static bool parse_seconds(std::string_view word, double& seconds) {
+        return parse_number(word, seconds) && seconds >= 0 && seconds <= longest_wait_seconds;
+    }
+
+    static std::uint32_t milliseconds_of(double seconds) {
+        return static_cast<std::uint32_t>(std::lround(seconds * 1000));
     }
 
     static bool parse_coordinate(std::string_view word, int& value) {
@@ -299,6 +348,9 @@ bool ScriptRunner::start_step(const ScriptStep& step, platform::WindowHandle win
         return post_key(window, step.virtual_key, false, false);
     case StepKind::text:
         return post_text(window, step.text);
+    case StepKind::clipboard:
+        platform::clipboard().set_text(step.text);
+        return false;
     case StepKind::wait:
         m_wait_seen = platform::tick_count();
         m_wait_until = m_wait_seen + step.milliseconds;

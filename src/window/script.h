@@ -20,25 +20,27 @@ class Display;
 //
 //   down X Y, move X Y, up X Y   a pointer message at screen pixel (X, Y)
 //   tap X Y                      down, 0.1 s of frames, up
-//   key NAME                     key down, 0.1 s of frames, key up of the key with that KeyCode
-//                                name (a list's cursor moves only while its key is held)
+//   key NAME [SECONDS]           key down, 0.1 s (or SECONDS) of frames, key up of the key with
+//                                that KeyCode name (a list's cursor moves only while its key is
+//                                held); modifiers go before it: Ctrl+V, Shift+Tab
 //   text STRING                  one WM_CHAR per UTF-16 unit of the rest of the line
+//   clipboard STRING             the rest of the line becomes the clipboard's text
 //   wait SECONDS                 frames for that long on the manual clock
 //   shot FILE                    the next presented frame as a PNG (FILE is the rest of the line)
 //   frames FILE                  the number of frames presented so far, as decimal text in FILE
 //   quit                         WM_CLOSE to the main window
 //
 // Blank lines and lines that start with "#" are comments; so is the rest of a line from a word
-// that starts with "#", except in the rest-of-line text of text and shot.
+// that starts with "#", except in the rest-of-line text of text, clipboard and shot.
 
-enum class StepKind { down, move, up, key_down, key_up, text, wait, shot, frames, quit };
+enum class StepKind { down, move, up, key_down, key_up, text, clipboard, wait, shot, frames, quit };
 
 struct ScriptStep {
     StepKind kind = StepKind::quit;
     int x = 0;
     int y = 0;
     std::uintptr_t virtual_key = 0;
-    std::u16string text{}; // the characters of text, the file of shot and frames
+    std::u16string text{}; // the characters of text and clipboard, the file of shot and frames
     std::uint32_t milliseconds = 0;
 
     friend bool operator==(const ScriptStep&, const ScriptStep&) = default;

@@ -11,6 +11,7 @@
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
 #include "menu_skin.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
@@ -22,6 +23,7 @@
 #include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
+#include "window/key_code.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -211,6 +213,86 @@ TEST_F(EditFieldTest, BackspaceAndSpaceEditTheEnd) {
     m_field->text_button().set_text(u"");
     tap_key(backspace_key);
     EXPECT_EQ(typed(), "");
+}
+
+TEST_F(EditFieldTest, APhysicalKeyboardEditsAtTheCursor) {
+    const struct {
+        const char* name;
+        KeyCode key; // None types the text instead
+        const char16_t* text;
+        const char* typed;
+        std::size_t cursor;
+    } steps[] = {
+        {"opens with the cursor at the end", KeyCode::None, u"", "Ada", 3},
+        {"Left", KeyCode::Left, u"", "Ada", 2},
+        {"a character goes in at the cursor", KeyCode::None, u"x", "Adxa", 3},
+        {"Home", KeyCode::Home, u"", "Adxa", 0},
+        {"Backspace at the start does nothing", KeyCode::Backspace, u"", "Adxa", 0},
+        {"Delete takes the character after", KeyCode::Del, u"", "dxa", 0},
+        {"Right", KeyCode::Right, u"", "dxa", 1},
+        {"Backspace takes the character before", KeyCode::Backspace, u"", "xa", 0},
+        {"End", KeyCode::End, u"", "xa", 2},
+        {"Delete at the end does nothing", KeyCode::Del, u"", "xa", 2},
+        {"Right at the end stays", KeyCode::Right, u"", "xa", 2},
+        {"control characters are not typed", KeyCode::None, u"\b\r", "xa", 2},
+        {"a surrogate pair is one character", KeyCode::None, u"\U0001F600", "xa\U0001F600", 4},
+        {"Left over the pair", KeyCode::Left, u"", "xa\U0001F600", 2},
+        {"Delete of the pair", KeyCode::Del, u"", "xa", 2},
+    };
+    open();
+    for (const auto& step : steps) {
+        if (step.key == KeyCode::None) {
+            top().on_char(step.text);
+        } else {
+            EXPECT_TRUE(top().key_down(step.key)) << step.name;
+            top().key_up(step.key);
+        }
+        EXPECT_EQ(typed(), step.typed) << step.name;
+        EXPECT_EQ(m_field->text_button().cursor(), step.cursor) << step.name;
+    }
+    EXPECT_EQ(m_stack.top_form(), &keyboard());
+}
+
+TEST_F(EditFieldTest, EnterIsOkAndEscapeCancel) {
+    open();
+    top().on_char(u"h");
+    top().key_down(KeyCode::Esc);
+    EXPECT_EQ(m_stack.top_form(), m_owner.get());
+    EXPECT_EQ(narrow(m_field->text()), "Ada");
+    EXPECT_THAT(m_journal.lines, IsEmpty());
+    open();
+    top().on_char(u"h");
+    top().key_down(KeyCode::Enter);
+    EXPECT_EQ(m_stack.top_form(), m_owner.get());
+    EXPECT_EQ(narrow(m_field->text()), "Adah");
+    EXPECT_THAT(m_journal.lines, ElementsAre("edit accepted Name"));
+}
+
+TEST_F(EditFieldTest, CtrlVPastesTheClipboardAsOneLine) {
+    platform::clipboard().set_text(u"Lady\r\nLove\tlace");
+    open();
+    top().key_down(KeyCode::Home);
+    EXPECT_FALSE(top().key_down(KeyCode::V)) << "V alone is left to the text it types";
+    note_key(KeyCode::Ctrl, true);
+    EXPECT_TRUE(top().key_down(KeyCode::V));
+    note_key(KeyCode::Ctrl, false);
+    EXPECT_EQ(typed(), "Lady Love laceAda");
+    EXPECT_EQ(m_field->text_button().cursor(), 14U);
+    platform::clipboard().set_text(u"");
+}
+
+TEST_F(EditFieldTest, APressInTheTextPutsTheCursorAtTheNearestBoundary) {
+    open();
+    TypingLine& line = m_field->text_button();
+    for (std::size_t boundary = 0; boundary <= 3; ++boundary) {
+        const Point at = line.position() + line.text_cursor(boundary).at + Point{1, 2};
+        tap(at);
+        EXPECT_EQ(line.cursor(), boundary) << "a press just right of boundary " << boundary;
+    }
+    tap(line.position() + Point{line.size().x - 2, line.size().y / 2});
+    EXPECT_EQ(line.cursor(), 3U) << "far right of the text: its end";
+    top().on_char(u"!");
+    EXPECT_EQ(typed(), "Ada!");
 }
 
 TEST_F(EditFieldTest, AShortTapOnSymbolsTypesOneSymbol) {

@@ -451,34 +451,69 @@ TEST_F(ListTest, HidingFreesTheLetterBarAndShowingRendersItAgain) {
     EXPECT_EQ(list.bar_width(), 20);
 }
 
-TEST_F(ListTest, ATouchListLeavesTheKeysAlone) {
+TEST_F(ListTest, ATouchListLightsRowsWithTheArrowsAndActivatesThemWithEnter) {
     NumberedList list(m_form, u"Plain", false, 20);
-    EXPECT_FALSE(list.on_key_down(KeyCode::Down));
-    EXPECT_FALSE(list.on_key_down(KeyCode::Enter));
-    EXPECT_FALSE(list.on_key_up(KeyCode::Down));
-    list.set_cursor(3);
-    EXPECT_EQ(list.highlight(), -1);
+    EXPECT_TRUE(list.on_key_down(KeyCode::Enter)) << "no row lit: nothing to activate";
     EXPECT_THAT(m_events.lines, IsEmpty());
+    EXPECT_TRUE(list.on_key_down(KeyCode::Up));
+    EXPECT_EQ(list.highlight(), 0) << "the first press lights the first row";
+    for (int i = 0; i < 6; ++i) {
+        list.on_key_down(KeyCode::Down);
+    }
+    EXPECT_EQ(list.highlight(), 6);
+    // Rows of 40 in a list of 200: row 6 ends at 280, so the list shows it at its bottom.
+    EXPECT_EQ(list.get_scroll(), 80.0);
+    EXPECT_TRUE(list.on_key_down(KeyCode::Enter));
+    EXPECT_THAT(m_events.lines, ElementsAre("item activated Plain 6 0 0 0"));
+    EXPECT_FALSE(list.on_key_down(KeyCode::Left));
+    list.set_cursor(3);
+    EXPECT_EQ(list.highlight(), 6) << "a touch list has no keypad cursor";
+    list.on_pointer_down({10, 10, 0, 0, 0});
+    EXPECT_EQ(list.highlight(), -1) << "a press darkens the lit row";
 }
 
 // Keypad frames last 1/64 s, so that a second is an exact number of them.
 constexpr double keypad_frame = 1.0 / 64;
 
-TEST_F(ListTest, HoldingDownForASecondReaches350PixelsPerSecondAndCoastsOneMoreRow) {
+TEST_F(ListTest, AHeldKeyRepeatsAfterADelayAndStopsWhenLetGo) {
     NumberedList list(m_form, u"Plain", true, 20);
+    list.set_cursor(0);
     ASSERT_TRUE(list.on_key_down(KeyCode::Down));
-    frames(list, 64, keypad_frame);
-    // 150 pixels per second to start with, 200 more for every second held.
-    EXPECT_NEAR(list.velocity(), 350.0, 0.05);
+    // Frames held so far (1/64 s each) and the row the cursor is on or on its way to.
+    const struct {
+        int held;
+        std::int32_t goal;
+    } checks[] = {
+        {20, 1}, // one row at once, nothing more before 0.4 s
+        {30, 2}, // the first repeat
+        {36, 3}, // 0.1 s later the next
+        {64, 7}, // a second: one row and six repeats
+    };
+    int held = 0;
+    for (const auto& check : checks) {
+        frames(list, check.held - held, keypad_frame);
+        held = check.held;
+        EXPECT_GT(list.cursor_position(), (check.goal - 1) * 40.0) << check.held;
+        EXPECT_LE(list.cursor_position(), check.goal * 40.0) << check.held;
+    }
     ASSERT_TRUE(list.on_key_up(KeyCode::Down));
-    const std::int32_t reached = list.highlight();
-    const double at_release = list.cursor_position();
-    EXPECT_GT(at_release, reached * 40.0);
     frames(list, 128, keypad_frame);
-    EXPECT_EQ(list.highlight(), reached + 2);
-    EXPECT_EQ(list.cursor_position(), (reached + 2) * 40.0);
+    EXPECT_EQ(list.highlight(), 7) << "no row more after the key is let go";
+    EXPECT_EQ(list.cursor_position(), 7 * 40.0);
     // The view keeps the cursor row at the middle of the list's 200 pixels.
     EXPECT_EQ(list.get_scroll(), list.cursor_position() - 100.0);
+}
+
+TEST_F(ListTest, EnterDuringTheGlideActivatesTheRowTheCursorGoesTo) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    list.set_cursor(3);
+    list.on_key_down(KeyCode::Down);
+    frames(list, 1, keypad_frame);
+    list.on_key_up(KeyCode::Down);
+    ASSERT_LT(list.cursor_position(), 4 * 40.0);
+    list.on_key_down(KeyCode::Enter);
+    EXPECT_THAT(m_events.lines, ElementsAre("item activated Plain 4 0 0 0"));
+    EXPECT_EQ(list.cursor_position(), 4 * 40.0);
 }
 
 struct KeyCase {
@@ -505,6 +540,7 @@ TEST_P(ListKeyTest, TheCursorMovesRowByRow) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, ListKeyTest,
     ::testing::Values(KeyCase{"AShortPressMovesOneRow", 3, KeyCode::Down, 1, 4},
+                      KeyCase{"AThirdOfASecondIsStillOneRow", 3, KeyCode::Down, 21, 4},
                       KeyCase{"AShortPressUpMovesOneRowBack", 3, KeyCode::Up, 1, 2},
                       KeyCase{"TheFirstRowIsTheTop", 0, KeyCode::Up, 64, 0},
                       KeyCase{"TheLastRowIsTheBottom", 19, KeyCode::Down, 64, 19},

@@ -309,6 +309,37 @@ TEST_F(Card, ANewFirstNameShowsAtOnceIsSavedAndReSortsTheList) {
         << "the rows below her new place stay";
 }
 
+TEST_F(Card, APhysicalKeyboardEditsTheNamesEscapeCancelsAndCtrlVPastes) {
+    Script script;
+    script.wait(1.0);
+    open_contact(script, amelia_row);
+    tap_card(script, u"chkEdit");
+    tap_card(script, u"btnFirst");
+    for (int i = 0; i < 6; ++i) {
+        script.key("Backspace");
+    }
+    script.text("Ciara").key("Enter");
+    wait_for_notice(script);
+    script.shot(shot("typed"));
+    tap_card(script, u"btnLast");
+    script.text("son").key("Esc");
+    wait_for_notice(script);
+    script.shot(shot("cancelled"));
+    script.line("clipboard Zoë ");
+    tap_card(script, u"btnFirst");
+    script.key("Home").key("Ctrl+V").key("Enter");
+    wait_for_notice(script);
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto [typed, cancelled] = read_shots({"typed", "cancelled"});
+    ASSERT_TRUE(typed && cancelled);
+
+    EXPECT_EQ(pixels_changed(*typed, *cancelled, card_control(u"btnLast")), 0)
+        << "Escape left the last name as it was";
+    const std::string card = vcard_text(amelia_file);
+    EXPECT_THAT(card, HasSubstr("N:Hartley;Zoë Ciara;;;"));
+    EXPECT_THAT(card, HasSubstr("FN:Zoë Ciara Hartley"));
+}
+
 TEST_F(Card, ADeletedDetailLeavesTheFileAndItsRowGoesAfterTheNotice) {
     constexpr std::int32_t work_phone = 3;
     Script script;

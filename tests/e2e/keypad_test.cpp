@@ -136,6 +136,88 @@ TEST_F(Keypad, EnterActsOnTheFirstRowBeforeAnyOtherKey) {
                              "mailto:olumide@example.net\n");
 }
 
+TEST_F(Keypad, AShortPressMovesOneRowAndAHeldKeyRepeats) {
+    Shots shots = run_keys({{"", 0.0, "start"},
+                            {"Down 0.15", 0.5, "short"},
+                            {"Down 1.0", 0.5, "held"},
+                            {"Enter", 1.0, "card"}});
+    ASSERT_EQ(shots.size(), 4u);
+    const PixelSurface& start = *shots["start"];
+    const PixelSurface& short_press = *shots["short"];
+    const PixelSurface& held = *shots["held"];
+
+    EXPECT_GT(pixels_changed(start, short_press, contact_row(1)), 0) << "the cursor came to row 1";
+    EXPECT_TRUE(same_rows_from(start, short_press, 2)) << "and no further";
+    // Held for a second the cursor passes the middle of the list, which then scrolls with it.
+    EXPECT_FALSE(same_pixels(start, held, contact_row(0))) << "the list scrolled";
+    EXPECT_GT(pixels_changed(held, *shots["card"], bottom_bar()), 0) << "a card opened";
+}
+
+TEST_F(Keypad, TheNamesAndDetailsOfACardAreEditedAndASmsSentWithKeys) {
+    // Olumide Adeyemi, first by last name, has a mobile number and an e-mail address.
+    Script script;
+    script.wait(1.0).key("Enter").wait(1.0);
+    script.key("SOFT_LEFT").wait(1.0).shot(shot("edit"));
+    // Up from the first detail goes to the company, then to the last name.
+    script.key("Up").wait(0.5).shot(shot("company"));
+    script.key("Up").wait(0.5).shot(shot("last_name"));
+    script.key("Enter").wait(1.0).text("-Cole").key("Enter").wait(1.0);
+    // Down from the company comes back to the first detail, which Enter edits.
+    script.key("Down").wait(0.5).key("Down").wait(0.5);
+    script.key("Enter").wait(1.0).text("9").key("Enter").wait(1.0);
+    // In view mode Right picks the SMS picture of a number, Left the call again.
+    script.key("SOFT_LEFT").wait(1.0);
+    script.key("Right").wait(0.5).shot(shot("sms")).key("Enter").wait(0.5);
+    script.key("Left").wait(0.5).key("Enter").wait(0.5);
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto edit = read_shot("edit");
+    const auto company = read_shot("company");
+    const auto last_name = read_shot("last_name");
+    ASSERT_TRUE(edit && company && last_name);
+
+    const Rect company_field = default_skin().rect(u"ContactForm", {u"btnCompany"});
+    const Rect last_field = default_skin().rect(u"ContactForm", {u"btnLast"});
+    EXPECT_GT(pixels_changed(*edit, *company, company_field), 0) << "the company shows the focus";
+    EXPECT_TRUE(same_pixels(*edit, *company, last_field));
+    EXPECT_GT(pixels_changed(*company, *last_name, last_field), 0) << "then the last name";
+    EXPECT_TRUE(same_pixels(*edit, *last_name, company_field));
+
+    const std::string card =
+        file_text(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf");
+    EXPECT_THAT(card, HasSubstr("N:Adeyemi-Cole;Olumide;;;"));
+    EXPECT_THAT(card, HasSubstr("TEL;CELL:+1 713 555 01129"));
+    EXPECT_EQ(opened_text(), "sms:+1%20713%20555%2001129\n"
+                                        "tel:+1%20713%20555%2001129\n");
+}
+
+TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {
+    // The eighth contact by last name, Mei Lin Chen, has more details than the card shows.
+    Script script;
+    script.wait(1.0);
+    for (int i = 0; i < 7; ++i) {
+        script.key("Down").wait(0.3);
+    }
+    script.key("Enter").wait(1.0).shot(shot("fresh"));
+    for (int i = 0; i < 7; ++i) {
+        script.key("Down").wait(0.3);
+    }
+    script.shot(shot("scrolled")).key("SOFT_RIGHT").wait(1.0);
+    script.key("Enter").wait(1.0).shot(shot("again"));
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto fresh = read_shot("fresh");
+    const auto scrolled = read_shot("scrolled");
+    const auto again = read_shot("again");
+    ASSERT_TRUE(fresh && scrolled && again);
+
+    const Rect fields = default_skin().rect(u"ContactForm", {u"listFields"});
+    const std::int32_t row =
+        default_skin().skin().get_scaled_int(u"ContactForm", u"listFields", u"ItemHeight", 0);
+    const Rect first_row{fields.left, fields.top, fields.right, fields.top + row};
+    EXPECT_FALSE(same_pixels(*fresh, *scrolled, first_row)) << "the details scrolled";
+    EXPECT_TRUE(same_pixels(*fresh, *again, fields))
+        << "the card opens again at its top, the cursor on the first row";
+}
+
 TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {
     Shots shots = run_keys({{"", 0.0, "contacts"},
                             {"3", 1.0, "recent"},

@@ -76,7 +76,7 @@ TEST_P(VirtualKeyTranslation, GivesTheKeyCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VirtualKeyTranslation,
-    ::testing::Values(VirtualKey{8, 11}, VirtualKey{27, 11}, VirtualKey{9, 18}, VirtualKey{13, 9},
+    ::testing::Values(VirtualKey{8, 11}, VirtualKey{27, 8}, VirtualKey{9, 18}, VirtualKey{13, 9},
                       VirtualKey{16, 1}, VirtualKey{17, 2}, VirtualKey{18, 3}, VirtualKey{32, 10},
                       VirtualKey{33, 17}, VirtualKey{34, 16}, VirtualKey{35, 15},
                       VirtualKey{36, 14}, VirtualKey{37, 4}, VirtualKey{38, 6}, VirtualKey{39, 5},
@@ -89,11 +89,27 @@ INSTANTIATE_TEST_SUITE_P(
                       VirtualKey{91, 0}, VirtualKey{97, 0}, VirtualKey{0x10041, 0}),
     [](const auto& info) { return "VirtualKey" + std::to_string(info.param.virtual_key); });
 
-TEST(VirtualKeyTranslation, NoKeyGivesEscOrSlide) {
+TEST(VirtualKeyTranslation, OnlyEscapeGivesEscAndNoKeyGivesSlide) {
     for (std::uintptr_t virtual_key = 0; virtual_key < 256; ++virtual_key) {
-        EXPECT_NE(key_code_from_virtual_key(virtual_key), KeyCode::Esc) << virtual_key;
+        EXPECT_EQ(key_code_from_virtual_key(virtual_key) == KeyCode::Esc, virtual_key == 27)
+            << virtual_key;
         EXPECT_NE(key_code_from_virtual_key(virtual_key), KeyCode::Slide) << virtual_key;
     }
+}
+
+TEST(HeldModifiers, FollowTheirKeysUntilTheWindowLetsThemGo) {
+    release_modifiers();
+    note_key(KeyCode::Ctrl, true);
+    note_key(KeyCode::V, true);
+    note_key(KeyCode::Shift, true);
+    EXPECT_TRUE(held_modifiers().ctrl);
+    EXPECT_TRUE(held_modifiers().shift);
+    EXPECT_FALSE(held_modifiers().alt);
+    note_key(KeyCode::Shift, false);
+    EXPECT_FALSE(held_modifiers().shift);
+    EXPECT_TRUE(held_modifiers().ctrl);
+    release_modifiers();
+    EXPECT_FALSE(held_modifiers().ctrl);
 }
 
 class TextLog final : public Log {

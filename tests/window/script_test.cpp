@@ -61,11 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "cases.script:1: move needs two coordinates from 0 to 65535"},
         BadLine{"names_are_case_sensitive", "key enter",
                 "cases.script:1: no key is named \"enter\""},
-        BadLine{"no_key_gives_esc", "key Esc",
-                "cases.script:1: no key of the keyboard gives \"Esc\""},
+        BadLine{"no_key_gives_slide", "key SLIDE",
+                "cases.script:1: no key of the keyboard gives \"SLIDE\""},
+        BadLine{"a_letter_is_no_modifier", "key A+B", "cases.script:1: \"A\" is no modifier key"},
+        BadLine{"modifier_without_key", "key Ctrl+", "cases.script:1: no key is named \"\""},
         BadLine{"no_key_gives_none", "key None",
                 "cases.script:1: no key of the keyboard gives \"None\""},
-        BadLine{"two_keys", "key Up Down", "cases.script:1: key needs one key name"},
+        BadLine{"two_keys", "key Up Down",
+                "cases.script:1: key needs one key name and may have the seconds to hold it"},
+        BadLine{"key_held_for_ever", "key Up 90000",
+                "cases.script:1: key needs one key name and may have the seconds to hold it"},
         BadLine{"negative_wait", "wait -1",
                 "cases.script:1: wait needs a number of seconds from 0 to 86400"},
         BadLine{"wait_in_words", "wait soon",
@@ -91,8 +96,10 @@ TEST(Script, StepsAreReadAsWritten) {
     const ParsedScript script = parse_script("  down 1 2   # press\n"
                                              "tap 3 4\n"
                                              "key Backspace\n"
-                                             "key SOFT_LEFT\n"
+                                             "key SOFT_LEFT 1.5\n"
+                                             "key Ctrl+Shift+Tab\n"
                                              "text  two  spaces # kept\n"
+                                             "clipboard  Zoë # kept\n"
                                              "wait 0.25\n"
                                              "shot  out/frame one.png  \n"
                                              "frames counts/after wait\n"
@@ -107,9 +114,17 @@ TEST(Script, StepsAreReadAsWritten) {
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
                             ScriptStep{.kind = StepKind::key_up, .virtual_key = 8},
                             ScriptStep{.kind = StepKind::key_down, .virtual_key = 112},
-                            ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
+                            ScriptStep{.kind = StepKind::wait, .milliseconds = 1500},
                             ScriptStep{.kind = StepKind::key_up, .virtual_key = 112},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 17},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 16},
+                            ScriptStep{.kind = StepKind::key_down, .virtual_key = 9},
+                            ScriptStep{.kind = StepKind::wait, .milliseconds = 100},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 9},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 16},
+                            ScriptStep{.kind = StepKind::key_up, .virtual_key = 17},
                             ScriptStep{.kind = StepKind::text, .text = u" two  spaces # kept"},
+                            ScriptStep{.kind = StepKind::clipboard, .text = u" Zoë # kept"},
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 250},
                             ScriptStep{.kind = StepKind::shot, .text = u"out/frame one.png"},
                             ScriptStep{.kind = StepKind::frames, .text = u"counts/after wait"},

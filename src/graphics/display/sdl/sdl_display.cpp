@@ -1,6 +1,7 @@
 #include "graphics/display/sdl/sdl_display.h"
 
 #include "graphics/display/frame_fit.h"
+#include "graphics/display/sdl/sdl_clipboard.h"
 #include "graphics/display/sdl/sdl_events.h"
 #include "graphics/render_surface.h"
 #include "platform/device_profile.h"
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<SdlWindowParts> m_parts;
     std::unique_ptr<PixelSurface> m_back_buffer;
     SdlEventPump m_events;
+    SdlClipboard m_clipboard;
 };
 
 // The reason goes to standard error as well: without a window the program ends at once.

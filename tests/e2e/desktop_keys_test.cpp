@@ -1,0 +1,72 @@
+// The touch layout worked from a desktop's keyboard alone: the arrows light rows, Enter acts,
+// Escape goes back, Tab moves the focus ring, whose pictures are compared with
+//   tests/reference/focus_ring_*.png
+// (written anew with PELICARDIA_UPDATE_REFERENCES=1 after an intended change).
+
+#include "main_screen_run.h"
+
+#include "support/reference_picture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pelicardia::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class DesktopKeys : public MainScreenRun {
+protected:
+    static void press(Script& script, const std::string& key, double seconds = 0.3) {
+        script.key(key).wait(seconds);
+    }
+};
+
+TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
+    Script script;
+    script.wait(1.0).shot(shot("start"));
+    // Hannah Becker, third by last name: her mobile number is her first detail.
+    for (int i = 0; i < 3; ++i) {
+        press(script, "Down");
+    }
+    script.shot(shot("lit"));
+    press(script, "Enter", 1.0);
+    press(script, "Down");
+    press(script, "Enter");
+    press(script, "Tab");
+    script.shot(shot("card_ring"));
+    press(script, "Esc", 1.0);
+    script.shot(shot("back"));
+    press(script, "Shift+Tab");
+    script.shot(shot("menu_ring"));
+    // The menu from the top: NewContact, Sort; Sort's first mode is then Firstname.
+    press(script, "Enter", 1.0);
+    press(script, "Down");
+    press(script, "Down");
+    press(script, "Enter", 1.0);
+    press(script, "Up");
+    press(script, "Enter", 1.0);
+    script.shot(shot("sorted"));
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto start = read_shot("start");
+    const auto lit = read_shot("lit");
+    const auto card_ring = read_shot("card_ring");
+    const auto back = read_shot("back");
+    const auto menu_ring = read_shot("menu_ring");
+    const auto sorted = read_shot("sorted");
+    ASSERT_TRUE(start && lit && card_ring && back && menu_ring && sorted);
+
+    EXPECT_TRUE(same_pixels(*start, *lit, contact_row(1)));
+    EXPECT_GT(pixels_changed(*start, *lit, contact_row(2)), 0) << "the third row is lit";
+    EXPECT_EQ(opened_text(), "tel:+49%2030%2012345115\n");
+    EXPECT_TRUE(same_pixels(*lit, *back, contact_list())) << "Escape closed the card";
+    expect_reference(*card_ring, "focus_ring_card");
+    expect_reference(*menu_ring, "focus_ring_menu_button");
+    EXPECT_GT(pixels_changed(*back, *sorted, contact_row(0)), 0) << "the list is sorted anew";
+    EXPECT_THAT(settings_text(), HasSubstr("\"Sorting\"=dword:00000000"));
+}
+
+} // namespace
+} // namespace pelicardia::testing
