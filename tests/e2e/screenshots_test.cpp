@@ -148,6 +148,14 @@ protected:
         }
     }
 
+    // The language the next run starts in, as a choice in the menu would have saved it.
+    void choose_language(const std::string& title) const {
+        write_bytes(settings_file(), "Windows Registry Editor Version 5.00\n\n"
+                                     "[HKEY_CURRENT_USER\\Software\\ZARN\\Pelicardia]\n"
+                                     "\"Language\"=\"" +
+                                         title + "\"\n");
+    }
+
     void tick_favorite(Script& script) const {
         script.tap(card_button(u"chkFavorite")).wait(0.5).tap(card_button(u"btnBack"));
     }
@@ -172,6 +180,19 @@ TEST_P(Screenshots, FavoritesWithTwoTicked) {
 
 TEST_P(Screenshots, RecentCalls) {
     expect_screen("recent",
+                  [this](Script& script) { script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0); });
+}
+
+// The program's language writes the calls' dates and the numbers' labels.
+TEST_P(Screenshots, RecentCallsInGerman) {
+    choose_language("german");
+    expect_screen("recent_german",
+                  [this](Script& script) { script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0); });
+}
+
+TEST_P(Screenshots, RecentCallsInRussian) {
+    choose_language("russian");
+    expect_screen("recent_russian",
                   [this](Script& script) { script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0); });
 }
 
