@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -44,8 +45,9 @@ std::u16string padded(unsigned value, std::size_t width) {
     return digits;
 }
 
-icu::Locale user_time_locale() {
-    const std::string name = platform::time_locale_name();
+// The named locale, else the user's own.
+icu::Locale time_locale(std::string_view chosen) {
+    const std::string name = chosen.empty() ? platform::time_locale_name() : std::string(chosen);
     const std::string_view language = std::string_view(name).substr(0, name.find_first_of(".@"));
     if (language.empty() || language == "C" || language == "POSIX") {
         return icu::Locale("en_US_POSIX");
@@ -61,22 +63,6 @@ std::u16string format_local(icu::DateFormat& format, const DateTime& date_time) 
     icu::UnicodeString text;
     format.format(milliseconds, text);
     return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
-}
-
-// The locale writes the month first when its short date of 22 November 2000 has "11" before
-// "22", or "11" without "22".
-bool writes_month_first(const icu::Locale& locale) {
-    const std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
-    if (!format) {
-        return false;
-    }
-    DateTime probe;
-    probe.set_date(2000, 11, 22);
-    const std::u16string text = format_local(*format, probe);
-    const std::size_t month = text.find(u"11");
-    const std::size_t day = text.find(u"22");
-    return month != std::u16string::npos && (day == std::u16string::npos || month < day);
 }
 
 } // namespace
@@ -169,17 +155,24 @@ bool earlier(const DateTime& a, const DateTime& b) {
     return a.file_time() < b.file_time();
 }
 
-std::u16string day_month_text(const DateTime& date) {
-    const icu::Locale locale = user_time_locale();
-    const char16_t* pattern = writes_month_first(locale) ? u"MMMM dd" : u"dd MMMM";
+// The locale's own way of writing a two-digit day with the full month's name: "05. März",
+// "05 марта", "March 05".
+std::u16string day_month_text(const DateTime& date, std::string_view locale) {
+    const icu::Locale chosen = time_locale(locale);
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString(pattern), locale, status);
+    const std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+        icu::DateTimePatternGenerator::createInstance(chosen, status));
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    const icu::UnicodeString pattern = patterns->getBestPattern(u"ddMMMM", status);
+    icu::SimpleDateFormat format(pattern, chosen, status);
     return U_SUCCESS(status) ? format_local(format, date) : std::u16string();
 }
 
-std::u16string time_text(const DateTime& time) {
+std::u16string time_text(const DateTime& time, std::string_view locale) {
     const std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, user_time_locale()));
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, time_locale(locale)));
     return format ? format_local(*format, time) : std::u16string();
 }
 
@@ -205,14 +198,14 @@ std::u16string log_text(const DateTime& date_time) {
     return text;
 }
 
-std::u16string call_time_text(const DateTime& start) {
-    return call_time_text(start, DateTime::now());
+std::u16string call_time_text(const DateTime& start, std::string_view locale) {
+    return call_time_text(start, DateTime::now(), locale);
 }
 
-std::u16string call_time_text(const DateTime& start, const DateTime& now) {
+std::u16string call_time_text(const DateTime& start, const DateTime& now, std::string_view locale) {
     DateTime midnight = now;
     midnight.set_time(0, 0, 0.0);
-    return earlier(start, midnight) ? day_month_text(start) : time_text(start);
+    return earlier(start, midnight) ? day_month_text(start, locale) : time_text(start, locale);
 }
 
 } // namespace pelicardia

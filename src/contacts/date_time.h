@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pelicardia {
 
@@ -46,14 +47,16 @@ private:
 
 bool earlier(const DateTime& a, const DateTime& b);
 
-// Texts in the user's locale for dates (LC_ALL, then LC_TIME, then LANG).
-std::u16string day_month_text(const DateTime& date); // day and full month name
-std::u16string time_text(const DateTime& time);      // hours and minutes
-std::u16string duration_text(std::int32_t seconds);  // [h:]mm:ss
+// Texts of dates and times in a locale named as the C library names them ("de_DE.UTF-8", "ru");
+// without a name, in the user's own (LC_ALL, then LC_TIME, then LANG).
+std::u16string day_month_text(const DateTime& date, std::string_view locale = {}); // day, month
+std::u16string time_text(const DateTime& time, std::string_view locale = {});      // hours, minutes
+std::u16string duration_text(std::int32_t seconds);                                // [h:]mm:ss
 // "2007 10 12 14 05 09.250": the milliseconds only when not 0.
 std::u16string log_text(const DateTime& date_time);
 // The time of day for a start from today on, else the day and month.
-std::u16string call_time_text(const DateTime& start);
-std::u16string call_time_text(const DateTime& start, const DateTime& now);
+std::u16string call_time_text(const DateTime& start, std::string_view locale = {});
+std::u16string call_time_text(const DateTime& start, const DateTime& now,
+                              std::string_view locale = {});
 
 } // namespace pelicardia

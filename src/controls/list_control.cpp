@@ -142,7 +142,7 @@ void ListControl::paint(RenderSurface& into, Point at) {
 
 void ListControl::on_pointer_move(const PointerEvent& event) {
     if (m_bar_active) {
-        render_prompt(event.y - position().y);
+        follow_bar(event.y - position().y);
         return;
     }
     if (m_press_time > 0.0 && m_moved_x + m_moved_y > tap_slop) {
@@ -166,8 +166,8 @@ void ListControl::on_pointer_move(const PointerEvent& event) {
 void ListControl::on_pointer_down(const PointerEvent& event) {
     if (on_letter_bar(event.x)) {
         m_bar_active = true;
-        render_prompt(event.y - position().y);
         m_velocity = 0.0;
+        follow_bar(event.y - position().y);
         return;
     }
     // A row that keys lit up goes dark, so that the press lights its own.
@@ -188,11 +188,7 @@ void ListControl::on_pointer_down(const PointerEvent& event) {
 void ListControl::on_pointer_up(const PointerEvent& event) {
     m_press_time = 0.0;
     if (m_bar_active) {
-        const std::int32_t cell = cell_at(event.y - position().y);
-        if (cell >= 0) {
-            const std::int32_t index = find_cell(cell_text(cell));
-            m_scroll = std::min(index * m_item_height, max_scroll());
-        }
+        follow_bar(event.y - position().y);
         m_bar_active = false;
         return;
     }
@@ -406,20 +402,57 @@ void ListControl::move_cache_window(std::int32_t first) {
     }
 }
 
+std::int32_t ListControl::shown_cells() const {
+    if (m_alpha_cell_height == 0) {
+        return 0;
+    }
+    return std::clamp((size().y - m_alpha_cell_vborder) / m_alpha_cell_height, 0, cell_count());
+}
+
+// With fewer cells than letters, the cells show the first and the last letter and others
+// evenly spread between them, each letter at most once; a cell stands for its letter.
+std::int32_t ListControl::letter_of_cell(std::int32_t cell) const {
+    const std::int32_t cells = shown_cells();
+    if (cells <= 1) {
+        return 0;
+    }
+    const std::int64_t last = cell_count() - 1;
+    return static_cast<std::int32_t>((2 * cell * last + cells - 1) / (2 * (cells - 1)));
+}
+
+std::u16string ListControl::shown_letter(std::int32_t cell) const {
+    return cell_text(letter_of_cell(cell));
+}
+
+// Cell k covers the rows from ceil(k * height / cells) on, both when drawn and when hit.
+std::int32_t ListControl::cell_top(std::int32_t cell) const {
+    const std::int64_t cells = std::max(1, shown_cells());
+    const std::int64_t height = size().y - m_alpha_cell_vborder;
+    return m_alpha_cell_vborder + static_cast<std::int32_t>((cell * height + cells - 1) / cells);
+}
+
 std::int32_t ListControl::cell_at(std::int32_t y) const {
-    const std::int32_t cells = cell_count();
-    const std::int32_t height = size().y - m_alpha_cell_vborder;
+    const std::int32_t cells = shown_cells();
+    const std::int64_t height = size().y - m_alpha_cell_vborder;
     if (cells <= 0 || height <= 0) {
         return -1;
     }
-    const double cell_height = static_cast<double>(height) / cells;
-    const double cell = std::floor((y - m_alpha_cell_vborder) / cell_height);
-    return truncated(std::clamp(cell, 0.0, static_cast<double>(cells - 1)));
+    const std::int64_t row = std::max<std::int64_t>(0, y - m_alpha_cell_vborder);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(row * cells / height, cells - 1));
 }
 
 std::u16string ListControl::cell_text_at(std::int32_t y) const {
     const std::int32_t cell = cell_at(y);
-    return cell >= 0 ? cell_text(cell) : std::u16string();
+    return cell >= 0 ? shown_letter(cell) : std::u16string();
+}
+
+// The list follows the finger along the bar: the first item of the letter under it comes to
+// the top, and the prompt shows the letter.
+void ListControl::follow_bar(std::int32_t y) {
+    render_prompt(y);
+    if (cell_at(y) >= 0) {
+        m_scroll = std::min(find_cell(cell_text_at(y)) * m_item_height, max_scroll());
+    }
 }
 
 void ListControl::render_cursor() {
@@ -428,27 +461,24 @@ void ListControl::render_cursor() {
     m_cursor_picture.draw(m_cursor_surface, {0, 0}, row_size);
 }
 
-// With room for fewer cells than there are letters, the bar shows an evenly spread subset;
-// the pointer still reaches every letter, since cell_at divides by the full count.
 void ListControl::render_bar() {
     const std::int32_t height = size().y - m_alpha_cell_vborder;
     const std::int32_t width = m_alpha_cell.picture.natural_size().x;
-    const std::int32_t cells = std::min(cell_count(), height / m_alpha_cell_height);
+    const std::int32_t cells = shown_cells();
     if (cells <= 0) {
         // No letters: no stale ones either.
         m_bar_surface.recreate({0, 0});
         return;
     }
-    const std::int32_t cell_height = height / cells;
     m_bar_surface.recreate({width, height});
     // Pixel 0 is neither the key nor opaque: the bar darkens what lies under it.
     fill_rect(m_bar_surface, {0, 0}, {width, height}, Color{0, 0, 0, 255});
     m_alpha_cell.picture.draw(m_bar_surface, {0, 0}, {width, height});
     for (std::int32_t k = 0; k < cells; ++k) {
-        const std::int32_t top = k * cell_height;
-        m_alpha_cell.font->draw_text(m_bar_surface, m_alpha_cell.color,
-                                     cell_text_at(top + cell_height / 2 + m_alpha_cell_vborder),
-                                     {0, top}, {width, cell_height}, HAlignment::CENTER,
+        // The bar's surface starts below the cap.
+        const std::int32_t top = cell_top(k) - m_alpha_cell_vborder;
+        m_alpha_cell.font->draw_text(m_bar_surface, m_alpha_cell.color, shown_letter(k), {0, top},
+                                     {width, cell_top(k + 1) - cell_top(k)}, HAlignment::CENTER,
                                      VAlignment::VCENTER);
     }
 }

@@ -55,7 +55,8 @@ public:
     virtual void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                              bool selected, bool highlighted) = 0;
     virtual std::int32_t item_count() const = 0;
-    // As many cells as fit under the bar's cap; 0 without a letter bar.
+    // The letters of the bar, of which it shows as many as fit; by default as many cells as
+    // fit under the bar's cap; 0 without a letter bar.
     virtual std::int32_t cell_count() const;
 
     // -1 for none. Raises on_selection_changed when the selection changes.
@@ -77,6 +78,12 @@ public:
     std::int32_t highlight() const { return m_highlight; }
     double velocity() const { return m_velocity; }
     double cursor_position() const { return m_cursor_pos; }
+    // The cells the letter bar draws: one per letter while they fit, else as many as fit.
+    std::int32_t shown_cells() const;
+    // The letter a drawn cell shows and stands for.
+    std::u16string shown_letter(std::int32_t cell) const;
+    // The rows of a drawn cell, from the top of the list.
+    std::int32_t cell_top(std::int32_t cell) const;
     // Rows of derived lists end where the letter bar begins.
     std::int32_t bar_width() const { return m_bar_surface.size().x; }
     bool keypad() const { return m_keypad; }
@@ -95,9 +102,11 @@ private:
     void read_properties();
     void update_row_cache();
     void move_cache_window(std::int32_t first);
-    // The cell under y (relative to the list top), or -1 when the bar has no cells.
+    std::int32_t letter_of_cell(std::int32_t cell) const;
+    // The drawn cell under y (relative to the list top), or -1 when the bar has no cells.
     std::int32_t cell_at(std::int32_t y) const;
     std::u16string cell_text_at(std::int32_t y) const;
+    void follow_bar(std::int32_t y);
     void render_cursor();
     void render_bar();
     void render_prompt(std::int32_t y);

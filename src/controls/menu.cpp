@@ -47,8 +47,8 @@ void MenuList::render_item(std::int32_t index, RenderSurface& surface, Point at,
     look.picture.draw(surface, at, size);
     const Point box_at = at + m_border_min;
     const Point box = size - m_border_min - m_border_max;
-    look.font->draw_text(surface, look.color, m_texts[static_cast<std::size_t>(index)], box_at, box,
-                         m_h_align, VAlignment::VCENTER);
+    look.font->draw_text_end_ellipsis(surface, look.color, m_texts[static_cast<std::size_t>(index)],
+                                      box_at, box, m_h_align, VAlignment::VCENTER);
 }
 
 std::int32_t MenuList::item_count() const {

@@ -1,10 +1,12 @@
 #include "graphics/font_face.h"
 
-#include "graphics/text.h"
 #include "platform/text.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <hb-ft.h>
+#include <hb.h>
+#include <unicode/uscript.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
@@ -75,10 +77,8 @@ FT_Fixed to_fixed(double value) {
     return static_cast<FT_Fixed>(value * 0x10000);
 }
 
-// Fontconfig's choice for the family, as the window system's font mapper chose a face for a
-// name it did not have. For a style the chosen face lacks, fontconfig says how to make it: a
-// widened outline for bold, a shear for italic.
-bool match_face(FcConfig* config, const FaceRequest& request, FaceFile& file) {
+// The pattern of a request; a character, where one is given, must be in the face.
+FcPattern* request_pattern(const FaceRequest& request, char32_t character) {
     FcPattern* pattern = FcPatternCreate();
     const std::string family = platform::utf16_to_utf8(request.family);
     if (!family.empty()) {
@@ -87,6 +87,21 @@ bool match_face(FcConfig* config, const FaceRequest& request, FaceFile& file) {
     FcPatternAddInteger(pattern, FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (character != 0) {
+        // Colour bitmap faces have no outlines to render.
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        FcCharSet* characters = FcCharSetCreate();
+        FcCharSetAddChar(characters, character);
+        FcPatternAddCharSet(pattern, FC_CHARSET, characters);
+        FcCharSetDestroy(characters);
+    }
+    return pattern;
+}
+
+// Fontconfig's choice for the family, as the window system's font mapper chose a face for a
+// name it did not have. For a style the chosen face lacks, fontconfig says how to make it: a
+// widened outline for bold, a shear for italic.
+bool match_face(FcConfig* config, FcPattern* pattern, FaceFile& file) {
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -119,29 +134,52 @@ bool set_height(FT_Face face, std::int32_t height) {
     return size.height > 0 && FT_Request_Size(face, &size) == 0;
 }
 
+// Rendering uses these flags too, so that shaping's advances are the rendered glyphs' own.
+constexpr FT_Int32 load_flags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
+
+// Kerning stays off: lines keep the widths and places their characters always had, while
+// the script's own features (joining, ligatures, marks) are applied.
+constexpr hb_feature_t no_kerning{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START,
+                                  HB_FEATURE_GLOBAL_END};
+
+FT_Face open_file(FontLibrary& library, const FaceFile& file, std::int32_t height) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library.library(), file.path.c_str(), file.index, &face) != 0) {
+        return nullptr;
+    }
+    if (!set_height(face, height)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    return face;
+}
+
 } // namespace
 
 std::unique_ptr<FontFace> FontFace::open(const FaceRequest& request) {
     std::shared_ptr<FontLibrary> library = FontLibrary::instance();
     const std::lock_guard guard(library->lock());
     FaceFile file;
-    FT_Face face = nullptr;
-    if (!library->ready() || !match_face(library->config(), request, file) ||
-        FT_New_Face(library->library(), file.path.c_str(), file.index, &face) != 0) {
+    if (!library->ready() || !match_face(library->config(), request_pattern(request, 0), file)) {
         return nullptr;
     }
-    if (!set_height(face, request.height)) {
-        FT_Done_Face(face);
+    FT_Face face = open_file(*library, file, request.height);
+    if (face == nullptr) {
         return nullptr;
     }
     return std::unique_ptr<FontFace>(
-        new FontFace(std::move(library), face, file.embolden, file.shear));
+        new FontFace(std::move(library), face, file.embolden, file.shear, request));
 }
 
 FontFace::FontFace(std::shared_ptr<FontLibrary> library, FT_Face face, bool embolden,
-                   std::int64_t shear)
-    : m_library(std::move(library)), m_face(face), m_embolden(embolden), m_shear(shear) {
+                   std::int64_t shear, const FaceRequest& request)
+    : m_library(std::move(library)), m_face(face), m_shaper(hb_ft_font_create_referenced(face)),
+      m_embolden(embolden), m_shear(shear), m_family(request.family), m_height(request.height),
+      m_bold(request.bold), m_italic(request.italic) {
+    hb_ft_font_set_load_flags(m_shaper, load_flags);
     const FT_Size_Metrics& metrics = face->size->metrics;
+    m_embolden_extra =
+        embolden ? FT_MulFix(face->units_per_EM, metrics.y_scale) / embolden_divisor : 0;
     m_ascent = ceil_pixels(metrics.ascender);
     m_descent = ceil_pixels(-metrics.descender);
     m_underline_offset = round_pixels(-FT_MulFix(face->underline_position, metrics.y_scale));
@@ -151,57 +189,85 @@ FontFace::FontFace(std::shared_ptr<FontLibrary> library, FT_Face face, bool embo
 }
 
 FontFace::~FontFace() {
+    m_fallbacks.clear();
     const std::lock_guard guard(m_library->lock());
+    hb_font_destroy(m_shaper);
     FT_Done_Face(m_face);
 }
 
-std::vector<const Glyph*> FontFace::glyphs(std::u16string_view line) const {
-    std::vector<const Glyph*> found;
-    found.reserve(line.size());
+bool FontFace::has_character(char32_t code_point) const {
     const std::lock_guard guard(m_library->lock());
-    for (std::size_t index = 0; index < line.size();) {
-        found.push_back(&cached_glyph(next_code_point(line, index)));
-    }
-    return found;
+    return FT_Get_Char_Index(m_face, code_point) != 0;
 }
 
-std::int32_t FontFace::width(std::u16string_view line) const {
-    std::int32_t width = 0;
-    const std::lock_guard guard(m_library->lock());
-    for (std::size_t index = 0; index < line.size();) {
-        width += cached_glyph(next_code_point(line, index)).advance;
+const FontFace* FontFace::fallback(char32_t code_point) const {
+    UErrorCode error = U_ZERO_ERROR;
+    const std::int32_t script = uscript_getScript(static_cast<UChar32>(code_point), &error);
+    const std::lock_guard fallback_guard(m_fallback_lock);
+    auto found = m_fallbacks.find(script);
+    if (found == m_fallbacks.end()) {
+        std::unique_ptr<FontFace> chosen;
+        const FaceRequest request{m_family, m_height, m_bold, m_italic};
+        const std::lock_guard guard(m_library->lock());
+        FaceFile file;
+        if (m_library->ready() &&
+            match_face(m_library->config(), request_pattern(request, code_point), file)) {
+            if (FT_Face face = open_file(*m_library, file, m_height); face != nullptr) {
+                chosen.reset(new FontFace(m_library, face, file.embolden, file.shear, request));
+            }
+        }
+        found = m_fallbacks.emplace(script, std::move(chosen)).first;
     }
-    return width;
+    const FontFace* face = found->second.get();
+    return face != nullptr && face->has_character(code_point) ? face : nullptr;
 }
 
-const Glyph& FontFace::cached_glyph(char32_t code_point) const {
-    auto found = m_glyphs.find(code_point);
+void FontFace::shape(std::u16string_view line, std::size_t start, std::size_t length,
+                     bool right_to_left, std::int32_t& pen,
+                     std::vector<PlacedGlyph>& glyphs) const {
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(line.data()),
+                        static_cast<int>(line.size()), static_cast<unsigned>(start),
+                        static_cast<int>(length));
+    hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer);
+    const std::lock_guard guard(m_library->lock());
+    hb_shape(m_shaper, buffer, &no_kerning, 1);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        const hb_glyph_position_t& position = positions[i];
+        glyphs.push_back({&cached_glyph(infos[i].codepoint), pen + round_pixels(position.x_offset),
+                          round_pixels(position.y_offset), infos[i].codepoint, infos[i].cluster});
+        const FT_Pos extra = position.x_advance != 0 ? m_embolden_extra : 0;
+        pen += round_pixels(position.x_advance + extra);
+    }
+    hb_buffer_destroy(buffer);
+}
+
+const Glyph& FontFace::cached_glyph(std::uint32_t glyph_id) const {
+    auto found = m_glyphs.find(glyph_id);
     if (found == m_glyphs.end()) {
-        found = m_glyphs.emplace(code_point, render(code_point)).first;
+        found = m_glyphs.emplace(glyph_id, render(glyph_id)).first;
     }
     return found->second;
 }
 
 // A glyph that cannot be loaded or rendered has no pixels.
-Glyph FontFace::render(char32_t code_point) const {
+Glyph FontFace::render(std::uint32_t glyph_id) const {
     Glyph glyph;
-    const FT_UInt index = FT_Get_Char_Index(m_face, code_point);
-    if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0) {
+    if (FT_Load_Glyph(m_face, glyph_id, load_flags) != 0) {
         return glyph;
     }
     FT_GlyphSlot slot = m_face->glyph;
-    FT_Pos advance = slot->advance.x;
     if (m_embolden) {
-        const FT_Pos strength =
-            FT_MulFix(m_face->units_per_EM, m_face->size->metrics.y_scale) / embolden_divisor;
-        FT_Outline_Embolden(&slot->outline, strength);
-        advance += strength;
+        FT_Outline_Embolden(&slot->outline, m_embolden_extra);
     }
     if (m_shear != 0) {
         FT_Matrix shear{0x10000, static_cast<FT_Fixed>(m_shear), 0, 0x10000};
         FT_Outline_Transform(&slot->outline, &shear);
     }
-    glyph.advance = round_pixels(advance);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
         return glyph;
     }

@@ -3,6 +3,7 @@
 #include "graphics/font_face.h"
 #include "graphics/render_surface.h"
 #include "graphics/text.h"
+#include "graphics/text_layout.h"
 #include "platform/device_profile.h"
 #include "runtime/log.h"
 
@@ -113,25 +114,25 @@ struct Line {
     bool underline = false;
 };
 
-// One line into the box [0, box) of the surface; line breaks are drawn as characters.
+// One line into the box [0, box) of the surface; line breaks are drawn as characters. A
+// right-to-left line that should start at the left starts at the right, where it begins.
 void draw_line(PixelSurface& surface, Point box, const FontFace& face, const Line& line) {
-    const std::vector<const Glyph*> glyphs = face.glyphs(line.text);
-    std::int32_t width = 0;
-    for (const Glyph* glyph : glyphs) {
-        width += glyph->advance;
-    }
-    const std::int32_t left = aligned_start(box.x, width, static_cast<std::int32_t>(line.h_align));
+    const ShapedLine shaped = shape_line(face, line.text);
+    const HAlignment h_align =
+        shaped.right_to_left && line.h_align == HAlignment::LEFT ? HAlignment::RIGHT : line.h_align;
+    const std::int32_t left =
+        aligned_start(box.x, shaped.width, static_cast<std::int32_t>(h_align));
     const std::int32_t baseline =
         aligned_start(box.y, face.height(), static_cast<std::int32_t>(line.v_align)) +
         face.ascent();
-    std::int32_t pen = left;
-    for (const Glyph* glyph : glyphs) {
-        draw_glyph(surface, box, {pen + glyph->left, baseline - glyph->top}, *glyph, line.color);
-        pen += glyph->advance;
+    for (const PlacedGlyph& placed : shaped.glyphs) {
+        const Glyph& glyph = *placed.glyph;
+        draw_glyph(surface, box, {left + placed.x + glyph.left, baseline - placed.y - glyph.top},
+                   glyph, line.color);
     }
-    if (line.underline && width > 0) {
+    if (line.underline && shaped.width > 0) {
         fill_in_box(surface, box, {left, baseline + face.underline_offset()},
-                    {width, face.underline_thickness()}, line.color);
+                    {shaped.width, face.underline_thickness()}, line.color);
     }
 }
 
@@ -190,7 +191,7 @@ Point FontRep::measure_text(std::u16string_view text) const {
     Point size{0, 0};
     std::size_t index = 0;
     do {
-        size.x = std::max(size.x, measured->width(next_line(text, index)));
+        size.x = std::max(size.x, shape_line(*measured, next_line(text, index)).width);
         size.y += measured->height();
     } while (index < text.size());
     return size;

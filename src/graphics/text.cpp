@@ -3,7 +3,10 @@
 #include "graphics/font.h"
 #include "graphics/render_surface.h"
 
+#include <unicode/ubrk.h>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace pelicardia {
@@ -28,13 +31,25 @@ Rect visible_part(const PixelSurface& surface, Point at, Point size) {
             clamp(std::int64_t{at.y} + size.y, surface.height())};
 }
 
-// Where each character starts, and the end of the text: searches count characters, so that a
-// surrogate pair is never cut in two.
-std::vector<std::size_t> character_starts(std::u16string_view text) {
+struct BreakDeleter {
+    void operator()(UBreakIterator* breaks) const { ubrk_close(breaks); }
+};
+
+// Where each user-perceived character (grapheme cluster) starts, and the end of the text:
+// searches count these, so that a cut never parts a mark from its letter, a conjunct, an emoji
+// sequence or a surrogate pair.
+std::vector<std::size_t> cluster_starts(std::u16string_view text) {
     std::vector<std::size_t> starts{0};
-    for (std::size_t index = 0; index < text.size();) {
-        next_code_point(text, index);
-        starts.push_back(index);
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, BreakDeleter> breaks(
+        ubrk_open(UBRK_CHARACTER, "", text.data(), static_cast<std::int32_t>(text.size()), &error));
+    if (U_FAILURE(error)) {
+        starts.push_back(text.size());
+        return starts;
+    }
+    ubrk_first(breaks.get());
+    for (std::int32_t at = ubrk_next(breaks.get()); at != UBRK_DONE; at = ubrk_next(breaks.get())) {
+        starts.push_back(static_cast<std::size_t>(at));
     }
     return starts;
 }
@@ -133,7 +148,7 @@ std::u16string end_ellipsis_text(const Font& font, std::u16string_view text, std
         return std::u16string(text);
     }
     const std::int32_t ellipsis = width_of(font, std::u16string_view(&horizontal_ellipsis, 1));
-    const std::vector<std::size_t> starts = character_starts(text);
+    const std::vector<std::size_t> starts = cluster_starts(text);
     const Bounds found = search(starts.size() - 1, [&](std::size_t characters) {
         return width_of(font, text.substr(0, starts[characters])) + ellipsis >= width;
     });
@@ -147,7 +162,7 @@ std::u16string start_ellipsis_text(const Font& font, std::u16string_view text, s
         return std::u16string(text);
     }
     const std::int32_t ellipsis = width_of(font, std::u16string_view(&horizontal_ellipsis, 1));
-    const std::vector<std::size_t> starts = character_starts(text);
+    const std::vector<std::size_t> starts = cluster_starts(text);
     const std::size_t count = starts.size() - 1;
     const auto tail = [&](std::size_t characters) {
         return text.substr(starts[count - characters]);

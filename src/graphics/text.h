@@ -41,7 +41,8 @@ PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size);
 void merge_text_box(RenderSurface& target, Point at, Point size);
 
 // What the ellipsis operations draw in a box width pixels wide: the text itself while it fits,
-// else the longest start of it that is narrower than width with U+2026 after it.
+// else the longest start of it that is narrower than width with U+2026 after it. Texts are cut
+// only between grapheme clusters.
 std::u16string end_ellipsis_text(const Font& font, std::u16string_view text, std::int32_t width);
 // The text while it is narrower than width, else U+2026 and an end of the text, chosen
 // reserving twice the ellipsis width.

@@ -59,17 +59,17 @@ void AlphabetList::on_document_refresh(const DocumentEvent& event) {
     render_decor();
 }
 
+// The letters in the order of the list, each once: the runs of each script follow the
+// collation that ordered the list.
 void AlphabetList::rebuild_letters() {
     m_letters.clear();
     const SortingMode mode = document().sorting();
     for (const ContactEntry* entry : view()) {
         std::u16string letter = initial_letter(entry->keys, mode);
-        if (m_letters.empty() || m_letters.back() != letter) {
+        if (std::ranges::find(m_letters, letter) == m_letters.end()) {
             m_letters.push_back(std::move(letter));
         }
     }
-    // The view is ordered by lowercased keys; the letters by their own uppercased units.
-    std::ranges::sort(m_letters);
 }
 
 } // namespace pelicardia

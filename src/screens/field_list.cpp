@@ -4,6 +4,8 @@
 #include "controls/appearance.h"
 #include "graphics/picture.h"
 #include "graphics/row_ops.h"
+#include "skin/container.h"
+#include "skin/skin.h"
 
 #include <array>
 #include <cstddef>
@@ -92,11 +94,14 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
                             bool selected, bool highlighted) {
     const ContactField& field = m_contact->field(index);
     FieldPicture icon = picture_of_kind(field.kind);
+    // Kinds and labels are the program's own words, shown in the program's language.
+    const Skin& skin = container().skin();
     std::u16string caption;
     if (icon == FieldPicture::other) {
-        caption = field.kind + std::u16string(caption_separator);
+        caption = skin.translate(field.kind) + std::u16string(caption_separator);
     }
-    const RowTexts texts{caption, field.value, {}, field.label};
+    const std::u16string label = skin.translate(field.label);
+    const RowTexts texts{caption, field.value, {}, label};
     if (!m_edit_mode && is_telephone(field)) {
         const RenderSurface& sms =
             picture(picture_pressed(highlighted, RowAction::sms) ? FieldPicture::sms_pressed

@@ -5,6 +5,8 @@
 #include "graphics/font.h"
 #include "graphics/picture_ref.h"
 #include "graphics/row_ops.h"
+#include "skin/container.h"
+#include "skin/skin.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,12 +34,12 @@ struct CallTexts {
     std::u16string small;
 };
 
-CallTexts call_texts(const CallEntry& call) {
+CallTexts call_texts(const CallEntry& call, const Skin& skin) {
     const CallRecord& record = call.record;
     if (call.contact != nullptr) {
         std::u16string small = record.number;
         if (!record.number_label.empty()) {
-            small += u" (" + record.number_label + u")";
+            small += u" (" + skin.translate(record.number_label) + u")";
         }
         return {caller_name(call.contact->contact), std::move(small)};
     }
@@ -59,7 +61,7 @@ void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point a
     const CallEntry& call = m_document->recent_calls()[static_cast<std::size_t>(index)];
     row_appearance(index, highlighted).picture.draw(surface, at, size);
     const std::int32_t times_width = draw_times(call.record, surface, at, size);
-    const CallTexts texts = call_texts(call);
+    const CallTexts texts = call_texts(call, container().skin());
     draw_row(index, surface, at, {size.x - border_max().x - times_width, size.y}, selected,
              highlighted, {.caption = texts.caption, .small = texts.small});
     const auto direction = static_cast<std::size_t>(call.record.direction);
@@ -109,7 +111,7 @@ std::int32_t RecentList::draw_times(const CallRecord& call, RenderSurface& surfa
                                VAlignment::BOTTOM);
         duration_width = small_font().measure_text(duration).x;
     }
-    const std::u16string time = call_time_text(call.start);
+    const std::u16string time = call_time_text(call.start, container().skin().language().locale());
     small_font().draw_text(surface, small_color(), time, box, box_size, HAlignment::RIGHT,
                            VAlignment::TOP);
     return std::max(duration_width, small_font().measure_text(time).x);

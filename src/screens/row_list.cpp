@@ -1,6 +1,10 @@
 #include "screens/row_list.h"
 
 #include "controls/appearance.h"
+#include "graphics/text_layout.h"
+
+#include <algorithm>
+#include <string>
 
 #include <utility>
 
@@ -31,24 +35,48 @@ void RowList::draw_row(std::int32_t index, RenderSurface& surface, Point at, Poi
     Point box_size = {size.x - m_border_min.x - m_border_max.x - m_icon_width,
                       size.y - m_border_min.y - m_border_max.y};
     if (!texts.small.empty()) {
-        m_small_font->draw_text(surface, m_small_color, texts.small,
-                                {box.x + small_label_indent, box.y}, box_size, HAlignment::LEFT,
-                                VAlignment::BOTTOM);
+        m_small_font->draw_text_end_ellipsis(
+            surface, m_small_color, texts.small, {box.x + small_label_indent, box.y},
+            {box_size.x - small_label_indent, box_size.y}, HAlignment::LEFT, VAlignment::BOTTOM);
     }
-    // Each part of the top line starts where the one before it ended.
-    const auto draw_part = [&](const Font& font, std::u16string_view text) {
-        font.draw_text(surface, look.color, text, box, box_size, HAlignment::LEFT, VAlignment::TOP);
-        const std::int32_t width = font.measure_text(text).x;
-        box.x += width;
-        box_size.x -= width;
-    };
-    draw_part(*look.font, texts.caption);
-    if (box_size.x < 1) {
-        return;
+    const std::array<Part, 3> parts{Part{look.font.get(), texts.caption},
+                                    Part{m_bold_font.get(), texts.bold},
+                                    Part{look.font.get(), texts.normal}};
+    draw_top_line(surface, look.color, parts, box, box_size);
+}
+
+// Each part of the top line starts where the one before it ended, from the left or, for a
+// right-to-left line, from the right. The part that reaches the end of the box ends in an
+// ellipsis and the parts after it are left out.
+void RowList::draw_top_line(RenderSurface& surface, Color color, const std::array<Part, 3>& parts,
+                            Point box, Point box_size) const {
+    std::u16string line;
+    for (const Part& part : parts) {
+        line += part.text;
     }
-    draw_part(*m_bold_font, texts.bold);
-    if (box_size.x > 0) {
-        draw_part(*look.font, texts.normal);
+    const bool right_to_left = is_right_to_left(line);
+    std::int32_t remaining = box_size.x;
+    for (const Part& part : parts) {
+        if (remaining < 1) {
+            return;
+        }
+        if (part.text.empty()) {
+            continue;
+        }
+        const std::int32_t width = part.font->measure_text(part.text).x;
+        // The box runs to the end of what is left, so that no glyph's overhang is cut.
+        const Point size{remaining, box_size.y};
+        const HAlignment align = right_to_left ? HAlignment::RIGHT : HAlignment::LEFT;
+        if (width > remaining) {
+            part.font->draw_text_end_ellipsis(surface, color, part.text, box, size, align,
+                                              VAlignment::TOP);
+            return;
+        }
+        part.font->draw_text(surface, color, part.text, box, size, align, VAlignment::TOP);
+        remaining -= width;
+        if (!right_to_left) {
+            box.x += width;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/geometry.h"
 #include "runtime/app_instance.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,8 +37,8 @@ public:
     std::int32_t icon_width() const { return m_icon_width; }
 
 protected:
-    // Draws the row's background for its state and its texts, each clipped to what is left of
-    // the row's text box; the top line is drawn over the small label.
+    // Draws the row's background for its state and its texts, each ending in an ellipsis where
+    // the row's text box cuts it; the top line is drawn over the small label.
     void draw_row(std::int32_t index, RenderSurface& surface, Point at, Point size, bool selected,
                   bool highlighted, const RowTexts& texts) const;
 
@@ -47,6 +48,12 @@ protected:
     Color small_color() const { return m_small_color; }
 
 private:
+    struct Part {
+        const Font* font;
+        std::u16string_view text;
+    };
+    void draw_top_line(RenderSurface& surface, Color color, const std::array<Part, 3>& parts,
+                       Point box, Point box_size) const;
     void read_properties();
 
     Point m_border_min;

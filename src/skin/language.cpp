@@ -1,6 +1,7 @@
 #include "skin/language.h"
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "runtime/file.h"
 #include "runtime/paths.h"
 
@@ -129,6 +130,10 @@ void SkinLanguage::list_language_files() {
 
 std::u16string SkinLanguage::translate(std::u16string_view text) const {
     return m_language->translate(text, text);
+}
+
+std::string SkinLanguage::locale() const {
+    return platform::utf16_to_utf8(m_language->translate(u"Locale", u""));
 }
 
 } // namespace pelicardia

@@ -53,6 +53,9 @@ public:
     void list_language_files();
     // The translation of text, or text itself when the language has no entry for it.
     std::u16string translate(std::u16string_view text) const;
+    // The locale the language writes dates and times in, as its entry "Locale" names it
+    // ("de_DE"); empty when it names none.
+    std::string locale() const;
 
     const LanguageTable& language() const { return *m_language; }
     const std::vector<std::u16string>& language_files() const { return m_language_files; }

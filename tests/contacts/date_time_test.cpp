@@ -115,15 +115,16 @@ TEST(LogText, AddsMillisecondsOnlyWhenNotZero) {
     EXPECT_EQ(log_text(at(2007, 10, 12, 14, 5, 9.0625)), u"2007 10 12 14 05 09.062");
 }
 
-TEST(DayMonthText, FollowsTheLocalesDateOrder) {
+TEST(DayMonthText, FollowsTheLocalesOwnPattern) {
     const struct {
         const char* locale;
         const char16_t* text;
     } cases[] = {
-        {"de_DE.UTF-8", u"05 M\u00e4rz"},
+        {"de_DE.UTF-8", u"05. M\u00e4rz"},
         {"en_GB.UTF-8", u"05 March"},
         {"en_US.UTF-8", u"March 05"},
-        {"sv_SE.UTF-8", u"mars 05"}, // its short date reads 2000-11-22
+        {"sv_SE.UTF-8", u"05 mars"},
+        {"ru_RU.UTF-8", u"05 \u043c\u0430\u0440\u0442\u0430"}, // the month in the genitive
     };
     Environment environment;
     for (const auto& row : cases) {
@@ -149,6 +150,21 @@ TEST(DayMonthText, WritesEnglishWithoutALocale) {
     }
 }
 
+// The program's language names a locale, which the environment's does not change.
+TEST(CallTimeText, ANamedLocaleComesBeforeTheUsersOwn) {
+    Environment environment;
+    set_locale(environment, "en_US.UTF-8", "", "");
+    const DateTime now = at(2024, 12, 20, 12, 0);
+    const DateTime old_call = at(2024, 12, 12, 9, 30);
+    const DateTime todays_call = at(2024, 12, 20, 9, 30);
+    EXPECT_EQ(call_time_text(old_call, now, "de_DE"), u"12. Dezember");
+    EXPECT_EQ(call_time_text(old_call, now, "ru_RU"),
+              u"12 \u0434\u0435\u043a\u0430\u0431\u0440\u044f");
+    EXPECT_EQ(call_time_text(old_call, now), u"December 12");
+    EXPECT_EQ(call_time_text(todays_call, now, "de_DE"), u"09:30");
+    EXPECT_EQ(call_time_text(todays_call, now), u"9:30\u202fAM");
+}
+
 TEST(TimeText, LeavesOutTheSeconds) {
     Environment environment;
     set_locale(environment, "", "de_DE.UTF-8", "");
@@ -166,11 +182,11 @@ TEST(CallTimeText, ShowsTheTimeFromMidnightOn) {
         DateTime start;
         const char16_t* text;
     } cases[] = {
-        {"yesterday 23:59", at(2024, 3, 9, 23, 59, 59.999), u"09 M\u00e4rz"},
+        {"yesterday 23:59", at(2024, 3, 9, 23, 59, 59.999), u"09. M\u00e4rz"},
         {"today 00:00", at(2024, 3, 10, 0, 0), u"00:00"},
         {"earlier today", at(2024, 3, 10, 11, 58), u"11:58"},
         {"in the future", at(2024, 3, 11, 8, 0), u"08:00"},
-        {"a year ago", at(2023, 3, 10, 12, 0), u"10 M\u00e4rz"},
+        {"a year ago", at(2023, 3, 10, 12, 0), u"10. M\u00e4rz"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(call_time_text(row.start, now), row.text) << row.name;

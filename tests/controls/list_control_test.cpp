@@ -297,11 +297,12 @@ TEST_F(ListTest, AListShorterThanItsViewNeverScrolls) {
     EXPECT_EQ(list.velocity(), 0.0);
 }
 
-TEST_F(ListTest, TheLetterBarShowsEverySecondOfTwentySixLetters) {
+// Thirteen cells for twenty-six letters: the first, the last and others evenly between them.
+TEST_F(ListTest, TheLetterBarShowsTheFirstTheLastAndSpreadLettersEachOnce) {
     NumberedList list(m_form, u"Lettered", false, 60, alphabet());
     list.asked_cells.clear();
     list.render_decor();
-    EXPECT_THAT(list.asked_cells, ElementsAre(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24));
+    EXPECT_THAT(list.asked_cells, ElementsAre(0, 2, 4, 6, 8, 10, 13, 15, 17, 19, 21, 23, 25));
     EXPECT_EQ(list.bar_width(), 20);
 }
 
@@ -320,7 +321,7 @@ struct LetterCase {
 
 class ListLetterTest : public ListTest, public ::testing::WithParamInterface<LetterCase> {};
 
-// The 273 pixels under the cap hold 26 letters of 10.5 pixels each, shown in cells of 21.
+// The 273 pixels under the cap hold 13 cells of 21, which show every second letter and Z.
 TEST_P(ListLetterTest, ReleasingOnTheBarJumpsToTheLetter) {
     NumberedList list(m_form, u"Lettered", false, 60, alphabet());
     drag(list, 400);
@@ -336,11 +337,28 @@ TEST_P(ListLetterTest, ReleasingOnTheBarJumpsToTheLetter) {
 INSTANTIATE_TEST_SUITE_P(
     Letters, ListLetterTest,
     ::testing::Values(LetterCase{"TheUpperHalfOfAShownCellIsItsLetter", 230, 15, 0.0},
-                      LetterCase{"TheLowerHalfIsTheLetterNotShown", 230, 25, 3 * 40.0},
+                      LetterCase{"TheLowerHalfIsTheShownLetterToo", 230, 25, 0.0},
+                      LetterCase{"TheSecondCellIsTheThirdLetter", 230, 46, 6 * 40.0},
                       LetterCase{"TheCapCountsAsTheFirstLetter", 230, 3, 0.0},
                       LetterCase{"ALetterPastTheLastPageStopsThere", 230, 280, 2117.0},
                       LetterCase{"FortyPixelsFromTheEdgeIsNoLongerTheBar", 200, 25, 400.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The list follows the finger along the bar before it is lifted.
+TEST_F(ListTest, DraggingAlongTheBarMovesTheListWhileTheFingerMoves) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    press(list, 230, 15);
+    EXPECT_EQ(list.get_scroll(), 0.0);
+    std::vector<double> scrolls;
+    for (const std::int32_t y : {46, 67, 280}) {
+        m_time += 10;
+        move(list, 230, y);
+        scrolls.push_back(list.get_scroll());
+    }
+    EXPECT_THAT(scrolls, ElementsAre(6 * 40.0, 12 * 40.0, 2117.0));
+    release(list, 230, 46);
+    EXPECT_EQ(list.get_scroll(), 6 * 40.0);
+}
 
 TEST_F(ListTest, TheRowCacheRendersOnlyRowsThatEnterOrChange) {
     NumberedList list(m_form, u"Plain", false, 20);

@@ -11,6 +11,7 @@
 #include "runtime/fatal_error.h"
 #include "skin/container.h"
 #include "skin/menu_item.h"
+#include "support/pixels.h"
 #include "support/recording_listener.h"
 #include "support/reference_picture.h"
 
@@ -249,6 +250,30 @@ TEST_F(MenuTest, WithMoreBackButtonsThanRoomTheListKeepsNoHeight) {
     run_frames(20);
     EXPECT_EQ(m_panel.list_height(), 0.0);
     EXPECT_EQ(m_panel.list().size().y, 0);
+}
+
+// A text longer than its row is drawn as some start of it with a visible ellipsis after it.
+TEST_F(MenuTest, ARowEndsALongTextInAnEllipsis) {
+    MenuList& list = m_panel.list();
+    const Point row{200, 40};
+    const auto drawn = [&](const std::u16string& text) {
+        list.clear_texts();
+        list.add_text(text);
+        RenderSurface surface(row);
+        fill_rect(surface, {0, 0}, row, Color{255, 255, 255, 255});
+        list.render_item(0, surface, {0, 0}, row, false, false);
+        return testing::pixels_of(surface);
+    };
+    const std::u16string text = u"Sort the whole address book by the company's name";
+    const std::vector<Pixel> long_text = drawn(text);
+    ASSERT_NE(long_text, drawn(u""));
+    bool matched = false;
+    for (std::size_t kept = 1; kept < text.size() && !matched; ++kept) {
+        // The ellipsis must show: a start that alone fills the row would match without one.
+        matched = drawn(text.substr(0, kept) + u"\u2026") == long_text &&
+                  drawn(text.substr(0, kept)) != long_text;
+    }
+    EXPECT_TRUE(matched);
 }
 
 TEST_F(MenuTest, AtDepthTwoMatchesTheReference) {

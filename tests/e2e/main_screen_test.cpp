@@ -53,6 +53,30 @@ TEST_F(MainScreen, EachSortingModeReordersTheListAndRebuildsTheLetterBar) {
         << "back to the last name, list and letter bar are as at the start";
 }
 
+// Held on the bar, the list follows the finger from A down to the last letter before it is
+// lifted, and stays where the finger left it.
+TEST_F(MainScreen, ADragAlongTheLetterBarMovesTheListWhileTheFingerMoves) {
+    const Rect bar = letter_bar();
+    const std::int32_t x = (bar.left + bar.right) / 2;
+    const auto at = [&](const char* step, std::int32_t y) {
+        return std::string(step) + " " + std::to_string(x) + " " + std::to_string(y);
+    };
+    Script script;
+    script.wait(1.0).line(at("down", bar.top + 4)).wait(0.2).shot(shot("at_first"));
+    script.line(at("move", (bar.top + bar.bottom) / 2)).wait(0.2).shot(shot("at_middle"));
+    script.line(at("move", bar.bottom - 4)).wait(0.2).shot(shot("at_last"));
+    script.line(at("up", bar.bottom - 4)).wait(0.5).shot(shot("lifted"));
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto first = read_shot("at_first");
+    const auto middle = read_shot("at_middle");
+    const auto last = read_shot("at_last");
+    const auto lifted = read_shot("lifted");
+    ASSERT_TRUE(first && middle && last && lifted);
+    EXPECT_GT(pixels_changed(*first, *middle, contact_row(0)), 0);
+    EXPECT_GT(pixels_changed(*middle, *last, contact_row(0)), 0);
+    EXPECT_TRUE(same_pixels(*last, *lifted, contact_row(0)));
+}
+
 // Which contact leads the list in each mode: its card's first field dials its first number.
 struct LeadingContact {
     const char* name;

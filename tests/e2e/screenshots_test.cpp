@@ -101,6 +101,61 @@ protected:
         script.wait(1.0).tap(letter_cell(letter_c));
         open_card(script, chen_row_of_c);
     }
+    // The demo cards give way to a few in many scripts, the first with a name, a company and an
+    // address longer than any row.
+    void write_contacts_in_many_scripts() const {
+        struct Card {
+            const char* last;
+            const char* first;
+            const char* company;
+            const char* email;
+        };
+        const Card cards[] = {
+            {"Abernathy-Wolfeschlegelsteinhausenbergerdorff", "Hubert Blaine \U0001F600",
+             "International Consolidated Airlines Group Holdings",
+             "hubert.blaine.abernathy-wolfeschlegelsteinhausenbergerdorff@example.com"},
+            {"\u05DB\u05D4\u05DF", "\u05D3\u05D5\u05D3",
+             "\u05EA\u05E2\u05E9\u05D9\u05D5\u05EA "
+             "\u05D0\u05DC\u05D5\u05DF",
+             "david@example.co.il"},
+            {"\u0639\u0628\u062F \u0627\u0644\u0644\u0647", "\u0645\u062D\u0645\u062F",
+             "\u0634\u0631\u0643\u0629 \u0627\u0644\u0646\u0648\u0631 \u0644\u0644\u062A"
+             "\u062C\u0627\u0631\u0629",
+             "mohammed@example.ae"},
+            {"\u0936\u0930\u094D\u092E\u093E", "\u092A\u094D\u0930\u093F\u092F\u093E",
+             "\u092D\u093E\u0930\u0924 \u0938\u0949\u092B\u094D\u091F\u0935\u0947\u092F"
+             "\u0930",
+             "priya@example.in"},
+            {"\u5C71\u7530", "\u592A\u90CE",
+             "\u682A\u5F0F\u4F1A\u793E\u3055\u304F\u3089 "
+             "\u2615",
+             "taro@example.jp"},
+            {"\u738B", "\u5C0F\u660E", "\u5317\u4EAC\u79D1\u6280\u6709\u9650\u516C\u53F8",
+             "xiaoming@example.cn"},
+        };
+        std::filesystem::remove_all(contacts_folder());
+        std::filesystem::create_directories(contacts_folder());
+        int number = 0;
+        for (const Card& card : cards) {
+            ++number;
+            const std::string uid = "world-" + std::to_string(number);
+            write_bytes(contacts_folder() / (uid + ".vcf"),
+                        std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:") + uid +
+                            "\r\nFN:" + card.first + " " + card.last + "\r\nN:" + card.last + ";" +
+                            card.first + ";;;\r\nORG:" + card.company +
+                            "\r\nTEL;TYPE=CELL:+1 555 0100 " + std::to_string(number) +
+                            "\r\nEMAIL;TYPE=INTERNET:" + card.email + "\r\nEND:VCARD\r\n");
+        }
+    }
+
+    // The language the next run starts in, as a choice in the menu would have saved it.
+    void choose_language(const std::string& title) const {
+        write_bytes(settings_file(), "Windows Registry Editor Version 5.00\n\n"
+                                     "[HKEY_CURRENT_USER\\Software\\ZARN\\Pelicardia]\n"
+                                     "\"Language\"=\"" +
+                                         title + "\"\n");
+    }
+
     void tick_favorite(Script& script) const {
         script.tap(card_button(u"chkFavorite")).wait(0.5).tap(card_button(u"btnBack"));
     }
@@ -128,6 +183,19 @@ TEST_P(Screenshots, RecentCalls) {
                   [this](Script& script) { script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0); });
 }
 
+// The program's language writes the calls' dates and the numbers' labels.
+TEST_P(Screenshots, RecentCallsInGerman) {
+    choose_language("german");
+    expect_screen("recent_german",
+                  [this](Script& script) { script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0); });
+}
+
+TEST_P(Screenshots, RecentCallsInRussian) {
+    choose_language("russian");
+    expect_screen("recent_russian",
+                  [this](Script& script) { script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0); });
+}
+
 TEST_P(Screenshots, OpenMenu) {
     expect_screen("menu",
                   [this](Script& script) { script.wait(1.0).tap(tab(u"btnMenu")).wait(1.0); });
@@ -149,6 +217,22 @@ TEST_P(Screenshots, KeyboardOverTheFirstName) {
         open_chen(script);
         script.tap(card_button(u"chkEdit")).wait(1.0).tap(card_button(u"btnFirst")).wait(1.0);
     });
+}
+
+TEST_P(Screenshots, ContactListInManyScripts) {
+    write_contacts_in_many_scripts();
+    expect_screen("scripts_contacts", [](Script& script) { script.wait(1.0); });
+}
+
+TEST_P(Screenshots, CardWithALongNameAndAddress) {
+    write_contacts_in_many_scripts();
+    expect_screen("scripts_card_long", [this](Script& script) { open_card(script, 0); });
+}
+
+// The Latin card sorts first, then the Hebrew and the Arabic one.
+TEST_P(Screenshots, CardInArabic) {
+    write_contacts_in_many_scripts();
+    expect_screen("scripts_card_arabic", [this](Script& script) { open_card(script, 2); });
 }
 
 // The loading screen as "Exit" shows it: at the start its bar follows the loader thread, whose

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         EllipsisCase{"NarrowerThanTheEllipsis", u"abcde", 5, u"\u2026", u"\u2026"},
         EllipsisCase{"Empty", u"", 0, u"", u""},
         EllipsisCase{"SurrogatePairStaysWhole", u"a\U0001F600bc", 35, u"a\U0001F600\u2026",
-                     u"\u2026bc"}),
+                     u"\u2026bc"},
+        EllipsisCase{"AccentStaysWithItsLetter", u"ae\u0301bc", 35, u"a\u2026", u"\u2026bc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 FontDesc dejavu(std::int32_t size) {

@@ -116,6 +116,15 @@ TEST_F(LanguageFiles, TranslateGivesTheTextOrTheDefault) {
     EXPECT_EQ(language.translate(u"Contacts"), u"Contacts");
 }
 
+TEST_F(LanguageFiles, TheLocaleIsTheLanguagesOwnEntryOrNone) {
+    SkinLanguage language(folder());
+    EXPECT_EQ(language.locale(), "");
+    ASSERT_TRUE(language.load_language(write("german.lng", "Exit Beenden\nLocale de_DE\n")));
+    EXPECT_EQ(language.locale(), "de_DE");
+    ASSERT_TRUE(language.load_language(write("other.lng", "Exit Beenden\n")));
+    EXPECT_EQ(language.locale(), "") << "a language without one leaves the user's own";
+}
+
 TEST_F(LanguageFiles, AFileThatCannotBeOpenedLeavesTheTableAsItWas) {
     LanguageTable table;
     const std::u16string path = write("english.lng", "Exit Quit\n");

@@ -33,4 +33,14 @@ inline std::vector<Pixel> row_of(const RenderSurface& surface, int y) {
     return {row, row + surface.size().x};
 }
 
+// Every pixel, row after row.
+inline std::vector<Pixel> pixels_of(const RenderSurface& surface) {
+    std::vector<Pixel> pixels;
+    for (int y = 0; y < surface.size().y; ++y) {
+        const std::vector<Pixel> row = row_of(surface, y);
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    return pixels;
+}
+
 } // namespace pelicardia::testing
