@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pelicardia {
@@ -26,6 +28,7 @@ namespace {
 // How long a tap or a key is held.
 constexpr std::uint32_t press_milliseconds = 100;
 constexpr double longest_wait_seconds = 24 * 60 * 60;
+constexpr std::chrono::milliseconds hold_poll{10};
 constexpr int largest_coordinate = 0xFFFF;
 constexpr std::uintptr_t last_virtual_key = 255;
 
@@ -89,7 +92,7 @@ public:
         if (m_keyword == "text") {
             return parse_text();
         }
-        if (m_keyword == "shot" || m_keyword == "frames") {
+        if (m_keyword == "shot" || m_keyword == "frames" || m_keyword == "hold") {
             return parse_file_step();
         }
         if (m_keyword == "clipboard") {
@@ -140,7 +143,9 @@ private:
         if (file.empty()) {
             return std::string(m_keyword) + " needs a file name";
         }
-        ScriptStep step{.kind = m_keyword == "shot" ? StepKind::shot : StepKind::frames};
+        ScriptStep step{.kind = m_keyword == "shot"     ? StepKind::shot
+                                : m_keyword == "frames" ? StepKind::frames
+                                                        : StepKind::hold};
         step.text = platform::utf8_to_utf16(file);
         return add(std::move(step));
     }
@@ -319,6 +324,14 @@ bool ScriptRunner::post_next(platform::WindowHandle window, Display& display, bo
             }
             m_wait_until.reset();
         }
+        if (m_hold) {
+            if (!platform::file_stamp(*m_hold)) {
+                // Real time: the manual clock would not let the other process on.
+                std::this_thread::sleep_for(hold_poll);
+                return false;
+            }
+            m_hold.reset();
+        }
         if (m_shot_pending || m_finished) {
             return false;
         }
@@ -367,6 +380,9 @@ bool ScriptRunner::start_step(const ScriptStep& step, platform::WindowHandle win
             report("Script: cannot write the frame count " + platform::utf16_to_utf8(step.text));
         }
         return false;
+    case StepKind::hold:
+        m_hold = step.text;
+        return false;
     case StepKind::quit:
         return platform::post_message(window, platform::WM_CLOSE, 0, 0);
     }
@@ -374,6 +390,9 @@ bool ScriptRunner::start_step(const ScriptStep& step, platform::WindowHandle win
 }
 
 std::optional<std::uint32_t> ScriptRunner::wait_left() const {
+    if (m_hold) {
+        return 0;
+    }
     if (!m_wait_until) {
         return std::nullopt;
     }

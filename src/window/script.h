@@ -28,19 +28,34 @@ class Display;
 //   wait SECONDS                 frames for that long on the manual clock
 //   shot FILE                    the next presented frame as a PNG (FILE is the rest of the line)
 //   frames FILE                  the number of frames presented so far, as decimal text in FILE
+//   hold FILE                    no further step until FILE exists, waited for in real time: a
+//                                test lets the run go on once it has done its part outside it
 //   quit                         WM_CLOSE to the main window
 //
 // Blank lines and lines that start with "#" are comments; so is the rest of a line from a word
 // that starts with "#", except in the rest-of-line text of text, clipboard and shot.
 
-enum class StepKind { down, move, up, key_down, key_up, text, clipboard, wait, shot, frames, quit };
+enum class StepKind {
+    down,
+    move,
+    up,
+    key_down,
+    key_up,
+    text,
+    clipboard,
+    wait,
+    shot,
+    frames,
+    hold,
+    quit
+};
 
 struct ScriptStep {
     StepKind kind = StepKind::quit;
     int x = 0;
     int y = 0;
     std::uintptr_t virtual_key = 0;
-    std::u16string text{}; // the characters of text and clipboard, the file of shot and frames
+    std::u16string text{}; // the characters of text and clipboard, the file of shot, frames, hold
     std::uint32_t milliseconds = 0;
 
     friend bool operator==(const ScriptStep&, const ScriptStep&) = default;
@@ -76,7 +91,8 @@ public:
     // the wait sees the same screen however long the work took.
     bool post_next(platform::WindowHandle window, Display& display, bool busy = false);
     bool finished() const { return m_finished; }
-    // Milliseconds until the running wait ends; none without one.
+    // Milliseconds until the running wait ends, 0 while a hold looks for its file again; none
+    // without either.
     std::optional<std::uint32_t> wait_left() const;
 
 private:
@@ -89,6 +105,7 @@ private:
     std::uint32_t m_wait_seen = 0; // the tick when the wait was last looked at
     bool m_busy = false;           // whether the program was busy then
     bool m_shot_pending = false;
+    std::optional<std::u16string> m_hold; // the file a hold waits for
     bool m_finished = false;
     platform::Clock* m_previous_clock;
     platform::ManualClock m_manual_clock;

@@ -88,6 +88,7 @@ public:
     Script& key(const std::string& name) { return line("key " + name); }
     Script& text(const std::string& characters) { return line("text " + characters); }
     Script& shot(const std::filesystem::path& file) { return line("shot " + file.string()); }
+    Script& hold(const std::filesystem::path& file) { return line("hold " + file.string()); }
     Script& quit() { return line("quit"); }
 
     const std::string& str() const { return m_text; }

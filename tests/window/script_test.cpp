@@ -14,10 +14,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pelicardia {
@@ -25,6 +27,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 struct BadLine {
     const char* name;
@@ -83,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "cases.script:1: text needs the characters to type"},
         BadLine{"shot_without_file", "shot   ", "cases.script:1: shot needs a file name"},
         BadLine{"frames_without_file", "frames", "cases.script:1: frames needs a file name"},
+        BadLine{"hold_without_file", "hold", "cases.script:1: hold needs a file name"},
         BadLine{"quit_with_words", "quit now", "cases.script:1: quit takes nothing after it"},
         BadLine{"comments_and_blank_lines_count", "# start\n\n   \r\nquit\r\nbogus\r\n",
                 "cases.script:5: unknown step \"bogus\""}),
@@ -103,6 +107,7 @@ TEST(Script, StepsAreReadAsWritten) {
                                              "wait 0.25\n"
                                              "shot  out/frame one.png  \n"
                                              "frames counts/after wait\n"
+                                             "hold  ready/to go \n"
                                              "\tquit\n",
                                              "good.script");
     ASSERT_EQ(script.error, "");
@@ -128,6 +133,7 @@ TEST(Script, StepsAreReadAsWritten) {
                             ScriptStep{.kind = StepKind::wait, .milliseconds = 250},
                             ScriptStep{.kind = StepKind::shot, .text = u"out/frame one.png"},
                             ScriptStep{.kind = StepKind::frames, .text = u"counts/after wait"},
+                            ScriptStep{.kind = StepKind::hold, .text = u"ready/to go"},
                             ScriptStep{.kind = StepKind::quit}));
 }
 
@@ -240,6 +246,24 @@ TEST_F(ScriptRun, AWaitStandsStillWhileTheProgramIsBusy) {
     EXPECT_EQ(loop.run(), 1);
     EXPECT_THAT(loop.events, ElementsAre("12 frames", "key_down SOFT_LEFT", "10 frames",
                                          "key_up SOFT_LEFT", "destroy"));
+}
+
+// Another process lets the run go on by making the file; frames run meanwhile as they would.
+TEST_F(ScriptRun, AHoldWaitsInRealTimeUntilItsFileExists) {
+    const std::filesystem::path ready = m_folder / "ready";
+    RecordingLoop& loop = start("hold " + ready.string() + "\ntap 1 2\nquit\n");
+    const auto started = std::chrono::steady_clock::now();
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ofstream(ready) << "go";
+    });
+    EXPECT_EQ(loop.run(), 1);
+    other.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+    ASSERT_GE(loop.events.size(), 4u);
+    EXPECT_THAT(
+        std::vector(loop.events.end() - 4, loop.events.end()),
+        ElementsAre(StartsWith("down 1 2 @"), "10 frames", StartsWith("up 1 2 @"), "destroy"));
 }
 
 TEST_F(ScriptRun, AfterTheLastStepTheProgramRunsOnInRealTime) {
