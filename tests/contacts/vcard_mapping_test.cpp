@@ -283,6 +283,14 @@ TEST(VcardSave, ACompanyCardIsNamedByItsCompany) {
     EXPECT_EQ(contact_of(text).first_name, u"");
 }
 
+TEST(VcardSave, AnEscapedWebPageReadsAndIsWrittenAsAUri) {
+    const std::string file = card30("FN:Anna\r\nURL:http\\://a.example/x\r\n");
+    Contact contact = contact_of(file);
+    EXPECT_EQ(field_of(contact, u"url", u"Primary")->value, u"http://a.example/x");
+    field_of(contact, u"url", u"Primary")->value = u"http://b.example/y,z;1";
+    EXPECT_EQ(saved(file, contact), card30("FN:Anna\r\nURL:http://b.example/y,z;1\r\n"));
+}
+
 struct MergeCase {
     const char* name;
     std::u16string base;

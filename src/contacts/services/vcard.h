@@ -77,8 +77,9 @@ private:
     std::string m_appended;
 };
 
-// The value as UTF-8 text with the transfer encoding and the charset undone; escapes stay.
-std::string decode_value(const VcardProperty& property);
+// The value as UTF-8 text with the transfer encoding and the charset undone; escapes stay. 8-bit
+// text of a 2.1 card without a charset that is not UTF-8 is read as Windows-1252.
+std::string decode_value(const VcardProperty& property, VcardVersion version);
 // Splits a structured value (N, ORG) at the semicolons that are not escaped.
 std::vector<std::string> split_components(std::string_view value);
 std::string unescape_value(std::string_view value);
