@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -266,6 +268,56 @@ TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     ASSERT_TRUE(store.reload_contact(reloaded));
     EXPECT_EQ(reloaded.last_name, u"Berg");
     EXPECT_EQ(reloaded.fields.size(), 3u);
+}
+
+// An export of a phone: cards without UIDs, junk between them, one with a UID.
+const std::string export_first = card("", "Ada Ash", "TEL;TYPE=CELL:0171 1\r\n");
+const std::string export_second = card("", "Bob Birch", "TEL;TYPE=CELL:0171 2\r\n");
+const std::string export_third = card("uid-cid", "Cid Cole", "TEL;TYPE=CELL:0171 3\r\n");
+const std::string exported = export_first + "\r\n" + export_second + export_third + "\r\n";
+
+TEST_F(ContactManagerTest, EveryCardOfAFileIsAContactWithItsOwnLastingId) {
+    write_card("export.vcf", exported);
+    load_store();
+    const std::vector<ContactId> ids = {id_of("Ada Ash"), id_of("Bob Birch"), id_of("Cid Cole")};
+    EXPECT_EQ(std::set<ContactId>(ids.begin(), ids.end()).size(), 3u);
+    load_store();
+    EXPECT_EQ(ids,
+              (std::vector<ContactId>{id_of("Ada Ash"), id_of("Bob Birch"), id_of("Cid Cole")}));
+}
+
+TEST_F(ContactManagerTest, AnEditOfOneCardOfAFileRewritesOnlyThatCard) {
+    write_card("export.vcf", exported);
+    load_store();
+    Contact bob = contact_named("Bob Birch");
+    bob.fields.at(0).value = u"0172 9";
+    ASSERT_TRUE(m_store->save_contact(bob));
+    std::string expected = exported;
+    expected.replace(expected.find("0171 2"), 6, "0172 9");
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), expected);
+}
+
+TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
+    write_card("export.vcf", exported);
+    follow();
+    const ContactId ada = id_of("Ada Ash");
+    const ContactId bob = id_of("Bob Birch");
+    const ContactId cid = id_of("Cid Cole");
+    ASSERT_TRUE(m_store->delete_contact(ada));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), "\r\n" + export_second + export_third + "\r\n");
+    const std::vector<std::string> notices = notices_until_quiet();
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "removed " + std::to_string(ada)),
+              notices.end());
+    EXPECT_EQ(
+        std::count_if(notices.begin(), notices.end(),
+                      [](const std::string& notice) { return notice.starts_with("removed"); }),
+        1);
+    ASSERT_TRUE(m_store->delete_contact(cid));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), "\r\n" + export_second);
+    notices_until_quiet();
+    load_store();
+    EXPECT_EQ(m_listener.contacts.size(), 3u); // Bob and the two sentinel cards
+    EXPECT_EQ(id_of("Bob Birch"), bob);
 }
 
 TEST_F(ContactManagerTest, AnotherProgramsChangeIsNotOverwritten) {

@@ -1,5 +1,7 @@
 #include "contacts/services/vcard.h"
 
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -316,6 +318,44 @@ TEST(VcardEdit, Long21AsciiLinesAreFoldedWithoutACharset) {
     EXPECT_TRUE(line.starts_with("NOTE;ENCODING=QUOTED-PRINTABLE:"));
     card.append(line);
     EXPECT_EQ(text_of(parsed(card.text()), "NOTE"), value);
+}
+
+std::string utf16(std::string_view text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : platform::utf8_to_utf16(text)) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+TEST(VcardFileParse, ReadsEveryCardAndGivesTheFileBackByteForByte) {
+    const std::string file = "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\njunk\r\n"
+                             "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\n";
+    std::optional<VcardFile> cards = VcardFile::parse(file);
+    ASSERT_TRUE(cards);
+    ASSERT_EQ(cards->size(), 2u);
+    EXPECT_EQ(text_of(cards->card(1), "FN"), "B");
+    EXPECT_EQ(cards->bytes(), file);
+    cards->remove(0);
+    EXPECT_EQ(cards->bytes(),
+              "junk\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\n");
+    EXPECT_FALSE(VcardFile::parse("BEGIN:VCARD\r\nFN:C\r\n"));
+}
+
+TEST(VcardFileParse, ReadsUtf16AndWritesItBackInItsByteOrder) {
+    for (const bool little : {true, false}) {
+        const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\xC3\xBCrgen\r\nEND:VCARD\r\n";
+        std::optional<VcardFile> cards = VcardFile::parse(utf16(text, little));
+        ASSERT_TRUE(cards) << little;
+        EXPECT_EQ(text_of(cards->card(0), "FN"), "J\xC3\xBCrgen");
+        EXPECT_EQ(cards->bytes(), utf16(text, little));
+        Vcard& card = cards->card(0);
+        card.replace(1, card.make_line("", "FN", {}, "Anna"));
+        EXPECT_EQ(cards->bytes(),
+                  utf16("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEND:VCARD\r\n", little));
+    }
 }
 
 } // namespace

@@ -40,25 +40,39 @@ struct CardFile {
     bool operator==(const CardFile&) const = default;
 };
 
-// The folder as last seen: the ids by file name (the lowest of a name) and the files whose names
-// are gone now.
-struct LastLook {
-    std::map<std::u16string, ContactId> by_name;
-    std::vector<std::pair<ContactId, platform::FileStamp>> gone;
+// Where a card lives: its file and its position among the file's cards.
+struct CardPlace {
+    CardFile file;
+    std::size_t index = 0;
 };
 
-// The id the file had at the last look: under the same name, or under a name that is gone now
-// when it is the same file (a rename keeps inode, size and time).
-std::optional<ContactId> previous_id(const CardFile& file, const LastLook& last) {
+// The ids of one file's cards by their position.
+using FileIds = std::map<std::size_t, ContactId>;
+
+// The folder as last seen: the ids of each file name, and those of the files whose names are
+// gone now.
+struct LastLook {
+    std::map<std::u16string, FileIds> by_name;
+    std::vector<std::pair<platform::FileStamp, FileIds>> gone;
+};
+
+// The ids the file's cards had at the last look: under the same name, or under a name that is
+// gone now when it is the same file (a rename keeps inode, size and time).
+FileIds previous_ids(const CardFile& file, const LastLook& last) {
     if (const auto named = last.by_name.find(file.name); named != last.by_name.end()) {
         return named->second;
     }
-    for (const auto& [id, stamp] : last.gone) {
+    for (const auto& [stamp, ids] : last.gone) {
         if (stamp == file.stamp) {
-            return id;
+            return ids;
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<ContactId> id_at(const FileIds& ids, std::size_t index) {
+    const auto found = ids.find(index);
+    return found == ids.end() ? std::nullopt : std::optional<ContactId>(found->second);
 }
 
 struct Notice {
@@ -81,18 +95,20 @@ std::vector<std::u16string> card_names(const std::u16string& folder) {
     return names;
 }
 
-std::string file_key(const std::u16string& name) {
-    return "file:" + platform::utf16_to_utf8(name);
+// A card without a UID is known by its file, and by its position when it is not the first.
+std::string file_key(const std::u16string& name, std::size_t index) {
+    const std::string key = "file:" + platform::utf16_to_utf8(name);
+    return index == 0 ? key : key + "#" + std::to_string(index + 1);
 }
 
-std::string card_key(const std::u16string& name, const Vcard& card) {
+std::string card_key(const std::u16string& name, std::size_t index, const Vcard& card) {
     const std::string uid = card_uid(card);
-    return uid.empty() ? file_key(name) : "uid:" + uid;
+    return uid.empty() ? file_key(name, index) : "uid:" + uid;
 }
 
-std::optional<Vcard> read_card(const std::u16string& path) {
+std::optional<VcardFile> read_cards(const std::u16string& path) {
     const std::optional<std::string> text = platform::read_file(path);
-    return text ? Vcard::parse(*text) : std::nullopt;
+    return text ? VcardFile::parse(*text) : std::nullopt;
 }
 
 std::string new_uid() {
@@ -142,12 +158,17 @@ public:
                              bool& call_previous) override;
 
 private:
-    std::optional<std::u16string> path_of(ContactId id) const;
+    std::optional<CardPlace> place_of(ContactId id) const;
+    std::u16string path_of(const CardPlace& place) const {
+        return path_in(m_folder, place.file.name);
+    }
+    std::optional<Vcard> card_of(ContactId id) const;
     std::optional<CardDetails> read_for(ContactId id);
     std::optional<EditedDetails> changes_for(const Contact& contact, const Vcard& card) const;
-    ContactId identify(const std::u16string& name, const Vcard& card,
+    void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
+    ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
                        std::optional<ContactId> previous,
-                       const std::map<ContactId, CardFile>& taken);
+                       const std::map<ContactId, CardPlace>& taken);
     LastLook last_look(const std::set<std::u16string>& present) const;
     void look_at_folder();
     std::vector<Notice> compare_folder(const std::vector<CardFile>& listing);
@@ -156,7 +177,7 @@ private:
     const std::u16string m_folder;
     mutable std::mutex m_mutex;
     ContactIds m_ids;
-    std::map<ContactId, CardFile> m_files;   // the folder as last seen
+    std::map<ContactId, CardPlace> m_files;  // the folder as last seen
     std::map<ContactId, CardDetails> m_read; // each card as the program last read it
     platform::WindowHandle m_window = 0;
     std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
@@ -184,23 +205,25 @@ void ContactManagerImpl2::load_contacts() {
     for (int index = 0; index < count; ++index) {
         const std::u16string path = path_in(m_folder, names[index]);
         const std::optional<platform::FileStamp> stamp = platform::file_stamp(path);
-        const std::optional<Vcard> card = read_card(path);
-        if (!stamp || !card) {
+        const std::optional<VcardFile> cards = read_cards(path);
+        if (!stamp || !cards) {
             continue;
         }
-        const CardDetails details = read_details(*card);
-        Contact contact = make_contact(details);
-        {
-            const std::lock_guard lock(m_mutex);
-            contact.id = identify(names[index], *card, std::nullopt, m_files);
-            if (contact.id == 0) {
-                continue;
+        for (std::size_t k = 0; k < cards->size(); ++k) {
+            const CardDetails details = read_details(cards->card(k));
+            Contact contact = make_contact(details);
+            {
+                const std::lock_guard lock(m_mutex);
+                contact.id = identify(names[index], k, cards->card(k), std::nullopt, m_files);
+                if (contact.id == 0) {
+                    continue;
+                }
+                m_files[contact.id] = {{names[index], *stamp}, k};
+                m_read[contact.id] = details;
             }
-            m_files[contact.id] = {names[index], *stamp};
-            m_read[contact.id] = details;
+            m_front.listener().on_contact_added(m_front, contact);
+            m_front.listener().on_progress(m_front, index, count);
         }
-        m_front.listener().on_contact_added(m_front, contact);
-        m_front.listener().on_progress(m_front, index, count);
     }
     const std::lock_guard lock(m_mutex);
     m_ids.save();
@@ -234,22 +257,25 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
 
 bool ContactManagerImpl2::save_contact(const Contact& contact) {
     for (int attempt = 0; attempt < save_attempts; ++attempt) {
-        const std::optional<std::u16string> path = path_of(contact.id);
+        const std::optional<CardPlace> place = place_of(contact.id);
+        const std::optional<std::u16string> path =
+            place ? std::optional<std::u16string>(path_of(*place)) : std::nullopt;
         const std::optional<platform::FileStamp> stamp =
             path ? platform::file_stamp(*path) : std::nullopt;
         const std::optional<std::string> text = path ? platform::read_file(*path) : std::nullopt;
-        std::optional<Vcard> card = text ? Vcard::parse(*text) : std::nullopt;
-        if (!stamp || !card) {
+        std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
+        if (!stamp || !cards || place->index >= cards->size()) {
             return false;
         }
-        const std::optional<EditedDetails> changes = changes_for(contact, *card);
+        Vcard& card = cards->card(place->index);
+        const std::optional<EditedDetails> changes = changes_for(contact, card);
         if (!changes) {
             log() << "ContactManagerImpl2::save_contact() - " << *path
                   << " was changed by another program, not saved\n";
             return false;
         }
-        write_details(*card, *changes);
-        const std::string edited = card->text();
+        write_details(card, *changes);
+        const std::string edited = cards->bytes();
         if (edited == *text) {
             return true; // sync tools need not see an unchanged card
         }
@@ -260,7 +286,7 @@ bool ContactManagerImpl2::save_contact(const Contact& contact) {
             return false;
         }
         const std::lock_guard lock(m_mutex);
-        m_read[contact.id] = read_details(*Vcard::parse(edited));
+        m_read[contact.id] = read_details(*Vcard::parse(card.text()));
         return true;
     }
     log() << "ContactManagerImpl2::save_contact() - the card keeps changing, not saved\n";
@@ -278,14 +304,52 @@ std::optional<EditedDetails> ContactManagerImpl2::changes_for(const Contact& con
                             edited_details(contact));
 }
 
+// A file of several cards loses only the one card; the file of a single card goes.
 bool ContactManagerImpl2::delete_contact(ContactId id) {
-    const std::optional<std::u16string> path = path_of(id);
-    return path && platform::remove_file(*path);
+    const std::optional<CardPlace> place = place_of(id);
+    if (!place) {
+        return false;
+    }
+    const std::u16string path = path_of(*place);
+    std::optional<VcardFile> cards = read_cards(path);
+    if (!cards || cards->size() <= 1) {
+        return platform::remove_file(path);
+    }
+    if (place->index >= cards->size()) {
+        return false;
+    }
+    const VcardFile before = *cards;
+    cards->remove(place->index);
+    if (!platform::replace_file(path, cards->bytes())) {
+        return false;
+    }
+    note_removal(id, *place, before);
+    return true;
+}
+
+// The cards after a removed one move up; those known by their position keep their ids. The
+// removal itself arrives as the folder's notice, as for a removed file.
+void ContactManagerImpl2::note_removal(ContactId id, const CardPlace& place,
+                                       const VcardFile& before) {
+    const std::lock_guard lock(m_mutex);
+    for (auto& [other, known] : m_files) {
+        if (known.file.name != place.file.name || known.index <= place.index) {
+            continue;
+        }
+        --known.index;
+        if (known.index + 1 < before.size() && card_uid(before.card(known.index + 1)).empty()) {
+            m_ids.alias(file_key(known.file.name, known.index), other);
+        }
+    }
+    if (const auto removed = m_files.find(id); removed != m_files.end()) {
+        removed->second.index = before.size(); // past the cards: the next look sees it gone
+    }
+    m_ids.save();
 }
 
 void ContactManagerImpl2::show_contact(ContactId id) {
-    if (const std::optional<std::u16string> path = path_of(id)) {
-        open_with_desktop(*path);
+    if (const std::optional<CardPlace> place = place_of(id)) {
+        open_with_desktop(path_of(*place));
     }
 }
 
@@ -302,8 +366,7 @@ void ContactManagerImpl2::create_contact() {
 }
 
 void ContactManagerImpl2::load_photo(Contact& contact, Point box) {
-    const std::optional<std::u16string> path = path_of(contact.id);
-    const std::optional<Vcard> card = path ? read_card(*path) : std::nullopt;
+    const std::optional<Vcard> card = card_of(contact.id);
     if (!card) {
         return;
     }
@@ -347,17 +410,23 @@ std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintpt
     return 0;
 }
 
-std::optional<std::u16string> ContactManagerImpl2::path_of(ContactId id) const {
+std::optional<CardPlace> ContactManagerImpl2::place_of(ContactId id) const {
     const std::lock_guard lock(m_mutex);
     const auto file = m_files.find(id);
-    return file == m_files.end()
-               ? std::nullopt
-               : std::optional<std::u16string>(path_in(m_folder, file->second.name));
+    return file == m_files.end() ? std::nullopt : std::optional<CardPlace>(file->second);
+}
+
+std::optional<Vcard> ContactManagerImpl2::card_of(ContactId id) const {
+    const std::optional<CardPlace> place = place_of(id);
+    std::optional<VcardFile> cards = place ? read_cards(path_of(*place)) : std::nullopt;
+    if (!cards || place->index >= cards->size()) {
+        return std::nullopt;
+    }
+    return std::move(cards->card(place->index));
 }
 
 std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
-    const std::optional<std::u16string> path = path_of(id);
-    std::optional<Vcard> card = path ? read_card(*path) : std::nullopt;
+    const std::optional<Vcard> card = card_of(id);
     if (!card) {
         return std::nullopt;
     }
@@ -367,13 +436,13 @@ std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
     return details;
 }
 
-// A card is known by its key. A card whose key is new keeps the id its file had before (a sync
-// tool gave it a UID, or it was renamed); of two files with one UID the second is known by its
-// file name. 0 when no id is left.
-ContactId ContactManagerImpl2::identify(const std::u16string& name, const Vcard& card,
-                                        std::optional<ContactId> previous,
-                                        const std::map<ContactId, CardFile>& taken) {
-    const std::string key = card_key(name, card);
+// A card is known by its key. A card whose key is new keeps the id it had before (a sync tool
+// gave it a UID, or its file was renamed); of two cards with one UID the second is known by its
+// file and position. 0 when no id is left.
+ContactId ContactManagerImpl2::identify(const std::u16string& name, std::size_t index,
+                                        const Vcard& card, std::optional<ContactId> previous,
+                                        const std::map<ContactId, CardPlace>& taken) {
+    const std::string key = card_key(name, index, card);
     std::optional<ContactId> id = m_ids.find(key);
     if (!id && previous && !taken.contains(*previous)) {
         m_ids.alias(key, *previous);
@@ -383,7 +452,7 @@ ContactId ContactManagerImpl2::identify(const std::u16string& name, const Vcard&
         id = m_ids.id_for(key);
     }
     if (taken.contains(*id)) {
-        id = m_ids.id_for(file_key(name));
+        id = m_ids.id_for(file_key(name, index));
     }
     return taken.contains(*id) ? 0 : *id;
 }
@@ -391,11 +460,15 @@ ContactId ContactManagerImpl2::identify(const std::u16string& name, const Vcard&
 // The last look indexed once for a whole listing: a lookup per file in a large folder.
 LastLook ContactManagerImpl2::last_look(const std::set<std::u16string>& present) const {
     LastLook last;
+    std::map<std::u16string, platform::FileStamp> gone;
     for (const auto& [id, known] : m_files) {
-        last.by_name.emplace(known.name, id);
-        if (!present.contains(known.name)) {
-            last.gone.emplace_back(id, known.stamp);
+        last.by_name[known.file.name].emplace(known.index, id);
+        if (!present.contains(known.file.name)) {
+            gone.emplace(known.file.name, known.file.stamp);
         }
+    }
+    for (const auto& [name, stamp] : gone) {
+        last.gone.emplace_back(stamp, last.by_name.at(name));
     }
     return last;
 }
@@ -422,37 +495,47 @@ std::vector<Notice> ContactManagerImpl2::compare_folder(const std::vector<CardFi
         present.insert(file.name);
     }
     const LastLook last = last_look(present);
-    std::map<ContactId, CardFile> next;
+    std::map<ContactId, CardPlace> next;
     std::vector<const CardFile*> unknown;
     for (const CardFile& file : listing) {
-        const std::optional<ContactId> id = previous_id(file, last);
-        if (id && m_files.at(*id) == file) {
-            next[*id] = file; // unchanged: no need to read it
-        } else {
+        const FileIds ids = previous_ids(file, last);
+        const bool unchanged = !ids.empty() && m_files.at(ids.begin()->second).file == file;
+        for (const auto& [index, id] : unchanged ? ids : FileIds()) {
+            next[id] = {file, index}; // no need to read it
+        }
+        if (!unchanged) {
             unknown.push_back(&file);
         }
     }
     for (const CardFile* file : unknown) {
-        const std::optional<ContactId> previous = previous_id(*file, last);
-        const std::optional<Vcard> card = read_card(path_in(m_folder, file->name));
-        // A card that cannot be read now (half written) keeps its id until it can.
-        const ContactId id = card ? identify(file->name, *card, previous, next)
-                             : previous && !next.contains(*previous) ? *previous
-                                                                     : 0;
-        if (id != 0) {
-            next[id] = *file;
+        const FileIds ids = previous_ids(*file, last);
+        const std::optional<VcardFile> cards = read_cards(path_in(m_folder, file->name));
+        // A file that cannot be read now (half written) keeps its ids until it can.
+        if (!cards) {
+            for (const auto& [index, id] : ids) {
+                if (!next.contains(id)) {
+                    next[id] = {*file, index};
+                }
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < cards->size(); ++k) {
+            const ContactId id = identify(file->name, k, cards->card(k), id_at(ids, k), next);
+            if (id != 0) {
+                next[id] = {*file, k};
+            }
         }
     }
     std::vector<Notice> notices;
-    for (const auto& [id, file] : next) {
+    for (const auto& [id, place] : next) {
         const auto known = m_files.find(id);
         if (known == m_files.end()) {
             notices.push_back({contact_created_message, id});
-        } else if (known->second != file) {
+        } else if (known->second.file != place.file || known->second.index != place.index) {
             notices.push_back({contact_changed_message, id});
         }
     }
-    for (const auto& [id, file] : m_files) {
+    for (const auto& [id, place] : m_files) {
         if (!next.contains(id)) {
             notices.push_back({contact_deleted_message, id});
         }

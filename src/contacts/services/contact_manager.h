@@ -36,9 +36,9 @@ inline constexpr std::uint32_t contact_deleted_remote_message = 0x8106;
 inline constexpr std::uint32_t contact_changed_remote_message = 0x8107;
 
 // The program's door to the user's contacts: a folder of vCard files, one card per .vcf file
-// (the vdir layout of khard and vdirsyncer). Ids stay with their cards across runs (kept in
-// $XDG_DATA_HOME/pelicardia/ids). Everything runs on the main thread except load_contacts,
-// which the startup worker calls before attach_window.
+// (the vdir layout of khard and vdirsyncer) or several (an export), each card a contact. Ids stay
+// with their cards across runs (kept in $XDG_DATA_HOME/pelicardia/ids). Everything runs on the main
+// thread except load_contacts, which the startup worker calls before attach_window.
 class ContactManager {
 public:
     ContactManager(ContactListener& listener, std::u16string folder);
@@ -46,7 +46,8 @@ public:
     ContactManager(const ContactManager&) = delete;
     ContactManager& operator=(const ContactManager&) = delete;
 
-    // Delivers every card, sorted by file name, with on_contact_added and on_progress.
+    // Delivers every card, sorted by file name and in file order, with on_contact_added and
+    // on_progress (the position is the file's among the files).
     void load_contacts();
     // Follows the folder from now on and hooks the window that receives the notices; false
     // when the folder cannot be followed.
@@ -60,6 +61,7 @@ public:
     // Writes the names and the fields that changed into the card. A card that another program
     // changed in the same details since it was read is not overwritten (false).
     bool save_contact(const Contact& contact);
+    // Removes the card: its file, or its lines alone from a file of several cards.
     bool delete_contact(ContactId id);
     // Opens the card with the desktop's application for vCards; edit makes no difference there.
     void show_contact(ContactId id, bool edit);

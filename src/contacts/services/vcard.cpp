@@ -207,15 +207,15 @@ std::string decode_quoted_printable(std::string_view text) {
     return result;
 }
 
-std::string convert_to_utf8(std::string_view bytes, const char* charset) {
+std::string convert(std::string_view bytes, const char* to, const char* from) {
     if (bytes.empty()) {
         return {};
     }
     std::string result(bytes.size() * 4, '\0');
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length =
-        ucnv_convert("UTF-8", charset, result.data(), static_cast<int32_t>(result.size()),
-                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+        ucnv_convert(to, from, result.data(), static_cast<int32_t>(result.size()), bytes.data(),
+                     static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) {
         return std::string(bytes);
     }
@@ -375,6 +375,15 @@ std::pair<std::string, std::size_t> logical_line(std::string_view file, std::siz
 } // namespace
 
 std::optional<Vcard> Vcard::parse(std::string_view file) {
+    std::size_t end = 0;
+    std::optional<Vcard> card = parse_one(file, end);
+    if (card) {
+        card->m_tail += file.substr(end);
+    }
+    return card;
+}
+
+std::optional<Vcard> Vcard::parse_one(std::string_view file, std::size_t& end) {
     Vcard card;
     std::size_t position = 0;
     for (bool begun = false; !begun;) {
@@ -389,20 +398,59 @@ std::optional<Vcard> Vcard::parse(std::string_view file) {
     card.m_head = file.substr(0, position);
     card.m_version = version_of(file, position);
     while (position < file.size()) {
-        if (is_line(physical_line(file, position).content, "END:VCARD")) {
-            card.m_tail = file.substr(position);
+        const PhysicalLine line = physical_line(file, position);
+        if (is_line(line.content, "END:VCARD")) {
+            card.m_tail = file.substr(position, line.end - position);
+            end = line.end;
             for (const VcardProperty& property : card.m_properties) {
                 card.m_output.push_back({property.raw, {}});
             }
             return card;
         }
-        const auto [logical, end] = logical_line(file, position, card.m_version);
+        const auto [logical, next] = logical_line(file, position, card.m_version);
         VcardProperty property = parse_property(logical);
-        property.raw = file.substr(position, end - position);
+        property.raw = file.substr(position, next - position);
         card.m_properties.push_back(std::move(property));
-        position = end;
+        position = next;
     }
     return std::nullopt;
+}
+
+std::optional<VcardFile> VcardFile::parse(std::string_view bytes) {
+    VcardFile file;
+    std::string converted;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        file.m_utf16 = bytes.starts_with("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE";
+        converted = convert(bytes.substr(2), "UTF-8", file.m_utf16);
+        bytes = converted;
+    }
+    std::size_t position = 0;
+    std::size_t end = 0;
+    for (std::optional<Vcard> card; (card = Vcard::parse_one(bytes.substr(position), end));) {
+        file.m_cards.push_back(std::move(*card));
+        position += end;
+    }
+    if (file.m_cards.empty()) {
+        return std::nullopt;
+    }
+    file.m_cards.back().m_tail += bytes.substr(position); // text after the last card stays
+    return file;
+}
+
+void VcardFile::remove(std::size_t index) {
+    m_cards.erase(m_cards.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::string VcardFile::bytes() const {
+    std::string text;
+    for (const Vcard& card : m_cards) {
+        text += card.text();
+    }
+    if (m_utf16) {
+        const bool little = std::string_view(m_utf16) == "UTF-16LE";
+        return (little ? "\xFF\xFE" : "\xFE\xFF") + convert(text, m_utf16, "UTF-8");
+    }
+    return text;
 }
 
 void Vcard::replace(std::size_t index, std::string line) {
@@ -514,14 +562,14 @@ std::string decode_value(const VcardProperty& property, VcardVersion version) {
     if (!charset) {
         // 2.1 names no default; writers without a charset used the Windows code page.
         return version == VcardVersion::v2_1 && !is_utf8(bytes)
-                   ? convert_to_utf8(bytes, "windows-1252")
+                   ? convert(bytes, "UTF-8", "windows-1252")
                    : bytes;
     }
     const std::string name = upper(charset->value);
     if (name == "UTF-8" || name == "US-ASCII") {
         return bytes;
     }
-    return convert_to_utf8(bytes, name.c_str());
+    return convert(bytes, "UTF-8", name.c_str());
 }
 
 std::vector<std::string> split_components(std::string_view value) {
