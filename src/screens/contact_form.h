@@ -5,6 +5,7 @@
 #include "controls/button.h"
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
+#include "runtime/timer.h"
 #include "screens/field_list.h"
 #include "screens/photo_button.h"
 #include "skin/container.h"
@@ -20,7 +21,7 @@ class Skin;
 // The card of one contact: its photo, names and details, and what the user does with it (call,
 // message, mail, open the page, favorite, edit, delete). It shows whatever the Document holds
 // for the contact, so its edits travel to the store and come back through the store's notice.
-class ContainerContact : public Container, public DocumentObserver {
+class ContainerContact : public Container, public DocumentObserver, public TimerListener {
 public:
     ContainerContact(const Skin& skin, FormListener& listener, Document& document);
 
@@ -36,6 +37,8 @@ public:
     void pointer_down(const PointerEvent& event) override;
     void reload_skin() override;
     void set_active(bool active) override;
+    void set_visible(bool visible) override;
+    void on_timer(Timer& timer) override;
 
     ContactId contact_id() const { return m_id; }
     bool edit_mode() const { return m_fields.edit_mode(); }
@@ -54,6 +57,7 @@ private:
     void tap_in_view_mode(const ContactField& field, std::int32_t x);
     void tap_in_edit_mode(std::int32_t index, std::int32_t x);
     void close();
+    void save(const Contact& base, const Contact& edited);
 
     Document* m_document;
     Button m_back;
@@ -74,6 +78,9 @@ private:
     ContactId m_id = 0;
     ContactEntry* m_entry = nullptr; // found at the last refresh; null once it is gone
     Contact m_shown;
+    Contact m_edit_base; // what the card showed when the keyboard covered it
+    Button m_notice;
+    Timer m_notice_timer;
     std::int32_t m_selected_field = -1;
     bool m_editing_detail = false;
 };

@@ -79,6 +79,7 @@ protected:
         platform::reset_message_queue();
     }
 
+public:
     fs::path card_path(const std::string& name) const { return m_cards / name; }
     void write_card(const std::string& name, const std::string& text) const {
         write_bytes(card_path(name), text);
@@ -89,6 +90,7 @@ protected:
         fs::rename(m_cards / ".sync-temporary", card_path(name));
     }
 
+protected:
     ContactManager& open_store() {
         m_store.reset();
         m_listener.calls.clear();
@@ -241,10 +243,11 @@ ContactField& field_of(Contact& contact, std::u16string_view kind, std::u16strin
 TEST_F(ContactManagerTest, SavingAnEditTouchesOnlyItsLine) {
     write_card("anna.vcf", edited_card);
     ContactManager& store = load_store();
-    Contact anna = contact_named("Anna Aal");
+    const Contact base = contact_named("Anna Aal");
+    Contact anna = base;
     field_of(anna, u"phone", u"Home2").value = u"030 9";
     anna.fields.push_back({u"phone", u"Car", u"never written"});
-    ASSERT_TRUE(store.save_contact(anna));
+    ASSERT_EQ(store.save_contact(base, anna), SaveResult::saved);
     std::string expected = edited_card;
     expected.replace(expected.find("030 2"), 5, "030 9");
     EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
@@ -253,10 +256,11 @@ TEST_F(ContactManagerTest, SavingAnEditTouchesOnlyItsLine) {
 TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     write_card("anna.vcf", edited_card);
     ContactManager& store = load_store();
-    Contact anna = contact_named("Anna Aal");
+    const Contact base = contact_named("Anna Aal");
+    Contact anna = base;
     field_of(anna, u"e_mail", u"1").value.clear();
     anna.last_name = u"Berg";
-    ASSERT_TRUE(store.save_contact(anna));
+    ASSERT_EQ(store.save_contact(base, anna), SaveResult::saved);
     std::string expected = edited_card;
     expected.erase(expected.find("EMAIL:"), 23);
     expected.replace(expected.find("FN:Anna Aal"), 11, "FN:Anna Berg");
@@ -291,7 +295,7 @@ TEST_F(ContactManagerTest, AnEditOfOneCardOfAFileRewritesOnlyThatCard) {
     load_store();
     Contact bob = contact_named("Bob Birch");
     bob.fields.at(0).value = u"0172 9";
-    ASSERT_TRUE(m_store->save_contact(bob));
+    ASSERT_EQ(m_store->save_contact(contact_named("Bob Birch"), bob), SaveResult::saved);
     std::string expected = exported;
     expected.replace(expected.find("0171 2"), 6, "0172 9");
     EXPECT_EQ(read_bytes(card_path("export.vcf")), expected);
@@ -320,35 +324,56 @@ TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
     EXPECT_EQ(id_of("Bob Birch"), bob);
 }
 
-TEST_F(ContactManagerTest, AnotherProgramsChangeIsNotOverwritten) {
+// How another program replaces the card while an edit is open.
+using Rewrite = void (ContactManagerTest::*)(const std::string&, const std::string&) const;
+
+class ContactManagerConflict : public ContactManagerTest,
+                               public ::testing::WithParamInterface<Rewrite> {};
+
+TEST_P(ContactManagerConflict, AnotherProgramsChangeOfTheSameDetailStays) {
     write_card("anna.vcf", edited_card);
     testing::LogCapture log;
     ContactManager& store = load_store();
-    Contact anna = contact_named("Anna Aal");
+    const Contact base = contact_named("Anna Aal");
 
     std::string theirs = edited_card;
     theirs.replace(theirs.find("0171"), 4, "0172");
-    replace_card("anna.vcf", theirs);
+    (this->*GetParam())("anna.vcf", theirs);
+    Contact anna = base;
     field_of(anna, u"mobile", u"Primary").value = u"0173";
-    EXPECT_FALSE(store.save_contact(anna));
+    EXPECT_EQ(store.save_contact(base, anna), SaveResult::conflict);
     EXPECT_EQ(read_bytes(card_path("anna.vcf")), theirs);
     EXPECT_NE(log.text().find("ContactManagerImpl2::save_contact()"), std::string::npos);
 
-    // An edit of another detail goes into their version of the card.
-    anna = contact_named("Anna Aal");
+    // With an edit of another detail as well, that one goes into their version of the card.
     field_of(anna, u"phone", u"Home").value = u"030 7";
-    ASSERT_TRUE(store.save_contact(anna));
+    EXPECT_EQ(store.save_contact(base, anna), SaveResult::conflict);
     std::string merged = theirs;
     merged.replace(merged.find("030 1"), 5, "030 7");
     EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
+    // An edit that starts from their number is theirs to lose.
+    Contact fresh = contact_named("Anna Aal");
+    ASSERT_TRUE(store.reload_contact(fresh));
+    Contact renumbered = fresh;
+    field_of(renumbered, u"mobile", u"Primary").value = u"0174";
+    EXPECT_EQ(store.save_contact(fresh, renumbered), SaveResult::saved);
+    merged.replace(merged.find("0172"), 4, "0174");
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rewrites, ContactManagerConflict,
+                         ::testing::Values(&ContactManagerTest::replace_card,
+                                           &ContactManagerTest::write_card),
+                         [](const ::testing::TestParamInfo<Rewrite>& info) {
+                             return info.index == 0 ? "renamed_over" : "rewritten_in_place";
+                         });
 
 TEST_F(ContactManagerTest, ACardThatIsGoneCannotBeSavedOrReloaded) {
     write_card("anna.vcf", edited_card);
     ContactManager& store = load_store();
     Contact anna = contact_named("Anna Aal");
     fs::remove(card_path("anna.vcf"));
-    EXPECT_FALSE(store.save_contact(anna));
+    EXPECT_EQ(store.save_contact(anna, anna), SaveResult::failed);
     EXPECT_FALSE(store.reload_contact(anna));
     EXPECT_FALSE(store.delete_contact(anna.id));
     EXPECT_FALSE(fs::exists(card_path("anna.vcf")));
@@ -448,7 +473,7 @@ TEST_F(ContactManagerTest, SavingGivesAChangeNotice) {
     follow();
     Contact anna = contact_named("Anna Aal");
     anna.first_name = u"Annika";
-    ASSERT_TRUE(m_store->save_contact(anna));
+    ASSERT_EQ(m_store->save_contact(contact_named("Anna Aal"), anna), SaveResult::saved);
     EXPECT_EQ(notices_until_quiet(),
               (std::vector<std::string>{"changed " + std::to_string(anna.id)}));
 }
@@ -601,10 +626,10 @@ TEST_F(ContactManagerKhard, ListsACardPelicardiaEdited) {
     Contact anna = contact_named("Anna Aal");
     anna.first_name = u"J\u00fcrgen";
     anna.fields.push_back({u"phone", u"Business", u"030 2"});
-    ASSERT_TRUE(store.save_contact(anna));
+    ASSERT_EQ(store.save_contact(contact_named("Anna Aal"), anna), SaveResult::saved);
     Contact otto = contact_named("Otto Old");
     otto.last_name = u"\u00d6lmann";
-    ASSERT_TRUE(store.save_contact(otto));
+    ASSERT_EQ(store.save_contact(contact_named("Otto Old"), otto), SaveResult::saved);
 
     EXPECT_EQ(khard({"list", "--parsable"}),
               "uid-anna\tJ\u00fcrgen Aal\tcards\nuid-old\tOtto \u00d6lmann\tcards\n");
@@ -739,7 +764,7 @@ TEST_F(ContactManagerVdirsyncer, SyncedCardsArriveAsOneNoticeEachWithoutDuplicat
     // Pelicardia's own save goes out with the next sync and does not come back as a change.
     Contact edited = contact_named("Anna Aal");
     edited.first_name = u"Annika";
-    ASSERT_TRUE(m_store->save_contact(edited));
+    ASSERT_EQ(m_store->save_contact(contact_named("Anna Aal"), edited), SaveResult::saved);
     EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + anna}));
     m_entries[edited.id] = "Annika Aal";
     sync();

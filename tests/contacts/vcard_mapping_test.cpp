@@ -159,11 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Edits a card as save_contact does when the file did not change since it was read.
 std::string saved(const std::string& file, const Contact& edited) {
     Vcard card = card_of(file);
-    const CardDetails base = read_details(card);
-    const std::optional<EditedDetails> changes =
-        changes_to_write(base, base, edited_details(edited));
-    EXPECT_TRUE(changes);
-    write_details(card, *changes);
+    const CardChanges changes = changes_to_write(edited_details(make_contact(read_details(card))),
+                                                 read_details(card), edited_details(edited));
+    EXPECT_TRUE(changes.conflicts.empty());
+    write_details(card, changes.write);
     return card.text();
 }
 
@@ -293,7 +292,7 @@ TEST(VcardSave, AnEscapedWebPageReadsAndIsWrittenAsAUri) {
 
 struct MergeCase {
     const char* name;
-    std::u16string base;
+    std::optional<std::u16string> base;
     std::u16string current;
     std::optional<std::u16string> edited;
     bool refused;
@@ -309,18 +308,17 @@ class VcardMerge : public testing::TestWithParam<MergeCase> {};
 
 TEST_P(VcardMerge, WritesOnlyWhatTheEditChanged) {
     const MergeCase& c = GetParam();
-    CardDetails base;
+    EditedDetails base;
     CardDetails current;
     EditedDetails edited;
     const auto mobile = static_cast<std::size_t>(Detail::mobile);
     base[mobile] = c.base;
     current[mobile] = c.current;
     edited[mobile] = c.edited;
-    const std::optional<EditedDetails> changes = changes_to_write(base, current, edited);
-    ASSERT_EQ(!changes, c.refused);
-    if (changes) {
-        EXPECT_EQ((*changes)[mobile], c.written);
-    }
+    const CardChanges changes = changes_to_write(base, current, edited);
+    EXPECT_EQ(changes.conflicts,
+              c.refused ? std::vector<Detail>{Detail::mobile} : std::vector<Detail>{});
+    EXPECT_EQ(changes.write[mobile], c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,7 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MergeCase{"blank_is_empty", u"", u"", u"  ", false, std::nullopt},
                     MergeCase{"other_program_changed_it", u"1", u"3", u"1", false, std::nullopt},
                     MergeCase{"both_to_the_same", u"1", u"2", u"2", false, std::nullopt},
-                    MergeCase{"both_differently", u"1", u"3", u"2", true, std::nullopt}),
+                    MergeCase{"both_differently", u"1", u"3", u"2", true, std::nullopt},
+                    MergeCase{"added_where_none_was", std::nullopt, u"", u"2", false, u"2"},
+                    MergeCase{"added_by_both", std::nullopt, u"3", u"2", true, std::nullopt}),
     [](const testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
 TEST(VcardIdentity, ReadsTheUid) {

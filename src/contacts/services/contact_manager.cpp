@@ -148,7 +148,7 @@ public:
     bool attach_window(platform::WindowHandle window);
     bool has_changes_pending() const { return m_watcher && m_watcher->is_settling(); }
     bool reload_contact(Contact& contact);
-    bool save_contact(const Contact& contact);
+    SaveResult save_contact(const Contact& base, const Contact& edited);
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
@@ -164,7 +164,6 @@ private:
     }
     std::optional<Vcard> card_of(ContactId id) const;
     std::optional<CardDetails> read_for(ContactId id);
-    std::optional<EditedDetails> changes_for(const Contact& contact, const Vcard& card) const;
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
     ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
                        std::optional<ContactId> previous,
@@ -177,8 +176,7 @@ private:
     const std::u16string m_folder;
     mutable std::mutex m_mutex;
     ContactIds m_ids;
-    std::map<ContactId, CardPlace> m_files;  // the folder as last seen
-    std::map<ContactId, CardDetails> m_read; // each card as the program last read it
+    std::map<ContactId, CardPlace> m_files; // the folder as last seen
     platform::WindowHandle m_window = 0;
     std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
 };
@@ -219,7 +217,6 @@ void ContactManagerImpl2::load_contacts() {
                     continue;
                 }
                 m_files[contact.id] = {{names[index], *stamp}, k};
-                m_read[contact.id] = details;
             }
             m_front.listener().on_contact_added(m_front, contact);
             m_front.listener().on_progress(m_front, index, count);
@@ -255,9 +252,9 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
     return true;
 }
 
-bool ContactManagerImpl2::save_contact(const Contact& contact) {
+SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact& edited) {
     for (int attempt = 0; attempt < save_attempts; ++attempt) {
-        const std::optional<CardPlace> place = place_of(contact.id);
+        const std::optional<CardPlace> place = place_of(edited.id);
         const std::optional<std::u16string> path =
             place ? std::optional<std::u16string>(path_of(*place)) : std::nullopt;
         const std::optional<platform::FileStamp> stamp =
@@ -265,43 +262,32 @@ bool ContactManagerImpl2::save_contact(const Contact& contact) {
         const std::optional<std::string> text = path ? platform::read_file(*path) : std::nullopt;
         std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
         if (!stamp || !cards || place->index >= cards->size()) {
-            return false;
+            return SaveResult::failed;
         }
         Vcard& card = cards->card(place->index);
-        const std::optional<EditedDetails> changes = changes_for(contact, card);
-        if (!changes) {
-            log() << "ContactManagerImpl2::save_contact() - " << *path
-                  << " was changed by another program, not saved\n";
-            return false;
+        const CardChanges changes =
+            changes_to_write(edited_details(base), read_details(card), edited_details(edited));
+        write_details(card, changes.write);
+        const std::string written = cards->bytes();
+        if (written != *text) { // sync tools need not see an unchanged card
+            if (platform::file_stamp(*path) != stamp) {
+                continue;
+            }
+            if (!platform::replace_file(*path, written)) {
+                return SaveResult::failed;
+            }
         }
-        write_details(card, *changes);
-        const std::string edited = cards->bytes();
-        if (edited == *text) {
-            return true; // sync tools need not see an unchanged card
+        if (changes.conflicts.empty()) {
+            return SaveResult::saved;
         }
-        if (platform::file_stamp(*path) != stamp) {
-            continue;
-        }
-        if (!platform::replace_file(*path, edited)) {
-            return false;
-        }
-        const std::lock_guard lock(m_mutex);
-        m_read[contact.id] = read_details(*Vcard::parse(card.text()));
-        return true;
+        log() << "ContactManagerImpl2::save_contact() - " << *path
+              << " was changed by another program, its change stays\n";
+        // The listener's copy holds the edit; it reads the card again.
+        m_front.listener().on_contact_changed(m_front, edited.id);
+        return SaveResult::conflict;
     }
     log() << "ContactManagerImpl2::save_contact() - the card keeps changing, not saved\n";
-    return false;
-}
-
-// What the edit changes in the card as it is now, against the card as it was read; none when
-// another program changed one of those details in another way meanwhile.
-std::optional<EditedDetails> ContactManagerImpl2::changes_for(const Contact& contact,
-                                                              const Vcard& card) const {
-    const CardDetails current = read_details(card);
-    const std::lock_guard lock(m_mutex);
-    const auto read = m_read.find(contact.id);
-    return changes_to_write(read != m_read.end() ? read->second : current, current,
-                            edited_details(contact));
+    return SaveResult::failed;
 }
 
 // A file of several cards loses only the one card; the file of a single card goes.
@@ -427,13 +413,7 @@ std::optional<Vcard> ContactManagerImpl2::card_of(ContactId id) const {
 
 std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
     const std::optional<Vcard> card = card_of(id);
-    if (!card) {
-        return std::nullopt;
-    }
-    CardDetails details = read_details(*card);
-    const std::lock_guard lock(m_mutex);
-    m_read[id] = details;
-    return details;
+    return card ? std::optional<CardDetails>(read_details(*card)) : std::nullopt;
 }
 
 // A card is known by its key. A card whose key is new keeps the id it had before (a sync tool
@@ -567,8 +547,8 @@ bool ContactManager::reload_contact(Contact& contact) {
     return m_impl->reload_contact(contact);
 }
 
-bool ContactManager::save_contact(const Contact& contact) {
-    return m_impl->save_contact(contact);
+SaveResult ContactManager::save_contact(const Contact& base, const Contact& edited) {
+    return m_impl->save_contact(base, edited);
 }
 
 bool ContactManager::delete_contact(ContactId id) {

@@ -26,6 +26,12 @@ public:
     virtual ~ContactListener() = default;
 };
 
+enum class SaveResult {
+    saved,    // everything the edit changed is in the card (or nothing was to be written)
+    conflict, // another program's change of an edited detail stays; the rest is written
+    failed,   // the card is gone or cannot be read or written
+};
+
 // The messages that carry the store's notices to the main window, the item id in wparam. The
 // folder's watcher posts the local ones; the hook takes the remote ones the same way.
 inline constexpr std::uint32_t contact_created_message = 0x8100;
@@ -58,9 +64,11 @@ public:
     // Reads the names and fields of the contact with contact.id again; false when there is no
     // such card or it cannot be read.
     bool reload_contact(Contact& contact);
-    // Writes the names and the fields that changed into the card. A card that another program
-    // changed in the same details since it was read is not overwritten (false).
-    bool save_contact(const Contact& contact);
+    // Writes the names and fields that edited changes against base, the contact as the edit
+    // started from, into the card, touching only their lines. A detail that another program
+    // changed since then keeps that program's value (conflict); the listener then hears of a
+    // change of the contact, so that it reads it again.
+    SaveResult save_contact(const Contact& base, const Contact& edited);
     // Removes the card: its file, or its lines alone from a file of several cards.
     bool delete_contact(ContactId id);
     // Opens the card with the desktop's application for vCards; edit makes no difference there.

@@ -373,17 +373,19 @@ EditedDetails edited_details(const Contact& contact) {
     return details;
 }
 
-std::optional<EditedDetails> changes_to_write(const CardDetails& base, const CardDetails& current,
-                                              const EditedDetails& edited) {
-    EditedDetails changes;
+CardChanges changes_to_write(const EditedDetails& base, const CardDetails& current,
+                             const EditedDetails& edited) {
+    CardChanges changes;
     for (std::size_t r = 0; r < detail_count; ++r) {
-        if (!edited[r] || same(*edited[r], base[r]) || same(*edited[r], current[r])) {
+        const std::u16string started = base[r].value_or(std::u16string());
+        if (!edited[r] || same(*edited[r], started) || same(*edited[r], current[r])) {
             continue;
         }
-        if (!same(current[r], base[r])) {
-            return std::nullopt;
+        if (!same(current[r], started)) {
+            changes.conflicts.push_back(static_cast<Detail>(r));
+            continue;
         }
-        changes[r] = edited[r];
+        changes.write[r] = edited[r];
     }
     return changes;
 }
