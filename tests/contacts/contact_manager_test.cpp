@@ -411,7 +411,7 @@ std::string base64(const std::string& bytes) {
 
 TEST_F(ContactManagerTest, LoadsThePhotoAtTheBoxSize) {
     write_card("anna.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Aal\r\nN:Aal;Anna;;;\r\n"
-                           "PHOTO:data:image/png;base64," +
+                           "PHOTO:data:image/png\\;base64\\," +
                                base64(png_photo()) + "\r\nEND:VCARD\r\n");
     write_card("berta.vcf", card("b", "Berta Berg", "PHOTO;VALUE=uri:https://example.org/b\r\n"));
     ContactManager& store = load_store();
@@ -420,10 +420,15 @@ TEST_F(ContactManagerTest, LoadsThePhotoAtTheBoxSize) {
     store.load_photo(anna, {48, 40});
     ASSERT_TRUE(anna.photo);
     EXPECT_EQ(anna.photo->size(), (Point{48, 40}));
+    const Picture* decoded = anna.photo.get();
+    store.load_photo(anna, {48, 40});
+    EXPECT_EQ(anna.photo.get(), decoded) << "decoded once for its box";
+    ASSERT_TRUE(store.reload_contact(anna));
+    EXPECT_FALSE(anna.photo) << "a reloaded card may have another photo";
 
     Contact berta = contact_named("Berta Berg");
-    berta.photo = anna.photo;
-    store.load_photo(berta, {48, 40});
+    berta.photo = anna.photo = SharedRef<Picture>(make_photo_picture(png_photo(), {48, 40}));
+    store.load_photo(berta, {24, 20});
     EXPECT_EQ(berta.photo.get(), anna.photo.get()) << "a photo loaded earlier stays";
 }
 

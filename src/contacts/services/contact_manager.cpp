@@ -249,6 +249,7 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
     contact.last_name = std::move(fresh.last_name);
     contact.company = std::move(fresh.company);
     contact.fields = std::move(fresh.fields);
+    contact.photo = {}; // the card may have a new one
     return true;
 }
 
@@ -351,7 +352,11 @@ void ContactManagerImpl2::create_contact() {
     }
 }
 
+// A photo is decoded once for its box; reloading the contact lets it go.
 void ContactManagerImpl2::load_photo(Contact& contact, Point box) {
+    if (contact.photo && contact.photo->size() == box) {
+        return;
+    }
     const std::optional<Vcard> card = card_of(contact.id);
     if (!card) {
         return;

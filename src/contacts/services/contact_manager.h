@@ -61,8 +61,8 @@ public:
     // True while a change of the folder is on its way to becoming a notice.
     bool has_changes_pending() const;
 
-    // Reads the names and fields of the contact with contact.id again; false when there is no
-    // such card or it cannot be read.
+    // Reads the names and fields of the contact with contact.id again and lets its photo go;
+    // false when there is no such card or it cannot be read.
     bool reload_contact(Contact& contact);
     // Writes the names and fields that edited changes against base, the contact as the edit
     // started from, into the card, touching only their lines. A detail that another program
@@ -76,7 +76,7 @@ public:
     // Writes a fresh card and opens it like show_contact; it arrives with a creation notice.
     void create_contact();
     // Makes contact.photo the card's photo at exactly the box size, cut to fill it; leaves it as
-    // it was when the card has no photo that can be decoded.
+    // it was when it has that size already or the card has no photo that can be decoded.
     void load_photo(Contact& contact, Point box);
 
     ContactListener& listener() const { return *m_listener; }
