@@ -132,7 +132,9 @@ TEST_F(MainScreen, ChoosingALanguageChangesEveryTextAtOnceAndExitSavesItWithTheS
         EXPECT_GT(pixels_changed(*english, *german, text), 0) << "English to German";
         EXPECT_GT(pixels_changed(*german, *russian, text), 0) << "German to Russian";
     }
-    EXPECT_TRUE(same_pixels(*english, *russian, contact_list())) << "names are not translated";
+    EXPECT_TRUE(same_pixels(*english, *german, contact_list())) << "names are not translated";
+    EXPECT_GT(pixels_changed(*english, *russian, contact_list()), 0)
+        << "in Russian order the Cyrillic companies come first";
     for (int item = exit_item; item <= sort_item + 1; ++item) {
         EXPECT_GT(pixels_changed(*english_menu, *russian_menu, menu_row(item)), 0)
             << "menu row " << item;

@@ -365,7 +365,7 @@ struct SortCase {
 
 class Sorting : public MainFormTest, public ::testing::WithParamInterface<SortCase> {};
 
-// The accented initial forms a cell of its own, after the plain letters.
+// The accented initial groups with its plain letter, as the language's collation has it.
 TEST_P(Sorting, ResortsTheListsAndRebuildsTheLetterBar) {
     open_menu();
     form().on_menu_command(GetParam().command);
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"Firstname",
                  u"Firstname",
                  SortingMode::first_name,
-                 {"A", "B", "Z", "\xC3\x89"},
+                 {"A", "B", "E", "Z"},
                  {"Anna", "Zoe"}},
         SortCase{
             "Lastname", u"Lastname", SortingMode::last_name, {"A", "B", "C", "Z"}, {"Anna", "Zoe"}},
