@@ -151,6 +151,42 @@ std::u16string formatted_name(const Vcard& card) {
     return fn ? platform::utf8_to_utf16(unescape_value(decoded(card, *fn))) : std::u16string();
 }
 
+// The first item of a comma-separated list, up to a comma that is not escaped.
+std::string first_of_list(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == ',') {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
+// What names a card without a person's name or company: its first nickname, else its first
+// e-mail address, else its first number.
+std::u16string stand_in_name(const Vcard& card) {
+    for (std::string_view name : {"NICKNAME", "EMAIL", "TEL"}) {
+        const std::vector<VcardProperty>& properties = card.properties();
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            if (properties[i].name != name) {
+                continue;
+            }
+            std::string text = decoded(card, i);
+            if (name == "NICKNAME") {
+                text = first_of_list(text);
+            } else if (name == "TEL" && starts_with_tel_scheme(text)) {
+                text.erase(0, 4);
+            }
+            std::u16string value = platform::utf8_to_utf16(unescape_value(text));
+            if (!is_blank(value)) {
+                return value;
+            }
+        }
+    }
+    return {};
+}
+
 bool same(const std::u16string& a, const std::u16string& b) {
     return a == b || (is_blank(a) && is_blank(b));
 }
@@ -338,6 +374,10 @@ CardDetails read_details(const Vcard& card) {
         if (fn != details[index_of(Detail::company)]) {
             first = std::move(fn);
         }
+    }
+    if (is_blank(first) && is_blank(details[index_of(Detail::last_name)]) &&
+        is_blank(details[index_of(Detail::company)])) {
+        first = stand_in_name(card);
     }
     return details;
 }
