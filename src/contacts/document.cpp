@@ -213,12 +213,19 @@ void Document::on_contact_removed(ContactManager&, ContactId id) {
 void Document::on_call_added(CallLog&, const CallRecord& record) {
     CallEntry& call = m_recent_calls.emplace_front(CallEntry{record, nullptr});
     for (ContactEntry& entry : m_entries) {
+        if (record.number.empty()) {
+            break; // a withheld number is nobody's
+        }
         if (std::optional<std::u16string> label = owns_number(entry.contact, record.number)) {
             call.contact = &entry;
             call.record.number_label = std::move(*label);
             break;
         }
     }
+    notify({.calls = true});
+}
+
+void Document::on_readable_changed(CallLog&) {
     notify({.calls = true});
 }
 

@@ -104,6 +104,7 @@ public:
     void on_contact_removed(ContactManager& store, ContactId id) override;
 
     void on_call_added(CallLog& log, const CallRecord& record) override;
+    void on_readable_changed(CallLog& log) override;
 
 private:
     friend class DocumentObserver;
