@@ -8,6 +8,7 @@
 // of each process, measured with one clock, and the highest peak resident memory of its runs.
 // The per-user folders of both point into the temporary folder.
 
+#include "card_text.h"
 #include "contacts/document.h"
 #include "platform/text.h"
 
@@ -39,6 +40,8 @@ namespace pelicardia {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::base64;
+using bench::folded;
 using Clock = std::chrono::steady_clock;
 
 constexpr int sizes[] = {1000, 10000};
@@ -71,23 +74,6 @@ constexpr const char* companies[] = {
     "Gold Coast Coffee",
 };
 
-std::string base64(std::string_view bytes) {
-    static constexpr char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 3; ++j) {
-            group = group << 8 | (j < count ? static_cast<std::uint8_t>(bytes[i + j]) : 0);
-        }
-        for (std::size_t j = 0; j < 4; ++j) {
-            text += j <= count ? digits[(group >> (18 - 6 * j)) & 0x3F] : '=';
-        }
-    }
-    return text;
-}
-
 // A 96x96 photo with some grain, so that it compresses about as badly as a real one.
 std::string photo_png(std::mt19937& random) {
     constexpr int side = 96;
@@ -112,15 +98,6 @@ std::string photo_png(std::mt19937& random) {
     png_image_write_to_memory(&image, bytes.data(), &length, 0, pixels.data(), 0, nullptr);
     bytes.resize(length);
     return bytes;
-}
-
-// Folded at 75 octets as vCard 3.0 asks; only used on ASCII.
-std::string folded(const std::string& line) {
-    std::string text = line.substr(0, 75);
-    for (std::size_t at = 75; at < line.size(); at += 74) {
-        text += "\r\n " + line.substr(at, 74);
-    }
-    return text + "\r\n";
 }
 
 std::string card(int index, std::mt19937& random) {

@@ -7,10 +7,13 @@ One call a line; a line starting with '#' is a comment:
     2026-12-20T09:15:00+01:00  in         1:05      +49 171 1234567
     2026-12-20T10:02:00+01:00  in         missed    +49 30 5550101
     2026-12-20T11:30:00Z       out        0:12:40   0171 7654321
+    2026-12-20T12:00:00Z       in         0:08+2:30 withheld
 
-START is an ISO 8601 time with its zone, DIRECTION "in" or "out", DURATION seconds, m:ss or
-h:mm:ss (fractions of a second allowed) or "missed" for a call nobody answered. The number is
-the rest of the line.
+START is an ISO 8601 time with its zone, DIRECTION "in" or "out", DURATION the talk in seconds,
+m:ss or h:mm:ss (fractions of a second allowed), optionally after the ringing and a "+", or
+"missed" for a call nobody answered (in either direction). The number is the rest of the line;
+"withheld" stands for a call without one. As GNOME Calls does, the database keeps the start, the
+moment of the answer (empty for a call nobody answered) and the end.
 
     make_call_history.py [--recent] LIST DATABASE
 
@@ -67,8 +70,10 @@ def parse_line(line):
     if duration == "missed":
         answered, end = None, start
     else:
-        answered, end = start, start + parse_duration(duration)
-    return Call(start, direction == "in", answered, end, number)
+        ringing, _, talk = duration.rpartition("+")
+        answered = start + (parse_duration(ringing) if ringing else datetime.timedelta())
+        end = answered + parse_duration(talk)
+    return Call(start, direction == "in", answered, end, "" if number == "withheld" else number)
 
 
 def parse_list(lines, name):

@@ -3,6 +3,7 @@
 #include "app/loading_screen.h"
 #include "graphics/display/display.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "platform/types.h"
 #include "platform/window.h"
 #include "runtime/log.h"
@@ -22,6 +23,15 @@ constexpr char16_t loading_skin_file[] = u"%app_path%/skins/loading/loading.skin
 constexpr char16_t loading_language_file[] = u"%app_path%/english.lng";
 constexpr char16_t main_skin_file[] = u"%app_path%/skins/default/default.skin";
 constexpr char16_t main_form_name[] = u"MainForm";
+
+// A language file names the ICU locale its names sort in with this text; without it they take
+// the root order.
+constexpr char16_t name_order_key[] = u"NameOrder";
+
+std::string name_order_of(const Skin& skin) {
+    const std::u16string locale = skin.translate(name_order_key);
+    return locale == name_order_key ? std::string() : platform::utf16_to_utf8(locale);
+}
 
 // The loading lines start with the tick count.
 Log& stamped_log() {
@@ -79,6 +89,13 @@ void ContactApplication::on_progress(ContactManager& store, int index, int count
     set_loading_progress((index + 1.0) / (count + 1.0));
 }
 
+void ContactApplication::reload_forms_using(const Skin& skin) {
+    if (&skin == &m_main_skin) {
+        set_name_order(name_order_of(m_main_skin));
+    }
+    Application::reload_forms_using(skin);
+}
+
 void ContactApplication::minimize() {
     platform::show_window(window(), platform::SW_MINIMIZE);
 }
@@ -88,6 +105,7 @@ void ContactApplication::load_long_operation() {
     std::u16string language;
     reg_read_string(program_key, language_value, language);
     m_main_skin.load_language(u"%app_path%/" + language + u".lng");
+    set_name_order(name_order_of(m_main_skin));
     stamped_log() << u"!!! load_long_operation() 1\n";
     m_main_skin.load(main_skin_file, display() ? display()->screen_info() : ScreenInfo{});
     stamped_log() << u"!!! load_long_operation() 2\n";
@@ -109,6 +127,7 @@ void ContactApplication::on_load_long_operation_complete() {
     m_main_form = std::make_unique<MainForm>(m_main_skin, main_form_name, *this, *this);
     stamped_log() << u"!!! on_load_long_operation_complete() 1\n";
     store().attach_window(window());
+    call_log().follow(window());
     finish_loading();
     push_form(*m_main_form);
     stamped_log() << u"!!! on_load_long_operation_complete() 2\n";

@@ -26,6 +26,8 @@ public:
     void on_key_down(KeyCode key) override;
 
     void on_progress(ContactManager& store, int index, int count) override;
+    // A new language of the main skin also orders the names anew.
+    void reload_forms_using(const Skin& skin) override;
 
     void minimize() override;
     void quit_after_animation() override { request_quit_after_animation(); }

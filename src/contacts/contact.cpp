@@ -1,5 +1,7 @@
 #include "contacts/contact.h"
 
+#include "contacts/name_order.h"
+
 #include "graphics/picture.h"
 #include "platform/text.h"
 #include "runtime/fatal_error.h"
@@ -16,14 +18,15 @@ namespace {
 constexpr std::size_t number_key_length = 7;
 
 // The keys in the order a mode compares them; the first is the one the letter bar groups by.
-auto ordered(const SortKeys& keys, SortingMode mode) {
+template <typename T>
+auto ordered(const T& first, const T& last, const T& company, SortingMode mode) {
     switch (mode) {
     case SortingMode::first_name:
-        return std::tie(keys.first_key, keys.last_key, keys.company_key);
+        return std::tie(first, last, company);
     case SortingMode::last_name:
-        return std::tie(keys.last_key, keys.first_key, keys.company_key);
+        return std::tie(last, first, company);
     default:
-        return std::tie(keys.company_key, keys.last_key, keys.first_key);
+        return std::tie(company, last, first);
     }
 }
 
@@ -79,39 +82,44 @@ ContactField& Contact::field(int index) {
     return const_cast<ContactField&>(std::as_const(*this).field(index));
 }
 
-SortKeys make_sort_keys(const Contact& contact) {
+SortKeys make_sort_keys(const Contact& contact, const NameOrder& order) {
     const std::u16string first = platform::to_lower(contact.first_name);
     const std::u16string last = platform::to_lower(contact.last_name);
     const std::u16string company = platform::to_lower(contact.company);
     SortKeys keys;
     if (!first.empty()) {
-        keys = {first, last, company};
+        keys.first_key = first;
+        keys.last_key = last;
     } else if (!last.empty()) {
-        keys = {last, last, company};
+        keys.first_key = keys.last_key = last;
     } else if (!company.empty()) {
-        keys = {company, company, company};
+        keys.first_key = keys.last_key = company;
     } else {
         return keys;
     }
+    keys.company_key = company;
     if (last.empty()) {
         keys.last_key = keys.first_key;
     }
     if (company.empty()) {
         keys.company_key = keys.first_key + keys.last_key;
     }
+    keys.first_order = order.sort_key(keys.first_key);
+    keys.last_order = order.sort_key(keys.last_key);
+    keys.company_order = order.sort_key(keys.company_key);
+    keys.first_initial = order.initial(keys.first_key);
+    keys.last_initial = order.initial(keys.last_key);
+    keys.company_initial = order.initial(keys.company_key);
     return keys;
 }
 
 bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode) {
-    return ordered(a, mode) < ordered(b, mode);
+    return ordered(a.first_order, a.last_order, a.company_order, mode) <
+           ordered(b.first_order, b.last_order, b.company_order, mode);
 }
 
 std::u16string initial_letter(const SortKeys& keys, SortingMode mode) {
-    const std::u16string& leading = std::get<0>(ordered(keys, mode));
-    if (leading.empty()) {
-        return {};
-    }
-    return std::u16string(1, platform::to_upper(leading.front()));
+    return std::get<0>(ordered(keys.first_initial, keys.last_initial, keys.company_initial, mode));
 }
 
 std::u16string number_key(std::u16string_view text) {

@@ -77,21 +77,27 @@ enum class SortingMode : std::int32_t {
     company = 2,
 };
 
-// The lowercased names a contact sorts by; a missing name is filled in from the others.
+// The lowercased names a contact sorts by, a missing name filled in from the others, with what
+// is made of them once per contact: their collation keys and their letter-bar initials.
 struct SortKeys {
     std::u16string first_key;
     std::u16string last_key;
     std::u16string company_key;
-
+    std::string first_order;
+    std::string last_order;
+    std::string company_order;
+    std::u16string first_initial;
+    std::u16string last_initial;
+    std::u16string company_initial;
     bool operator==(const SortKeys&) const = default;
 };
 
-SortKeys make_sort_keys(const Contact& contact);
-// A strict weak ordering by code units; contacts with three equal keys are equivalent.
+SortKeys make_sort_keys(const Contact& contact, const NameOrder& order);
+// A strict weak ordering by the language's collation; contacts with three equal keys are
+// equivalent.
 bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode);
-// The group of the letter bar: the first unit of the leading key, uppercased.
+// The group of the letter bar: the initial of the leading key of the mode (NameOrder::initial).
 std::u16string initial_letter(const SortKeys& keys, SortingMode mode);
-
 // The last seven digits of a telephone number, in their order; other characters are skipped.
 std::u16string number_key(std::u16string_view text);
 // The label of the first telephone field whose number key equals that of number.

@@ -41,8 +41,8 @@ DocumentFiles default_document_files() {
 }
 
 Document::Document(DocumentFiles files)
-    : m_files(std::move(files)), m_store(*this, m_files.contacts_folder),
-      m_call_log(*this, m_files.calls_database) {}
+    : m_files(std::move(files)), m_name_order(std::make_unique<NameOrder>()),
+      m_store(*this, m_files.contacts_folder), m_call_log(*this, m_files.calls_database) {}
 
 Document::~Document() = default;
 
@@ -83,6 +83,16 @@ void Document::set_sorting(SortingMode mode) {
     sort(m_all);
     sort(m_favorites);
     notify({.list = true});
+}
+
+void Document::set_name_order(const std::string& locale) {
+    m_name_order = std::make_unique<NameOrder>(locale);
+    for (ContactEntry& entry : m_entries) {
+        entry.keys = make_sort_keys(entry.contact, *m_name_order);
+    }
+    if (!m_loading) {
+        set_sorting(m_sorting);
+    }
 }
 
 void Document::add_favorite(ContactId id) {
@@ -160,7 +170,7 @@ void Document::on_contact_added(ContactManager&, const Contact& contact) {
     }
     ContactEntry& entry = m_entries.emplace_back();
     entry.contact = contact;
-    entry.keys = make_sort_keys(entry.contact);
+    entry.keys = make_sort_keys(entry.contact, *m_name_order);
     if (m_loading) {
         m_all.push_back(&entry);
         return;
@@ -203,12 +213,19 @@ void Document::on_contact_removed(ContactManager&, ContactId id) {
 void Document::on_call_added(CallLog&, const CallRecord& record) {
     CallEntry& call = m_recent_calls.emplace_front(CallEntry{record, nullptr});
     for (ContactEntry& entry : m_entries) {
+        if (record.number.empty()) {
+            break; // a withheld number is nobody's
+        }
         if (std::optional<std::u16string> label = owns_number(entry.contact, record.number)) {
             call.contact = &entry;
             call.record.number_label = std::move(*label);
             break;
         }
     }
+    notify({.calls = true});
+}
+
+void Document::on_readable_changed(CallLog&) {
     notify({.calls = true});
 }
 
@@ -227,7 +244,7 @@ void Document::detach(ContactEntry& entry) {
 // The entry's contact was replaced: it goes to its new place in the all view.
 void Document::refile(ContactEntry& entry) {
     detach(entry);
-    entry.keys = make_sort_keys(entry.contact);
+    entry.keys = make_sort_keys(entry.contact, *m_name_order);
     insert_sorted(m_all, entry);
     notify({.contact = true});
     notify({.list = true});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/contact.h"
+#include "contacts/name_order.h"
 #include "contacts/services/call_log.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
@@ -8,6 +9,7 @@
 
 #include <deque>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +83,9 @@ public:
     void restore_sorting(SortingMode mode) { m_sorting = mode; }
     void finish_loading();
     void set_sorting(SortingMode mode);
+    // Names sort and group in the order of this ICU locale (the root order when it is empty or
+    // unknown); every contact's keys are made again and the views sorted.
+    void set_name_order(const std::string& locale);
     void add_favorite(ContactId id);
     void remove_favorite(ContactId id);
     void load_favorites();
@@ -99,6 +104,7 @@ public:
     void on_contact_removed(ContactManager& store, ContactId id) override;
 
     void on_call_added(CallLog& log, const CallRecord& record) override;
+    void on_readable_changed(CallLog& log) override;
 
 private:
     friend class DocumentObserver;
@@ -118,6 +124,7 @@ private:
     bool m_loading = true;
     std::deque<CallEntry> m_recent_calls; // newest first
     SortingMode m_sorting = static_cast<SortingMode>(3);
+    std::unique_ptr<NameOrder> m_name_order;
     ContactManager m_store;
     CallLog m_call_log;
     OpenerPhoneService m_phone;

@@ -14,6 +14,7 @@ struct CalendarFields;
 struct Contact;
 struct ContactField;
 struct ContactLine;
+class NameOrder;
 struct SortKeys;
 
 } // namespace pelicardia

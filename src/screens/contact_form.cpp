@@ -3,12 +3,19 @@
 #include "contacts/contact.h"
 #include "controls/form_stack.h"
 #include "runtime/log.h"
+#include "skin/skin.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace pelicardia {
+
+namespace {
+
+constexpr double notice_seconds = 4.0;
+
+} // namespace
 
 ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Document& document)
     : Container(skin, u"ContactForm", SkinMode::Form, &listener, {0, 0},
@@ -24,8 +31,11 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_first_text(*this, u"frmFirst", SkinMode::Form),
       m_last_text(*this, u"frmLast", SkinMode::Form),
       m_company_text(*this, u"frmCompany", SkinMode::Form), m_photo(*this, u"btnPhoto"),
-      m_fields(*this, u"listFields") {
+      m_fields(*this, u"listFields"), m_notice(*this, u"lblNotice", SkinMode::Form),
+      m_notice_timer(*this) {
     m_delete_confirm.set_visible(false);
+    m_notice.set_visible(false);
+    m_notice.set_enabled(false);
     m_invisible.set_visible(false);
     for (Button* text : {&m_first_text, &m_last_text, &m_company_text}) {
         text->set_enabled(false);
@@ -124,7 +134,7 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         log() << u"BUG! company = " << contact.company << u"\n";
     }
     show(contact);
-    m_document->store().save_contact(contact);
+    save(m_edit_base, contact);
 }
 
 void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event) {
@@ -181,6 +191,26 @@ void ContainerContact::set_active(bool active) {
     }
 }
 
+// The keyboard covers the card while a text is edited; the edit starts from what it showed.
+void ContainerContact::set_visible(bool visible) {
+    if (!visible) {
+        m_edit_base = m_shown;
+    }
+    Container::set_visible(visible);
+}
+
+void ContainerContact::on_timer(Timer&) {
+    m_notice.set_visible(false);
+}
+
+void ContainerContact::save(const Contact& base, const Contact& edited) {
+    if (m_document->store().save_contact(base, edited) == SaveResult::conflict) {
+        m_notice.set_text(skin().translate(u"CardChangedElsewhere"));
+        m_notice.set_visible(true);
+        m_notice_timer.start(notice_seconds);
+    }
+}
+
 void ContainerContact::lay_out_for_mode(bool favorite) {
     const bool view = !m_fields.edit_mode();
     m_back.set_visible(view);
@@ -230,8 +260,9 @@ void ContainerContact::confirm_delete() {
     m_delete_confirm.set_visible(false);
     if (m_selected_field >= 0) {
         if (ContactField* detail = selected_detail()) {
+            const Contact base = m_entry->contact;
             detail->value.clear();
-            m_document->store().save_contact(m_entry->contact);
+            save(base, m_entry->contact);
         }
         return;
     }

@@ -6,6 +6,7 @@
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
 #include "controls/focus_cycle.h"
+#include "runtime/timer.h"
 #include "screens/field_list.h"
 #include "screens/photo_button.h"
 #include "skin/container.h"
@@ -21,7 +22,7 @@ class Skin;
 // The card of one contact: its photo, names and details, and what the user does with it (call,
 // message, mail, open the page, favorite, edit, delete). It shows whatever the Document holds
 // for the contact, so its edits travel to the store and come back through the store's notice.
-class ContainerContact : public Container, public DocumentObserver {
+class ContainerContact : public Container, public DocumentObserver, public TimerListener {
 public:
     ContainerContact(const Skin& skin, FormListener& listener, Document& document);
 
@@ -46,6 +47,8 @@ public:
     bool key_up(KeyCode key) override;
     void reload_skin() override;
     void set_active(bool active) override;
+    void set_visible(bool visible) override;
+    void on_timer(Timer& timer) override;
 
     ContactId contact_id() const { return m_id; }
     bool edit_mode() const { return m_fields.edit_mode(); }
@@ -71,6 +74,7 @@ private:
     void focus_name(EditField& name);
     void focus_details();
     void close();
+    void save(const Contact& base, const Contact& edited);
 
     Document* m_document;
     Button m_back;
@@ -91,6 +95,9 @@ private:
     ContactId m_id = 0;
     ContactEntry* m_entry = nullptr; // found at the last refresh; null once it is gone
     Contact m_shown;
+    Contact m_edit_base; // what the card showed when the keyboard covered it
+    Button m_notice;
+    Timer m_notice_timer;
     std::int32_t m_selected_field = -1;
     bool m_editing_detail = false;
     FocusCycle m_focus_cycle{*this};

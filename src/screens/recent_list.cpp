@@ -17,7 +17,9 @@ namespace pelicardia {
 
 namespace {
 
-constexpr std::array<std::u16string_view, 3> icon_names = {u"Incoming", u"Missed", u"Outgoing"};
+constexpr std::array<std::u16string_view, 4> icon_names = {u"Incoming", u"Missed", u"Outgoing",
+                                                           u"Unanswered"};
+constexpr std::size_t unanswered_icon = 3;
 constexpr std::uint32_t icon_weight = 64;
 constexpr Color transparent_key_color{255, 0, 255, 255};
 
@@ -34,6 +36,13 @@ struct CallTexts {
     std::u16string small;
 };
 
+// The icon of a call by its direction; an outgoing call nobody answered has one of its own.
+std::size_t icon_of(const CallRecord& record) {
+    return record.direction == CallDirection::Outgoing && !record.answered
+               ? unanswered_icon
+               : static_cast<std::size_t>(record.direction);
+}
+
 CallTexts call_texts(const CallEntry& call, const Skin& skin) {
     const CallRecord& record = call.record;
     if (call.contact != nullptr) {
@@ -45,6 +54,9 @@ CallTexts call_texts(const CallEntry& call, const Skin& skin) {
     }
     if (!record.name.empty()) {
         return {record.name, record.number};
+    }
+    if (record.number.empty()) {
+        return {skin.translate(u"CallWithheld"), {}};
     }
     return {record.number, {}};
 }
@@ -58,23 +70,31 @@ RecentList::RecentList(Container& form, std::u16string name, Document& document)
 
 void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                              bool selected, bool highlighted) {
-    const CallEntry& call = m_document->recent_calls()[static_cast<std::size_t>(index)];
+    const auto& calls = m_document->recent_calls();
     row_appearance(index, highlighted).picture.draw(surface, at, size);
+    if (static_cast<std::size_t>(index) >= calls.size()) {
+        draw_row(index, surface, at, size, selected, highlighted,
+                 {.caption = container().skin().translate(u"CallHistoryUnreadable")});
+        return;
+    }
+    const CallEntry& call = calls[static_cast<std::size_t>(index)];
     const std::int32_t times_width = draw_times(call.record, surface, at, size);
     const CallTexts texts = call_texts(call, container().skin());
     draw_row(index, surface, at, {size.x - border_max().x - times_width, size.y}, selected,
              highlighted, {.caption = texts.caption, .small = texts.small});
-    const auto direction = static_cast<std::size_t>(call.record.direction);
-    if (direction < m_icons.size()) {
-        const RenderSurface& icon = m_icons[direction];
+    const std::size_t kind = icon_of(call.record);
+    if (kind < m_icons.size()) {
+        const RenderSurface& icon = m_icons[kind];
         const Point icon_at = {at.x + icon_width() / 2 - icon.size().x / 2,
                                at.y + size.y / 2 - icon.size().y / 2};
         draw(icon, surface, icon_at, KeyedBlendOp(icon_weight));
     }
 }
 
+// A history that cannot be read adds a last row that says so.
 std::int32_t RecentList::item_count() const {
-    return static_cast<std::int32_t>(m_document->recent_calls().size());
+    const bool unreadable = !m_document->call_log().is_readable();
+    return static_cast<std::int32_t>(m_document->recent_calls().size()) + (unreadable ? 1 : 0);
 }
 
 void RecentList::reload_skin() {
@@ -90,10 +110,10 @@ void RecentList::on_document_refresh(const DocumentEvent& event) {
 }
 
 void RecentList::render_icons() {
-    for (std::size_t direction = 0; direction < m_icons.size(); ++direction) {
-        const PictureRef picture = get_picture(icon_names[direction], PictureRef());
+    for (std::size_t kind = 0; kind < m_icons.size(); ++kind) {
+        const PictureRef picture = get_picture(icon_names[kind], PictureRef());
         const Point size = picture.natural_size();
-        RenderSurface& icon = m_icons[direction];
+        RenderSurface& icon = m_icons[kind];
         icon.recreate(size);
         fill_rect(icon, {0, 0}, size, transparent_key_color);
         picture.draw(icon, {0, 0}, size);
@@ -105,7 +125,7 @@ std::int32_t RecentList::draw_times(const CallRecord& call, RenderSurface& surfa
     const Point box = at + border_min();
     const Point box_size = size - border_min() - border_max();
     std::int32_t duration_width = 0;
-    if (call.direction != CallDirection::Missed) {
+    if (call.answered) {
         const std::u16string duration = duration_text(call.duration);
         small_font().draw_text(surface, small_color(), duration, box, box_size, HAlignment::RIGHT,
                                VAlignment::BOTTOM);

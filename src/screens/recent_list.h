@@ -14,7 +14,8 @@ namespace pelicardia {
 class Container;
 
 // The recent calls, newest first: the direction's icon in the icon column, the caller in the
-// top line and the number below, the time and the duration at the right.
+// top line and the number below (a withheld number says so), the time and the duration of an
+// answered call at the right; a last row tells when the call history cannot be read.
 class RecentList final : public RowList, public DocumentObserver {
 public:
     RecentList(Container& form, std::u16string name, Document& document);
@@ -28,13 +29,13 @@ public:
 
 private:
     void render_icons();
-    // Draws the time, and the duration unless the call was missed; the width they take.
+    // Draws the time, and the duration of an answered call; the width they take.
     std::int32_t draw_times(const CallRecord& call, RenderSurface& surface, Point at,
                             Point size) const;
 
     Document* m_document;
-    // Incoming, missed, outgoing.
-    std::array<RenderSurface, 3> m_icons;
+    // Incoming, missed, outgoing, outgoing unanswered.
+    std::array<RenderSurface, 4> m_icons;
 };
 
 } // namespace pelicardia

@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "support/temporary_folder.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -89,6 +90,7 @@ public:
         const std::lock_guard lock(m_mutex);
         m_calls.push_back(record);
     }
+    void on_readable_changed(CallLog&) override { ++readable_changes; }
     // The numbers delivered since the last look, in delivery order.
     std::vector<std::u16string> take_numbers() {
         const std::lock_guard lock(m_mutex);
@@ -103,6 +105,8 @@ public:
         const std::lock_guard lock(m_mutex);
         return std::exchange(m_calls, {});
     }
+
+    std::atomic<int> readable_changes = 0;
 
 private:
     std::mutex m_mutex;
@@ -147,10 +151,11 @@ protected:
 TEST_F(CallLogTest, AGnomeCallsHistoryWrittenByLibgomGivesItsCalls) {
     m_environment.set("TZ", "Europe/Berlin");
     const std::filesystem::path list = write_list(R"(# start, direction, duration, number
-2026-12-20T09:15:00+01:00  in   1:05     +49 171 1234567
+2026-12-20T09:15:00+01:00  in   0:07+1:05  +49 171 1234567
 2026-12-20T10:02:00+01:00  in   missed   +49 30 5550101
 2026-12-20T11:30:00.25+01:00  out  12:40.9  0171 7654321
 2026-07-01T12:00:00+02:00  out  missed   112
+2026-12-21T08:00:00+01:00  in   0:03+0:40  withheld
 )");
     const std::string script =
         std::string(PELICARDIA_SOURCE_DIR) + "/tests/contacts/gom_call_history.py";
@@ -162,21 +167,24 @@ TEST_F(CallLogTest, AGnomeCallsHistoryWrittenByLibgomGivesItsCalls) {
     ASSERT_EQ(status, 0);
     m_log.run();
     const std::vector<CallRecord> calls = m_recorder.take();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 5u);
     const struct {
         const char16_t* number;
         CallDirection direction;
+        bool answered;
         const char16_t* start;
         std::int32_t duration;
     } expected[] = {
-        {u"112", CallDirection::Outgoing, u"2026 07 01 12 00 00", 0},
-        {u"+49 171 1234567", CallDirection::Incoming, u"2026 12 20 09 15 00", 65},
-        {u"+49 30 5550101", CallDirection::Missed, u"2026 12 20 10 02 00", 0},
-        {u"0171 7654321", CallDirection::Outgoing, u"2026 12 20 11 30 00.250", 760},
+        {u"112", CallDirection::Outgoing, false, u"2026 07 01 12 00 00", 0},
+        {u"+49 171 1234567", CallDirection::Incoming, true, u"2026 12 20 09 15 00", 65},
+        {u"+49 30 5550101", CallDirection::Missed, false, u"2026 12 20 10 02 00", 0},
+        {u"0171 7654321", CallDirection::Outgoing, true, u"2026 12 20 11 30 00.250", 760},
+        {u"", CallDirection::Incoming, true, u"2026 12 21 08 00 00", 40},
     };
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].number, expected[i].number) << i;
         EXPECT_EQ(calls[i].direction, expected[i].direction) << i;
+        EXPECT_EQ(calls[i].answered, expected[i].answered) << i;
         EXPECT_EQ(local_start(calls[i]), expected[i].start) << i;
         EXPECT_EQ(calls[i].duration, expected[i].duration) << i;
         EXPECT_EQ(calls[i].name, u"") << i;
@@ -197,6 +205,7 @@ TEST_F(CallLogTest, TheListToolWritesAHistoryTheReaderReads) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].number, u"0171 7654321");
     EXPECT_EQ(calls[0].direction, CallDirection::Outgoing);
+    EXPECT_FALSE(calls[0].answered) << "no answer time written";
     EXPECT_EQ(local_start(calls[0]), u"2026 12 20 09 16 00");
     EXPECT_EQ(calls[1].number, u"+1 709");
     EXPECT_EQ(calls[1].direction, CallDirection::Incoming);
@@ -289,26 +298,36 @@ TEST_F(CallLogTest, DirectionAndDurationComeFromTheRow) {
         const char* name;
         History::Call call;
         CallDirection direction;
-        std::int32_t duration;
+        bool answered;
+        std::int32_t duration; // from the answer: the ringing does not count
     } cases[] = {
         {"answered incoming",
          {"2026-12-20T09:15:00Z", "2026-12-20T09:16:05.900000Z", "2026-12-20T09:15:03Z", true, "1"},
          CallDirection::Incoming,
-         65},
+         true,
+         62},
         {"missed",
          {"2026-12-20T09:15:00Z", "2026-12-20T09:15:20Z", "", true, "2"},
          CallDirection::Missed,
-         20},
+         false,
+         0},
         {"outgoing",
          {"2026-12-20T09:15:00.500000Z", "2026-12-20T10:15:00Z", "2026-12-20T09:15:01Z", false,
           "3"},
          CallDirection::Outgoing,
+         true,
          3599},
         {"outgoing nobody answered",
          {"2026-12-20T09:15:00Z", "2026-12-20T09:15:30Z", "", false, "4"},
          CallDirection::Outgoing,
-         30},
-        {"still going on", {"2026-12-20T09:15:00Z", "", "", true, "5"}, CallDirection::Missed, 0},
+         false,
+         0},
+        {"still going on",
+         {"2026-12-20T09:15:00Z", "", "2026-12-20T09:15:02Z", true, "5"},
+         CallDirection::Incoming,
+         true,
+         0},
+        {"withheld", {"2026-12-20T09:15:00Z", "", "", true, ""}, CallDirection::Missed, false, 0},
     };
     for (const auto& row : cases) {
         {
@@ -320,7 +339,9 @@ TEST_F(CallLogTest, DirectionAndDurationComeFromTheRow) {
         fresh.run();
         const std::vector<CallRecord> calls = m_recorder.take();
         ASSERT_EQ(calls.size(), 1u) << row.name;
+        EXPECT_EQ(calls[0].number, platform::utf8_to_utf16(row.call.target)) << row.name;
         EXPECT_EQ(calls[0].direction, row.direction) << row.name;
+        EXPECT_EQ(calls[0].answered, row.answered) << row.name;
         EXPECT_EQ(calls[0].duration, row.duration) << row.name;
     }
 }
@@ -369,18 +390,13 @@ TEST_F(CallLogTest, FractionsOfASecondOrderAndSeparateCalls) {
     EXPECT_EQ(read(), Numbers{});
 }
 
-TEST_F(CallLogTest, ACallWithoutANumberIsNotDeliveredAndDoesNotMoveTheMark) {
+TEST_F(CallLogTest, AWithheldCallIsDeliveredWithoutANumber) {
     History history(database_path());
     history.add_incoming("2026-12-20T09:00:00Z", "1");
     EXPECT_EQ(read(), Numbers{u"1"});
-
     history.add_incoming("2026-12-20T12:00:00Z", "");
+    EXPECT_EQ(read(), Numbers{u""});
     EXPECT_EQ(read(), Numbers{});
-
-    // Between the delivered call and the one without a number: found only while the mark is
-    // still at the delivered call.
-    history.add_incoming("2026-12-20T10:00:00Z", "2");
-    EXPECT_EQ(read(), Numbers{u"2"});
 }
 
 TEST_F(CallLogTest, RowsWithoutAStartTimeAreSkipped) {
@@ -403,6 +419,22 @@ TEST_F(CallLogTest, AHistoryThatCannotBeOpenedGivesNoCalls) {
         history.execute("DROP TABLE calls");
     }
     EXPECT_EQ(read(), Numbers{});
+}
+
+TEST_F(CallLogTest, AHistoryThatCannotBeReadSaysSoOnceUntilItCanAgain) {
+    m_log.run();
+    EXPECT_TRUE(m_log.is_readable()) << "no history yet is no fault";
+    std::ofstream(database_path()) << "not a database";
+    m_log.run();
+    m_log.run();
+    EXPECT_FALSE(m_log.is_readable());
+    EXPECT_EQ(m_recorder.readable_changes, 1);
+    std::filesystem::remove(database_path());
+    History history(database_path());
+    history.add_incoming("2026-12-20T09:00:00Z", "1");
+    EXPECT_EQ(read(), Numbers{u"1"});
+    EXPECT_TRUE(m_log.is_readable());
+    EXPECT_EQ(m_recorder.readable_changes, 2);
 }
 
 TEST_F(CallLogTest, AReadDuringAWriteOfGnomeCallsSeesTheCommittedCalls) {
@@ -466,21 +498,22 @@ TEST_F(CallLogTest, AReadLogsEveryEntryItLooksAt) {
 
     const std::string newest = low_date_time(2026, 12, 20, 9, 30);
     const std::string oldest = low_date_time(2026, 12, 20, 9, 0);
-    EXPECT_EQ(capture.new_text(),
-              "CallLog::Impl::run PhoneOpenCallLog success lasttime.dwLow=0\n"
-              "dwLowDateTime = {" +
-                  newest +
-                  "} next_last_time set \n"
-                  "Elapsed: 0.000000\n"
-                  "dwLowDateTime = {" +
-                  oldest +
-                  "} Number {+49 171 1234567}"
-                  "datetime {2026 12 20 09 00 00} Direction {Incoming}\n"
-                  "Elapsed: 0.000000\n"
-                  "CallLog::Impl::run PhoneOpenCallLog success lasttime.dwLow=" +
-                  newest +
-                  "\n"
-                  "CallLog::Impl::run Exisitng call found, break\n");
+    EXPECT_EQ(
+        capture.new_text(),
+        "CallLog::Impl::run PhoneOpenCallLog success lasttime.dwLow=0\n"
+        "dwLowDateTime = {" +
+            newest +
+            "} next_last_time set Number {}datetime {2026 12 20 09 30 00} Direction {Missed}\n"
+            "Elapsed: 0.000000\n"
+            "dwLowDateTime = {" +
+            oldest +
+            "} Number {+49 171 1234567}"
+            "datetime {2026 12 20 09 00 00} Direction {Incoming}\n"
+            "Elapsed: 0.000000\n"
+            "CallLog::Impl::run PhoneOpenCallLog success lasttime.dwLow=" +
+            newest +
+            "\n"
+            "CallLog::Impl::run Exisitng call found, break\n");
 }
 
 } // namespace

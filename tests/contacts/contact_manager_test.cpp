@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +79,7 @@ protected:
         platform::reset_message_queue();
     }
 
+public:
     fs::path card_path(const std::string& name) const { return m_cards / name; }
     void write_card(const std::string& name, const std::string& text) const {
         write_bytes(card_path(name), text);
@@ -87,6 +90,7 @@ protected:
         fs::rename(m_cards / ".sync-temporary", card_path(name));
     }
 
+protected:
     ContactManager& open_store() {
         m_store.reset();
         m_listener.calls.clear();
@@ -239,10 +243,11 @@ ContactField& field_of(Contact& contact, std::u16string_view kind, std::u16strin
 TEST_F(ContactManagerTest, SavingAnEditTouchesOnlyItsLine) {
     write_card("anna.vcf", edited_card);
     ContactManager& store = load_store();
-    Contact anna = contact_named("Anna Aal");
+    const Contact base = contact_named("Anna Aal");
+    Contact anna = base;
     field_of(anna, u"phone", u"Home2").value = u"030 9";
     anna.fields.push_back({u"phone", u"Car", u"never written"});
-    ASSERT_TRUE(store.save_contact(anna));
+    ASSERT_EQ(store.save_contact(base, anna), SaveResult::saved);
     std::string expected = edited_card;
     expected.replace(expected.find("030 2"), 5, "030 9");
     EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
@@ -251,10 +256,11 @@ TEST_F(ContactManagerTest, SavingAnEditTouchesOnlyItsLine) {
 TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     write_card("anna.vcf", edited_card);
     ContactManager& store = load_store();
-    Contact anna = contact_named("Anna Aal");
+    const Contact base = contact_named("Anna Aal");
+    Contact anna = base;
     field_of(anna, u"e_mail", u"1").value.clear();
     anna.last_name = u"Berg";
-    ASSERT_TRUE(store.save_contact(anna));
+    ASSERT_EQ(store.save_contact(base, anna), SaveResult::saved);
     std::string expected = edited_card;
     expected.erase(expected.find("EMAIL:"), 23);
     expected.replace(expected.find("FN:Anna Aal"), 11, "FN:Anna Berg");
@@ -268,35 +274,106 @@ TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     EXPECT_EQ(reloaded.fields.size(), 3u);
 }
 
-TEST_F(ContactManagerTest, AnotherProgramsChangeIsNotOverwritten) {
+// An export of a phone: cards without UIDs, junk between them, one with a UID.
+const std::string export_first = card("", "Ada Ash", "TEL;TYPE=CELL:0171 1\r\n");
+const std::string export_second = card("", "Bob Birch", "TEL;TYPE=CELL:0171 2\r\n");
+const std::string export_third = card("uid-cid", "Cid Cole", "TEL;TYPE=CELL:0171 3\r\n");
+const std::string exported = export_first + "\r\n" + export_second + export_third + "\r\n";
+
+TEST_F(ContactManagerTest, EveryCardOfAFileIsAContactWithItsOwnLastingId) {
+    write_card("export.vcf", exported);
+    load_store();
+    const std::vector<ContactId> ids = {id_of("Ada Ash"), id_of("Bob Birch"), id_of("Cid Cole")};
+    EXPECT_EQ(std::set<ContactId>(ids.begin(), ids.end()).size(), 3u);
+    load_store();
+    EXPECT_EQ(ids,
+              (std::vector<ContactId>{id_of("Ada Ash"), id_of("Bob Birch"), id_of("Cid Cole")}));
+}
+
+TEST_F(ContactManagerTest, AnEditOfOneCardOfAFileRewritesOnlyThatCard) {
+    write_card("export.vcf", exported);
+    load_store();
+    Contact bob = contact_named("Bob Birch");
+    bob.fields.at(0).value = u"0172 9";
+    ASSERT_EQ(m_store->save_contact(contact_named("Bob Birch"), bob), SaveResult::saved);
+    std::string expected = exported;
+    expected.replace(expected.find("0171 2"), 6, "0172 9");
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), expected);
+}
+
+TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
+    write_card("export.vcf", exported);
+    follow();
+    const ContactId ada = id_of("Ada Ash");
+    const ContactId bob = id_of("Bob Birch");
+    const ContactId cid = id_of("Cid Cole");
+    ASSERT_TRUE(m_store->delete_contact(ada));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), "\r\n" + export_second + export_third + "\r\n");
+    const std::vector<std::string> notices = notices_until_quiet();
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "removed " + std::to_string(ada)),
+              notices.end());
+    EXPECT_EQ(
+        std::count_if(notices.begin(), notices.end(),
+                      [](const std::string& notice) { return notice.starts_with("removed"); }),
+        1);
+    ASSERT_TRUE(m_store->delete_contact(cid));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), "\r\n" + export_second);
+    notices_until_quiet();
+    load_store();
+    EXPECT_EQ(m_listener.contacts.size(), 3u); // Bob and the two sentinel cards
+    EXPECT_EQ(id_of("Bob Birch"), bob);
+}
+
+// How another program replaces the card while an edit is open.
+using Rewrite = void (ContactManagerTest::*)(const std::string&, const std::string&) const;
+
+class ContactManagerConflict : public ContactManagerTest,
+                               public ::testing::WithParamInterface<Rewrite> {};
+
+TEST_P(ContactManagerConflict, AnotherProgramsChangeOfTheSameDetailStays) {
     write_card("anna.vcf", edited_card);
     testing::LogCapture log;
     ContactManager& store = load_store();
-    Contact anna = contact_named("Anna Aal");
+    const Contact base = contact_named("Anna Aal");
 
     std::string theirs = edited_card;
     theirs.replace(theirs.find("0171"), 4, "0172");
-    replace_card("anna.vcf", theirs);
+    (this->*GetParam())("anna.vcf", theirs);
+    Contact anna = base;
     field_of(anna, u"mobile", u"Primary").value = u"0173";
-    EXPECT_FALSE(store.save_contact(anna));
+    EXPECT_EQ(store.save_contact(base, anna), SaveResult::conflict);
     EXPECT_EQ(read_bytes(card_path("anna.vcf")), theirs);
     EXPECT_NE(log.text().find("ContactManagerImpl2::save_contact()"), std::string::npos);
 
-    // An edit of another detail goes into their version of the card.
-    anna = contact_named("Anna Aal");
+    // With an edit of another detail as well, that one goes into their version of the card.
     field_of(anna, u"phone", u"Home").value = u"030 7";
-    ASSERT_TRUE(store.save_contact(anna));
+    EXPECT_EQ(store.save_contact(base, anna), SaveResult::conflict);
     std::string merged = theirs;
     merged.replace(merged.find("030 1"), 5, "030 7");
     EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
+    // An edit that starts from their number is theirs to lose.
+    Contact fresh = contact_named("Anna Aal");
+    ASSERT_TRUE(store.reload_contact(fresh));
+    Contact renumbered = fresh;
+    field_of(renumbered, u"mobile", u"Primary").value = u"0174";
+    EXPECT_EQ(store.save_contact(fresh, renumbered), SaveResult::saved);
+    merged.replace(merged.find("0172"), 4, "0174");
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rewrites, ContactManagerConflict,
+                         ::testing::Values(&ContactManagerTest::replace_card,
+                                           &ContactManagerTest::write_card),
+                         [](const ::testing::TestParamInfo<Rewrite>& info) {
+                             return info.index == 0 ? "renamed_over" : "rewritten_in_place";
+                         });
 
 TEST_F(ContactManagerTest, ACardThatIsGoneCannotBeSavedOrReloaded) {
     write_card("anna.vcf", edited_card);
     ContactManager& store = load_store();
     Contact anna = contact_named("Anna Aal");
     fs::remove(card_path("anna.vcf"));
-    EXPECT_FALSE(store.save_contact(anna));
+    EXPECT_EQ(store.save_contact(anna, anna), SaveResult::failed);
     EXPECT_FALSE(store.reload_contact(anna));
     EXPECT_FALSE(store.delete_contact(anna.id));
     EXPECT_FALSE(fs::exists(card_path("anna.vcf")));
@@ -334,7 +411,7 @@ std::string base64(const std::string& bytes) {
 
 TEST_F(ContactManagerTest, LoadsThePhotoAtTheBoxSize) {
     write_card("anna.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna Aal\r\nN:Aal;Anna;;;\r\n"
-                           "PHOTO:data:image/png;base64," +
+                           "PHOTO:data:image/png\\;base64\\," +
                                base64(png_photo()) + "\r\nEND:VCARD\r\n");
     write_card("berta.vcf", card("b", "Berta Berg", "PHOTO;VALUE=uri:https://example.org/b\r\n"));
     ContactManager& store = load_store();
@@ -343,10 +420,15 @@ TEST_F(ContactManagerTest, LoadsThePhotoAtTheBoxSize) {
     store.load_photo(anna, {48, 40});
     ASSERT_TRUE(anna.photo);
     EXPECT_EQ(anna.photo->size(), (Point{48, 40}));
+    const Picture* decoded = anna.photo.get();
+    store.load_photo(anna, {48, 40});
+    EXPECT_EQ(anna.photo.get(), decoded) << "decoded once for its box";
+    ASSERT_TRUE(store.reload_contact(anna));
+    EXPECT_FALSE(anna.photo) << "a reloaded card may have another photo";
 
     Contact berta = contact_named("Berta Berg");
-    berta.photo = anna.photo;
-    store.load_photo(berta, {48, 40});
+    berta.photo = anna.photo = SharedRef<Picture>(make_photo_picture(png_photo(), {48, 40}));
+    store.load_photo(berta, {24, 20});
     EXPECT_EQ(berta.photo.get(), anna.photo.get()) << "a photo loaded earlier stays";
 }
 
@@ -396,7 +478,7 @@ TEST_F(ContactManagerTest, SavingGivesAChangeNotice) {
     follow();
     Contact anna = contact_named("Anna Aal");
     anna.first_name = u"Annika";
-    ASSERT_TRUE(m_store->save_contact(anna));
+    ASSERT_EQ(m_store->save_contact(contact_named("Anna Aal"), anna), SaveResult::saved);
     EXPECT_EQ(notices_until_quiet(),
               (std::vector<std::string>{"changed " + std::to_string(anna.id)}));
 }
@@ -549,10 +631,10 @@ TEST_F(ContactManagerKhard, ListsACardPelicardiaEdited) {
     Contact anna = contact_named("Anna Aal");
     anna.first_name = u"J\u00fcrgen";
     anna.fields.push_back({u"phone", u"Business", u"030 2"});
-    ASSERT_TRUE(store.save_contact(anna));
+    ASSERT_EQ(store.save_contact(contact_named("Anna Aal"), anna), SaveResult::saved);
     Contact otto = contact_named("Otto Old");
     otto.last_name = u"\u00d6lmann";
-    ASSERT_TRUE(store.save_contact(otto));
+    ASSERT_EQ(store.save_contact(contact_named("Otto Old"), otto), SaveResult::saved);
 
     EXPECT_EQ(khard({"list", "--parsable"}),
               "uid-anna\tJ\u00fcrgen Aal\tcards\nuid-old\tOtto \u00d6lmann\tcards\n");
@@ -687,7 +769,7 @@ TEST_F(ContactManagerVdirsyncer, SyncedCardsArriveAsOneNoticeEachWithoutDuplicat
     // Pelicardia's own save goes out with the next sync and does not come back as a change.
     Contact edited = contact_named("Anna Aal");
     edited.first_name = u"Annika";
-    ASSERT_TRUE(m_store->save_contact(edited));
+    ASSERT_EQ(m_store->save_contact(contact_named("Anna Aal"), edited), SaveResult::saved);
     EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"changed " + anna}));
     m_entries[edited.id] = "Annika Aal";
     sync();

@@ -1,5 +1,7 @@
 #include "contacts/contact.h"
 
+#include "contacts/name_order.h"
+
 #include "graphics/picture.h"
 #include "runtime/fatal_error.h"
 
@@ -24,15 +26,33 @@ Contact person(std::u16string first, std::u16string last, std::u16string company
     return contact;
 }
 
-SortKeys keys(std::u16string first, std::u16string last, std::u16string company) {
-    return make_sort_keys(person(std::move(first), std::move(last), std::move(company)));
+const NameOrder& root_order() {
+    static const NameOrder order;
+    return order;
+}
+
+SortKeys keys(std::u16string first, std::u16string last, std::u16string company,
+              const NameOrder& order = root_order()) {
+    return make_sort_keys(person(std::move(first), std::move(last), std::move(company)), order);
+}
+
+// The three lowercased names of the keys.
+struct Names {
+    std::u16string first;
+    std::u16string last;
+    std::u16string company;
+    bool operator==(const Names&) const = default;
+};
+
+Names names_of(const SortKeys& keys) {
+    return {keys.first_key, keys.last_key, keys.company_key};
 }
 
 TEST(MakeSortKeys, FillsMissingNamesFromTheOthers) {
     const struct {
         const char* name;
         Contact contact;
-        SortKeys keys;
+        Names keys;
     } cases[] = {
         {"first name only", person(u"Anna", u"", u""), {u"anna", u"anna", u"annaanna"}},
         {"last name and company", person(u"", u"Berg", u"Acme"), {u"berg", u"berg", u"acme"}},
@@ -47,7 +67,7 @@ TEST(MakeSortKeys, FillsMissingNamesFromTheOthers) {
          {u"\u00e5sa", u"\u0436uk", u"\u00e5sa\u0436uk"}},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(make_sort_keys(row.contact), row.keys) << row.name;
+        EXPECT_EQ(names_of(make_sort_keys(row.contact, root_order())), row.keys) << row.name;
     }
 }
 
@@ -60,7 +80,7 @@ TEST(MakeSortKeys, LowercasesButDoesNotFoldAccents) {
 std::vector<ContactId> sorted_ids(const std::vector<Contact>& contacts, SortingMode mode) {
     std::vector<std::pair<SortKeys, ContactId>> entries;
     for (const Contact& contact : contacts) {
-        entries.emplace_back(make_sort_keys(contact), contact.id);
+        entries.emplace_back(make_sort_keys(contact, root_order()), contact.id);
     }
     std::stable_sort(entries.begin(), entries.end(), [mode](const auto& a, const auto& b) {
         return precedes(a.first, b.first, mode);
@@ -93,16 +113,39 @@ TEST(Precedes, OrdersByTheKeysOfTheMode) {
     }
 }
 
-TEST(Precedes, IsStrictOnCodeUnits) {
+TEST(Precedes, IsStrictAndIgnoresCase) {
     const SortKeys anna = keys(u"Anna", u"", u"");
     EXPECT_FALSE(precedes(anna, keys(u"ANNA", u"", u""), SortingMode::first_name));
+    EXPECT_FALSE(precedes(keys(u"ANNA", u"", u""), anna, SortingMode::first_name));
     EXPECT_FALSE(precedes(anna, anna, SortingMode::last_name));
     EXPECT_TRUE(precedes(keys(u"Ann", u"", u""), anna, SortingMode::first_name));
-    // e (0x65) before z (0x7A) before e with diaeresis (0xEB)
-    EXPECT_TRUE(
-        precedes(keys(u"zoe", u"", u""), keys(u"Zo\u00eb", u"", u""), SortingMode::first_name));
-    EXPECT_TRUE(
-        precedes(keys(u"zz", u"", u""), keys(u"\u00e9", u"", u""), SortingMode::first_name));
+}
+
+struct OrderCase {
+    const char* name;
+    const char* locale;
+    std::u16string before;
+    std::u16string after;
+};
+
+TEST(Precedes, FollowsTheCollationOfTheLanguage) {
+    const OrderCase cases[] = {
+        {"umlaut with its letter", "", u"b\u00e4d", u"bug"},
+        {"umlaut in German", "de", u"M\u00fcller", u"my"},
+        {"accent with its letter", "", u"c\u00f4te", u"Crawley"},
+        {"accent is secondary", "", u"cote", u"c\u00f4te"},
+        {"Swedish letters after z", "sv", u"zorn", u"\u00e5sa"},
+        {"Cyrillic after Latin", "", u"zeta", u"\u0430\u043d\u043d\u0430"},
+        {"Cyrillic first in Russian", "ru", u"\u0430\u043d\u043d\u0430", u"anna"},
+        {"unknown locale is root", "xx-nowhere", u"b\u00e4d", u"bug"},
+    };
+    for (const OrderCase& row : cases) {
+        const NameOrder order(row.locale);
+        const SortKeys before = keys(row.before, u"", u"", order);
+        const SortKeys after = keys(row.after, u"", u"", order);
+        EXPECT_TRUE(precedes(before, after, SortingMode::first_name)) << row.name;
+        EXPECT_FALSE(precedes(after, before, SortingMode::first_name)) << row.name;
+    }
 }
 
 TEST(InitialLetter, TakesTheLeadingKeyOfTheMode) {
@@ -113,10 +156,30 @@ TEST(InitialLetter, TakesTheLeadingKeyOfTheMode) {
     EXPECT_EQ(initial_letter(carl, static_cast<SortingMode>(-1)), u"Z");
 }
 
-TEST(InitialLetter, KeepsAccentsDigitsAndEmptiness) {
-    EXPECT_EQ(initial_letter(keys(u"\u00e9mile", u"", u""), SortingMode::first_name), u"\u00c9");
-    EXPECT_EQ(initial_letter(keys(u"", u"", u"42 Club"), SortingMode::last_name), u"4");
-    EXPECT_EQ(initial_letter(keys(u"", u"", u""), SortingMode::first_name), u"");
+struct InitialCase {
+    const char* name;
+    const char* locale;
+    std::u16string name_text;
+    std::u16string initial;
+};
+
+TEST(InitialLetter, IsTheLanguagesIndexLetter) {
+    const InitialCase cases[] = {
+        {"accent folds", "", u"\u00e9mile", u"E"},
+        {"umlaut folds in German", "de", u"\u00d6zil", u"O"},
+        {"umlaut is a letter in Swedish", "sv", u"\u00f6berg", u"\u00d6"},
+        {"Cyrillic in Russian", "ru", u"\u0451\u0436", u"\u0415"},
+        {"Latin in Russian", "ru", u"anna", u"A"},
+        {"digit is its own", "", u"42 club", u"4"},
+        {"punctuation is its own", "", u"(tmp)", u"("},
+        {"empty", "", u"", u""},
+    };
+    for (const InitialCase& row : cases) {
+        const NameOrder order(row.locale);
+        EXPECT_EQ(initial_letter(keys(row.name_text, u"", u"", order), SortingMode::first_name),
+                  row.initial)
+            << row.name;
+    }
 }
 
 TEST(NumberKey, KeepsTheLastSevenDigits) {

@@ -149,6 +149,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"e_mail", u"2", u"e2"},
                   {u"e_mail", u"3", u"e3"},
                   {u"url", u"Primary", u"u1"}}},
+        ReadCase{"nameless_shows_its_nickname",
+                 card30("FN:\r\nN:;;;;\r\nEMAIL:n@example.org\r\nNICKNAME:Bo\\, Jr,Bobby\r\n"),
+                 {u"Bo, Jr", u"", u""},
+                 {{u"e_mail", u"1", u"n@example.org"}}},
+        ReadCase{"nameless_shows_its_first_e_mail",
+                 card30("TEL:0171\r\nEMAIL: \r\nEMAIL:second@example.org\r\n"),
+                 {u"second@example.org", u"", u""},
+                 {{u"phone", u"Radio", u"0171"}, {u"e_mail", u"2", u"second@example.org"}}},
+        ReadCase{"nameless_shows_its_first_number",
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nTEL;VALUE=uri:tel:+49-171-1\r\n"
+                 "PHOTO:data:image/png;base64,AA==\r\nEND:VCARD\r\n",
+                 {u"+49-171-1", u"", u""},
+                 {{u"phone", u"Radio", u"+49-171-1"}}},
+        ReadCase{"a_company_needs_no_stand_in",
+                 card30("ORG:Acme\r\nNICKNAME:Bo\r\n"),
+                 {u"", u"", u"Acme"},
+                 {}},
         ReadCase{"blank_values_give_no_field",
                  card30("N:Blank;Bo;  ;;\r\nTEL;TYPE=CELL:   \r\nTEL;TYPE=CELL:0171\r\n"
                         "EMAIL:\r\nTITLE:\\n\r\nX-UNKNOWN:whatever\r\n"),
@@ -159,11 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Edits a card as save_contact does when the file did not change since it was read.
 std::string saved(const std::string& file, const Contact& edited) {
     Vcard card = card_of(file);
-    const CardDetails base = read_details(card);
-    const std::optional<EditedDetails> changes =
-        changes_to_write(base, base, edited_details(edited));
-    EXPECT_TRUE(changes);
-    write_details(card, *changes);
+    const CardChanges changes = changes_to_write(edited_details(make_contact(read_details(card))),
+                                                 read_details(card), edited_details(edited));
+    EXPECT_TRUE(changes.conflicts.empty());
+    write_details(card, changes.write);
     return card.text();
 }
 
@@ -283,9 +299,17 @@ TEST(VcardSave, ACompanyCardIsNamedByItsCompany) {
     EXPECT_EQ(contact_of(text).first_name, u"");
 }
 
+TEST(VcardSave, AnEscapedWebPageReadsAndIsWrittenAsAUri) {
+    const std::string file = card30("FN:Anna\r\nURL:http\\://a.example/x\r\n");
+    Contact contact = contact_of(file);
+    EXPECT_EQ(field_of(contact, u"url", u"Primary")->value, u"http://a.example/x");
+    field_of(contact, u"url", u"Primary")->value = u"http://b.example/y,z;1";
+    EXPECT_EQ(saved(file, contact), card30("FN:Anna\r\nURL:http://b.example/y,z;1\r\n"));
+}
+
 struct MergeCase {
     const char* name;
-    std::u16string base;
+    std::optional<std::u16string> base;
     std::u16string current;
     std::optional<std::u16string> edited;
     bool refused;
@@ -301,18 +325,17 @@ class VcardMerge : public testing::TestWithParam<MergeCase> {};
 
 TEST_P(VcardMerge, WritesOnlyWhatTheEditChanged) {
     const MergeCase& c = GetParam();
-    CardDetails base;
+    EditedDetails base;
     CardDetails current;
     EditedDetails edited;
     const auto mobile = static_cast<std::size_t>(Detail::mobile);
     base[mobile] = c.base;
     current[mobile] = c.current;
     edited[mobile] = c.edited;
-    const std::optional<EditedDetails> changes = changes_to_write(base, current, edited);
-    ASSERT_EQ(!changes, c.refused);
-    if (changes) {
-        EXPECT_EQ((*changes)[mobile], c.written);
-    }
+    const CardChanges changes = changes_to_write(base, current, edited);
+    EXPECT_EQ(changes.conflicts,
+              c.refused ? std::vector<Detail>{Detail::mobile} : std::vector<Detail>{});
+    EXPECT_EQ(changes.write[mobile], c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,7 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MergeCase{"blank_is_empty", u"", u"", u"  ", false, std::nullopt},
                     MergeCase{"other_program_changed_it", u"1", u"3", u"1", false, std::nullopt},
                     MergeCase{"both_to_the_same", u"1", u"2", u"2", false, std::nullopt},
-                    MergeCase{"both_differently", u"1", u"3", u"2", true, std::nullopt}),
+                    MergeCase{"both_differently", u"1", u"3", u"2", true, std::nullopt},
+                    MergeCase{"added_where_none_was", std::nullopt, u"", u"2", false, u"2"},
+                    MergeCase{"added_by_both", std::nullopt, u"3", u"2", true, std::nullopt}),
     [](const testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
 TEST(VcardIdentity, ReadsTheUid) {

@@ -1,5 +1,7 @@
 #include "contacts/services/vcard.h"
 
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -26,7 +28,7 @@ Vcard parsed(std::string_view text) {
 }
 
 std::string text_of(const Vcard& card, std::string_view name) {
-    return unescape_value(decode_value(property_named(card, name)));
+    return unescape_value(decode_value(property_named(card, name), card.version()));
 }
 
 std::vector<std::string> physical_lines(std::string_view text) {
@@ -100,6 +102,7 @@ class VcardDecode : public testing::TestWithParam<DecodeCase> {};
 TEST_P(VcardDecode, GivesTheText) {
     const Vcard card = parsed(GetParam().file);
     EXPECT_EQ(text_of(card, GetParam().property), GetParam().expected);
+    EXPECT_EQ(card.text(), GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +140,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "NOTE", "a, b; c\\d\ne\nf"},
         DecodeCase{"line_feeds_only", "BEGIN:VCARD\nVERSION:3.0\nFN:Anna\n Berg\nEND:VCARD\n", "FN",
                    "AnnaBerg"},
+        DecodeCase{"cr_cr_lf_line_ends_fold",
+                   "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:Anna\r\r\n  Berg\r\r\nEND:VCARD\r\r\n",
+                   "FN", "Anna Berg"},
+        DecodeCase{"cr_line_ends", "BEGIN:VCARD\rVERSION:3.0\rFN:Anna\r Berg\rEND:VCARD\r", "FN",
+                   "AnnaBerg"},
+        DecodeCase{"stray_cr_ends_the_line",
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\rNOTE:x\r\nEND:VCARD\r\n", "FN", "Anna"},
+        DecodeCase{"windows_1252_without_charset_21",
+                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xFCller \x80\r\nEND:VCARD\r\n", "N",
+                   "M\xC3\xBCller \xE2\x82\xAC"},
+        DecodeCase{"utf8_without_charset_21",
+                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xC3\xBCller\r\nEND:VCARD\r\n", "N",
+                   "M\xC3\xBCller"},
+        DecodeCase{"escaped_colon",
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nURL:http\\://a.example\r\nEND:VCARD\r\n", "URL",
+                   "http://a.example"},
         DecodeCase{"byte_order_mark",
                    "\xEF\xBB\xBF"
                    "BEGIN:VCARD\r\nFN:Anna\r\nEND:VCARD\r\n",
@@ -177,11 +196,13 @@ TEST(VcardParse, DecodesInlinePhotos) {
                               "LOGO;ENCODING=b;TYPE=JPEG:SGVs\r\n bG8=\r\n"
                               "SOUND:https://example.org/a.png\r\n"
                               "KEY:data:text/plain,abc\r\n"
+                              "X-ESCAPED:data:image/png\\;base64\\,SGVs\r\n bG8=\r\n"
                               "END:VCARD\r\n");
     EXPECT_EQ(decode_binary(property_named(card, "PHOTO")), "Hello");
     EXPECT_EQ(decode_binary(property_named(card, "LOGO")), "Hello");
     EXPECT_EQ(decode_binary(property_named(card, "SOUND")), std::nullopt);
     EXPECT_EQ(decode_binary(property_named(card, "KEY")), std::nullopt);
+    EXPECT_EQ(decode_binary(property_named(card, "X-ESCAPED")), "Hello");
 }
 
 TEST(VcardParse, SplitsComponentsAtUnescapedSemicolons) {
@@ -297,6 +318,44 @@ TEST(VcardEdit, Long21AsciiLinesAreFoldedWithoutACharset) {
     EXPECT_TRUE(line.starts_with("NOTE;ENCODING=QUOTED-PRINTABLE:"));
     card.append(line);
     EXPECT_EQ(text_of(parsed(card.text()), "NOTE"), value);
+}
+
+std::string utf16(std::string_view text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : platform::utf8_to_utf16(text)) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+TEST(VcardFileParse, ReadsEveryCardAndGivesTheFileBackByteForByte) {
+    const std::string file = "BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\njunk\r\n"
+                             "BEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\n";
+    std::optional<VcardFile> cards = VcardFile::parse(file);
+    ASSERT_TRUE(cards);
+    ASSERT_EQ(cards->size(), 2u);
+    EXPECT_EQ(text_of(cards->card(1), "FN"), "B");
+    EXPECT_EQ(cards->bytes(), file);
+    cards->remove(0);
+    EXPECT_EQ(cards->bytes(),
+              "junk\r\nBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\n");
+    EXPECT_FALSE(VcardFile::parse("BEGIN:VCARD\r\nFN:C\r\n"));
+}
+
+TEST(VcardFileParse, ReadsUtf16AndWritesItBackInItsByteOrder) {
+    for (const bool little : {true, false}) {
+        const std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:J\xC3\xBCrgen\r\nEND:VCARD\r\n";
+        std::optional<VcardFile> cards = VcardFile::parse(utf16(text, little));
+        ASSERT_TRUE(cards) << little;
+        EXPECT_EQ(text_of(cards->card(0), "FN"), "J\xC3\xBCrgen");
+        EXPECT_EQ(cards->bytes(), utf16(text, little));
+        Vcard& card = cards->card(0);
+        card.replace(1, card.make_line("", "FN", {}, "Anna"));
+        EXPECT_EQ(cards->bytes(),
+                  utf16("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nEND:VCARD\r\n", little));
+    }
 }
 
 } // namespace

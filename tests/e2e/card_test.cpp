@@ -340,6 +340,41 @@ TEST_F(Card, APhysicalKeyboardEditsTheNamesEscapeCancelsAndCtrlVPastes) {
     EXPECT_THAT(card, HasSubstr("FN:Zoë Ciara Hartley"));
 }
 
+// A sync tool changes the number while the keyboard is open on it; Done keeps the sync's number
+// and the card says so until the notice times out.
+TEST_F(Card, ANumberChangedElsewhereWhileTheKeyboardIsOpenKeepsTheOtherProgramsValue) {
+    constexpr std::int32_t mobile = 2;
+    const std::filesystem::path changed = m_folder / "changed";
+    Script script;
+    script.wait(1.0);
+    open_contact(script, amelia_row);
+    tap_card(script, u"chkEdit");
+    tap(script, SkinLayout::centre(field_text(mobile)));
+    script.shot(shot("keyboard")).hold(changed).wait(1.0);
+    type(script, 1, u"");
+    tap(script, centre_of(u"Edit", {u"btnOk"}));
+    script.shot(shot("notice")).wait(6.0).shot(shot("later"));
+    const auto program = start(script.quit());
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(shot("keyboard")); }));
+    const std::string ours = "TEL;TYPE=CELL:+44 7700 900101";
+    const std::string theirs = "TEL;TYPE=CELL:+44 7700 900199";
+    std::string card = vcard_text(amelia_file);
+    ASSERT_NE(card.find(ours), std::string::npos);
+    card.replace(card.find(ours), ours.size(), theirs);
+    write_bytes(contacts_folder() / (amelia_file + ".part"), card);
+    std::filesystem::rename(contacts_folder() / (amelia_file + ".part"),
+                            contacts_folder() / amelia_file);
+    write_bytes(changed, "");
+    ASSERT_EQ(program->wait(std::chrono::seconds(90)), 0);
+
+    EXPECT_EQ(vcard_text(amelia_file), card) << "the other program's card stays as it wrote it";
+    const auto [notice, later] = read_shots({"notice", "later"});
+    ASSERT_TRUE(notice && later);
+    EXPECT_GT(pixels_changed(*notice, *later, card_control(u"lblNotice")), 0)
+        << "the notice shows, then goes";
+    EXPECT_EQ(pixels_changed(*notice, *later, field_row(0)), 0);
+}
+
 TEST_F(Card, ADeletedDetailLeavesTheFileAndItsRowGoesAfterTheNotice) {
     constexpr std::int32_t work_phone = 3;
     Script script;

@@ -5,6 +5,8 @@
 
 #include "graphics/geometry.h"
 
+#include <sqlite3.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -156,7 +158,9 @@ TEST_F(MainScreen, ChoosingALanguageChangesEveryTextAtOnceAndExitSavesItWithTheS
         EXPECT_GT(pixels_changed(*english, *german, text), 0) << "English to German";
         EXPECT_GT(pixels_changed(*german, *russian, text), 0) << "German to Russian";
     }
-    EXPECT_TRUE(same_pixels(*english, *russian, contact_list())) << "names are not translated";
+    EXPECT_TRUE(same_pixels(*english, *german, contact_list())) << "names are not translated";
+    EXPECT_GT(pixels_changed(*english, *russian, contact_list()), 0)
+        << "in Russian order the Cyrillic companies come first";
     for (int item = exit_item; item <= sort_item + 1; ++item) {
         EXPECT_GT(pixels_changed(*english_menu, *russian_menu, menu_row(item)), 0)
             << "menu row " << item;
@@ -238,6 +242,39 @@ protected:
         return -1;
     }
 };
+
+// GNOME Calls writes a withheld call while the recent tab shows: it comes in at the top.
+TEST_F(ChangedOnDisk, ACallWrittenWhileTheRecentTabShowsComesIn) {
+    Script script;
+    script.wait(1.0).tap(tab(u"btnRecent")).wait(1.0);
+    shots_while_changing(script);
+    const auto program = start(script.quit());
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(shot("before")); }));
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(calls_database().c_str(), &database), SQLITE_OK);
+    const std::string now = "strftime('%Y-%m-%dT%H:%M:%SZ', 'now')";
+    EXPECT_EQ(sqlite3_exec(database,
+                           ("INSERT INTO calls (answered, 'end', inbound, protocol, start, target)"
+                            " VALUES (" +
+                            now + ", " + now + ", 1, 'tel', " + now + ", '')")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+    const Rect first_row = {0, recent_row(0, 0).y - 4, m_screen.x, recent_row(0, 0).y + 4};
+    int changed = -1;
+    const auto before = read_shot("before");
+    for (int k = 0; k < shots_after_change && changed < 0; ++k) {
+        const std::string name = "after" + std::to_string(k);
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(shot(name)); }));
+        const auto after = read_shot(name);
+        if (before && after && pixels_changed(*before, *after, first_row) > 0) {
+            changed = k;
+        }
+    }
+    EXPECT_GE(changed, 0) << "the new call never showed";
+    EXPECT_EQ(program->wait(std::chrono::seconds(90)), 0);
+}
 
 TEST_F(ChangedOnDisk, ARenamedContactMovesInTheList) {
     Script script;

@@ -421,6 +421,24 @@ TEST_F(ContactFormTest, InEditModeATapOnANumberEditsIt) {
     EXPECT_FALSE(visible(u"editInvisible"));
 }
 
+TEST_F(ContactFormTest, ANumberAnotherProgramChangesWhileTheKeyboardIsOpenKeepsTheirValue) {
+    const ContactId anna = id_of(u"Anna");
+    open_in_edit_mode(u"Anna");
+    tap_row(1, 230);
+    std::string theirs = anna_card;
+    theirs.replace(theirs.find("1234567"), 7, "5550000");
+    write_card("anna.vcf", theirs);
+    notice_change(anna);
+    EXPECT_FALSE(visible(u"lblNotice"));
+    type_and_accept(edit_field(u"editInvisible"), u"+49 171 7654321");
+
+    EXPECT_THAT(card_text("anna.vcf"), HasSubstr("+49 171 5550000"));
+    EXPECT_THAT(card_text("anna.vcf"), Not(HasSubstr("7654321")));
+    EXPECT_EQ(contact(u"Anna").field(1).value, u"+49 171 5550000");
+    EXPECT_TRUE(visible(u"lblNotice"));
+    EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"CardChangedElsewhere"));
+}
+
 TEST_F(ContactFormTest, EditingTheFirstNameChangesTheCardAndTheFile) {
     const ContactId anna = id_of(u"Anna");
     open_in_edit_mode(u"Anna");

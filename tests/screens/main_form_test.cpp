@@ -58,6 +58,7 @@ CallRecord call(CallDirection direction, std::u16string number, std::u16string n
     record.number = std::move(number);
     record.name = std::move(name);
     record.duration = duration;
+    record.answered = direction != CallDirection::Missed;
     record.start.set_date(2020, 3, 14);
     record.start.set_time(9, 26, 0.0);
     return record;
@@ -188,7 +189,9 @@ private:
         m_environment.set("PELICARDIA_OPENER", script.string());
     }
     void write_languages() {
-        testing::write_bytes(m_folder / "English.lng", "");
+        testing::write_bytes(m_folder / "English.lng",
+                             "CallWithheld Withheld number\n"
+                             "CallHistoryUnreadable Call history cannot be read\n");
         testing::write_bytes(m_folder / "German.lng",
                              "Alphabet Alle\nRecent Anrufe\nExit Ende\nMinimize Verkleinern\n");
         testing::write_bytes(m_folder / "Russian.lng",
@@ -344,7 +347,7 @@ struct SortCase {
 
 class Sorting : public MainFormTest, public ::testing::WithParamInterface<SortCase> {};
 
-// The accented initial forms a cell of its own, after the plain letters.
+// The accented initial groups with its plain letter, as the language's collation has it.
 TEST_P(Sorting, ResortsTheListsAndRebuildsTheLetterBar) {
     open_menu();
     form().on_menu_command(GetParam().command);
@@ -368,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"Firstname",
                  u"Firstname",
                  SortingMode::first_name,
-                 {"A", "B", "Z", "\xC3\x89"},
+                 {"A", "B", "E", "Z"},
                  {"Anna", "Zoe"}},
         SortCase{
             "Lastname", u"Lastname", SortingMode::last_name, {"A", "B", "C", "Z"}, {"Anna", "Zoe"}},
@@ -455,6 +458,25 @@ TEST_P(Looks, MatchTheReferencePicture) {
 INSTANTIATE_TEST_SUITE_P(Tabs, Looks,
                          ::testing::Values(LookCase{"alphabet", 0}, LookCase{"recent", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A withheld number says so and keeps its duration; an outgoing call nobody answered has an icon
+// of its own and no duration; a history that cannot be read ends the list with a row saying so.
+TEST_F(MainFormTest, WithheldUnansweredAndUnreadableCallsShowWhatTheyAre) {
+    CallRecord unanswered = call(CallDirection::Outgoing, u"0800 111", u"", 0);
+    unanswered.answered = false;
+    add_call(unanswered);
+    add_call(call(CallDirection::Incoming, u"", u"", 40));
+    testing::write_bytes(m_folder / "records.db", "not a database");
+    document().call_log().run();
+    ASSERT_FALSE(document().call_log().is_readable());
+    EXPECT_EQ(form().recent_list().item_count(), 6);
+    tap_button(2);
+    form().animate(0.01);
+    RenderSurface frame({240, 320});
+    fill_rect(frame, {0, 0}, {240, 320}, Color{255, 255, 255, 255});
+    form().paint(frame, {0, 0});
+    testing::expect_reference(*frame.target(), "main_form_recent_kinds");
+}
 
 // A deleted contact's calls show their own number at once, as a list built afresh shows them.
 TEST_F(MainFormTest, ACallerThatGoesLeavesItsCallsWithTheirNumber) {

@@ -2,13 +2,18 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folder_watch.h"
+#include "platform/message_queue.h"
 #include "platform/text.h"
 #include "runtime/log.h"
+#include "window/window_hook.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,12 +31,14 @@ constexpr FileTime ticks_per_second = 10'000'000;
 constexpr std::int64_t unix_epoch_seconds = 11'644'473'600; // from 1601 to 1970
 // GNOME Calls may be writing a call when we read.
 constexpr int busy_timeout_milliseconds = 2000;
+// GNOME Calls writes a call in a few steps: one read once they are done.
+constexpr std::chrono::milliseconds settle_time{200};
 
 // Calls from the start of lasttime's second on; the exact cut is made on the parsed times, which
 // keep the fractions of a second that the database's date functions round away. Calls that
 // started together come newest entry first.
 constexpr const char* calls_query =
-    "SELECT start, \"end\", answered IS NOT NULL, inbound, target FROM calls"
+    "SELECT start, \"end\", answered, inbound, target FROM calls"
     " WHERE julianday(start) >= julianday(?1, 'unixepoch') ORDER BY id DESC";
 
 struct DatabaseClose {
@@ -47,7 +54,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalize>;
 struct HistoryEntry {
     FileTime start = 0;
     FileTime end = 0;
-    bool answered = false;
+    std::optional<FileTime> answered;
     bool inbound = false;
     std::u16string number;
 };
@@ -132,7 +139,10 @@ std::optional<HistoryEntry> read_entry(sqlite3_stmt* statement) {
     entry.start = *start;
     // A call still going on has no end yet.
     entry.end = parse_utc(column_text(statement, 1)).value_or(*start);
-    entry.answered = sqlite3_column_int(statement, 2) != 0;
+    if (sqlite3_column_type(statement, 2) != SQLITE_NULL) {
+        // A time that cannot be read still says the call was answered.
+        entry.answered = parse_utc(column_text(statement, 2)).value_or(*start);
+    }
     entry.inbound = sqlite3_column_int(statement, 3) != 0;
     entry.number = platform::utf8_to_utf16(column_text(statement, 4));
     return entry;
@@ -185,34 +195,43 @@ CallDirection direction_of(const HistoryEntry& entry) {
     return entry.answered ? CallDirection::Incoming : CallDirection::Missed;
 }
 
+// The talk, from the answer to the end; the ringing before it does not count.
+std::int32_t duration_of(const HistoryEntry& entry) {
+    if (!entry.answered || entry.end <= *entry.answered) {
+        return 0;
+    }
+    return static_cast<std::int32_t>((entry.end - *entry.answered) / ticks_per_second);
+}
+
 std::int32_t low_part(FileTime time) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(time));
 }
 
-// Logs the entry and makes the record of a call that has a number.
-std::optional<CallRecord> record_of(const HistoryEntry& entry, FileTime& next_last_time, Log& out,
-                                    std::uint32_t started) {
+// Logs the entry and makes its record; a withheld number is an empty one.
+CallRecord record_of(const HistoryEntry& entry, FileTime& next_last_time, Log& out,
+                     std::uint32_t started) {
     out << u"dwLowDateTime = {" << low_part(entry.start) << u"} ";
     if (next_last_time == 0) {
         next_last_time = entry.start;
         out << u"next_last_time set ";
     }
-    std::optional<CallRecord> record;
-    if (!entry.number.empty()) {
-        record.emplace();
-        record->number = entry.number;
-        const auto length = static_cast<std::int64_t>(entry.end - entry.start);
-        record->duration =
-            static_cast<std::int32_t>(length / static_cast<std::int64_t>(ticks_per_second));
-        out << u"Number {" << record->number << u"}";
-        record->start = DateTime::local_from_utc(entry.start);
-        record->direction = direction_of(entry);
-        out << u"datetime {" << log_text(record->start) << u"} Direction {"
-            << direction_name(record->direction) << u"}";
-    }
+    CallRecord record;
+    record.number = entry.number;
+    record.answered = entry.answered.has_value();
+    record.duration = duration_of(entry);
+    out << u"Number {" << record.number << u"}";
+    record.start = DateTime::local_from_utc(entry.start);
+    record.direction = direction_of(entry);
+    out << u"datetime {" << log_text(record.start) << u"} Direction {"
+        << direction_name(record.direction) << u"}";
     out << u"\n";
     out << u"Elapsed: " << (platform::tick_count() - started) * 0.001 << u"\n";
     return record;
+}
+
+std::u16string folder_of(const std::u16string& path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? u"." : path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
 } // namespace
@@ -233,18 +252,28 @@ std::u16string_view direction_name(CallDirection direction) {
     return u"Unknown";
 }
 
-class CallLog::Impl {
+class CallLog::Impl final : public WindowHook {
 public:
     Impl(CallLog& front, std::u16string database_path)
         : m_front(front), m_database_path(std::move(database_path)) {}
+    ~Impl() { m_watcher.reset(); }
 
     void run();
+    bool follow(platform::WindowHandle window);
+    bool is_readable() const { return m_readable; }
+
+    std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
+                             bool& call_previous) override;
 
 private:
+    void set_readable(bool readable);
+
     CallLog& m_front;
     const std::u16string m_database_path;
     std::mutex m_mutex;      // the startup worker and the main thread both read
     FileTime m_lasttime = 0; // start of the newest call of the last read that delivered any
+    std::atomic<bool> m_readable = true;
+    std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
 };
 
 void CallLog::Impl::run() {
@@ -253,8 +282,11 @@ void CallLog::Impl::run() {
     Database database = open_history(m_database_path);
     Statement query = database ? prepare_query(database.get(), m_lasttime) : nullptr;
     if (!query) {
+        // No history at all is no fault: GNOME Calls has not written one yet.
+        set_readable(!platform::file_stamp(m_database_path));
         return;
     }
+    set_readable(true);
     Log& out = log();
     out << u"CallLog::Impl::run PhoneOpenCallLog success lasttime.dwLow=" << low_part(m_lasttime)
         << u"\n";
@@ -269,9 +301,7 @@ void CallLog::Impl::run() {
         if (entry.start < m_lasttime) {
             break;
         }
-        if (std::optional<CallRecord> record = record_of(entry, next_last_time, out, started)) {
-            pending.push_back(std::move(*record));
-        }
+        pending.push_back(record_of(entry, next_last_time, out, started));
     }
     query.reset();
     database.reset();
@@ -283,6 +313,33 @@ void CallLog::Impl::run() {
     }
 }
 
+void CallLog::Impl::set_readable(bool readable) {
+    if (m_readable.exchange(readable) != readable) {
+        m_front.listener().on_readable_changed(m_front);
+    }
+}
+
+bool CallLog::Impl::follow(platform::WindowHandle window) {
+    m_watcher =
+        std::make_unique<platform::FolderWatch>(folder_of(m_database_path), settle_time, [window] {
+            platform::post_message(window, call_history_changed_message, 0, 0);
+        });
+    if (!m_watcher->is_watching()) {
+        m_watcher.reset();
+        return false;
+    }
+    attach_hook(window);
+    return true;
+}
+
+std::intptr_t CallLog::Impl::on_message(std::uint32_t message, std::uintptr_t, std::intptr_t,
+                                        bool&) {
+    if (message == call_history_changed_message) {
+        run();
+    }
+    return 0;
+}
+
 CallLog::CallLog(CallLogListener& listener, std::u16string database_path)
     : m_listener(&listener), m_impl(std::make_unique<Impl>(*this, std::move(database_path))) {}
 
@@ -290,6 +347,14 @@ CallLog::~CallLog() = default;
 
 void CallLog::run() {
     m_impl->run();
+}
+
+bool CallLog::follow(platform::WindowHandle window) {
+    return m_impl->follow(window);
+}
+
+bool CallLog::is_readable() const {
+    return m_impl->is_readable();
 }
 
 } // namespace pelicardia

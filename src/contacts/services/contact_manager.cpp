@@ -44,25 +44,39 @@ struct CardFile {
     bool operator==(const CardFile&) const = default;
 };
 
-// The folder as last seen: the ids by file name (the lowest of a name) and the files whose names
-// are gone now.
-struct LastLook {
-    std::map<std::u16string, ContactId> by_name;
-    std::vector<std::pair<ContactId, platform::FileStamp>> gone;
+// Where a card lives: its file and its position among the file's cards.
+struct CardPlace {
+    CardFile file;
+    std::size_t index = 0;
 };
 
-// The id the file had at the last look: under the same name, or under a name that is gone now
-// when it is the same file (a rename keeps inode, size and time).
-std::optional<ContactId> previous_id(const CardFile& file, const LastLook& last) {
+// The ids of one file's cards by their position.
+using FileIds = std::map<std::size_t, ContactId>;
+
+// The folder as last seen: the ids of each file name, and those of the files whose names are
+// gone now.
+struct LastLook {
+    std::map<std::u16string, FileIds> by_name;
+    std::vector<std::pair<platform::FileStamp, FileIds>> gone;
+};
+
+// The ids the file's cards had at the last look: under the same name, or under a name that is
+// gone now when it is the same file (a rename keeps inode, size and time).
+FileIds previous_ids(const CardFile& file, const LastLook& last) {
     if (const auto named = last.by_name.find(file.name); named != last.by_name.end()) {
         return named->second;
     }
-    for (const auto& [id, stamp] : last.gone) {
+    for (const auto& [stamp, ids] : last.gone) {
         if (stamp == file.stamp) {
-            return id;
+            return ids;
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<ContactId> id_at(const FileIds& ids, std::size_t index) {
+    const auto found = ids.find(index);
+    return found == ids.end() ? std::nullopt : std::optional<ContactId>(found->second);
 }
 
 struct Notice {
@@ -85,18 +99,20 @@ std::vector<std::u16string> card_names(const std::u16string& folder) {
     return names;
 }
 
-std::string file_key(const std::u16string& name) {
-    return "file:" + platform::utf16_to_utf8(name);
+// A card without a UID is known by its file, and by its position when it is not the first.
+std::string file_key(const std::u16string& name, std::size_t index) {
+    const std::string key = "file:" + platform::utf16_to_utf8(name);
+    return index == 0 ? key : key + "#" + std::to_string(index + 1);
 }
 
-std::string card_key(const std::u16string& name, const Vcard& card) {
+std::string card_key(const std::u16string& name, std::size_t index, const Vcard& card) {
     const std::string uid = card_uid(card);
-    return uid.empty() ? file_key(name) : "uid:" + uid;
+    return uid.empty() ? file_key(name, index) : "uid:" + uid;
 }
 
-std::optional<Vcard> read_card(const std::u16string& path) {
+std::optional<VcardFile> read_cards(const std::u16string& path) {
     const std::optional<std::string> text = platform::read_file(path);
-    return text ? Vcard::parse(*text) : std::nullopt;
+    return text ? VcardFile::parse(*text) : std::nullopt;
 }
 
 std::string new_uid() {
@@ -119,21 +135,29 @@ std::string new_uid() {
     return uid;
 }
 
-// A card as the loader's workers leave it for delivery.
+// The cards of one file as the loader's workers leave them for delivery.
 struct ParsedCard {
-    platform::FileStamp stamp;
     std::string key;
     CardDetails details;
 };
+struct ParsedFile {
+    platform::FileStamp stamp;
+    std::vector<ParsedCard> cards;
+};
 
-std::unique_ptr<ParsedCard> parse_card(const std::u16string& folder, const std::u16string& name) {
+std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::u16string& name) {
     const std::u16string path = path_in(folder, name);
     const std::optional<platform::FileStamp> stamp = platform::file_stamp(path);
-    const std::optional<Vcard> card = read_card(path);
-    if (!stamp || !card) {
+    const std::optional<VcardFile> cards = read_cards(path);
+    if (!stamp || !cards) {
         return nullptr;
     }
-    return std::make_unique<ParsedCard>(*stamp, card_key(name, *card), read_details(*card));
+    auto file = std::make_unique<ParsedFile>(ParsedFile{*stamp, {}});
+    for (std::size_t index = 0; index < cards->size(); ++index) {
+        file->cards.push_back(
+            {card_key(name, index, cards->card(index)), read_details(cards->card(index))});
+    }
+    return file;
 }
 
 // Reads and parses the cards of a folder on several threads at once, handing them out in the
@@ -150,8 +174,8 @@ public:
         }
     }
 
-    // Waits for the card at index; null when it cannot be read.
-    std::unique_ptr<ParsedCard> take(std::size_t index) {
+    // Waits for the cards of the file at index; null when it cannot be read.
+    std::unique_ptr<ParsedFile> take(std::size_t index) {
         std::unique_lock lock(m_mutex);
         m_signal.wait(lock, [&] { return m_ready[index]; });
         return std::move(m_cards[index]);
@@ -162,10 +186,10 @@ private:
 
     void work() {
         for (std::size_t index = m_next++; index < m_names.size(); index = m_next++) {
-            std::unique_ptr<ParsedCard> card = parse_card(m_folder, m_names[index]);
+            std::unique_ptr<ParsedFile> file = parse_file(m_folder, m_names[index]);
             {
                 const std::lock_guard lock(m_mutex);
-                m_cards[index] = std::move(card);
+                m_cards[index] = std::move(file);
                 m_ready[index] = true;
             }
             m_signal.notify_all();
@@ -176,7 +200,7 @@ private:
     const std::vector<std::u16string>& m_names;
     std::mutex m_mutex;
     std::condition_variable m_signal;
-    std::vector<std::unique_ptr<ParsedCard>> m_cards; // a pointer each: an empty slot costs little
+    std::vector<std::unique_ptr<ParsedFile>> m_cards; // a pointer each: an empty slot costs little
     std::vector<bool> m_ready;
     std::atomic<std::size_t> m_next{0};
     std::vector<std::jthread> m_workers; // last, so that they end before the rest goes
@@ -199,7 +223,7 @@ public:
     bool attach_window(platform::WindowHandle window);
     bool has_changes_pending() const { return m_watcher && m_watcher->is_settling(); }
     bool reload_contact(Contact& contact);
-    bool save_contact(const Contact& contact);
+    SaveResult save_contact(const Contact& base, const Contact& edited);
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
@@ -209,15 +233,19 @@ public:
                              bool& call_previous) override;
 
 private:
-    std::optional<std::u16string> path_of(ContactId id) const;
+    std::optional<CardPlace> place_of(ContactId id) const;
+    std::u16string path_of(const CardPlace& place) const {
+        return path_in(m_folder, place.file.name);
+    }
+    std::optional<Vcard> card_of(ContactId id) const;
     std::optional<CardDetails> read_for(ContactId id);
-    std::optional<EditedDetails> changes_for(const Contact& contact, const Vcard& card) const;
-    ContactId identify(const std::u16string& name, const Vcard& card,
+    void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
+    ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
                        std::optional<ContactId> previous,
-                       const std::map<ContactId, CardFile>& taken);
-    ContactId identify_by_key(const std::u16string& name, const std::string& key,
+                       const std::map<ContactId, CardPlace>& taken);
+    ContactId identify_by_key(const std::u16string& name, std::size_t index, const std::string& key,
                               std::optional<ContactId> previous,
-                              const std::map<ContactId, CardFile>& taken);
+                              const std::map<ContactId, CardPlace>& taken);
     LastLook last_look(const std::set<std::u16string>& present) const;
     void look_at_folder();
     std::vector<Notice> compare_folder(const std::vector<CardFile>& listing);
@@ -226,8 +254,7 @@ private:
     const std::u16string m_folder;
     mutable std::mutex m_mutex;
     ContactIds m_ids;
-    std::map<ContactId, CardFile> m_files;   // the folder as last seen
-    std::map<ContactId, CardDetails> m_read; // each card as the program last read it
+    std::map<ContactId, CardPlace> m_files; // the folder as last seen
     platform::WindowHandle m_window = 0;
     std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
 };
@@ -253,22 +280,24 @@ void ContactManagerImpl2::load_contacts() {
     log() << "ContactManagerImpl2::load_contacts() - 3 contacts count =" << count << "\n";
     ParallelCardReader reader(m_folder, names);
     for (int index = 0; index < count; ++index) {
-        const std::unique_ptr<ParsedCard> card = reader.take(static_cast<std::size_t>(index));
-        if (!card) {
+        const std::unique_ptr<ParsedFile> file = reader.take(static_cast<std::size_t>(index));
+        if (!file) {
             continue;
         }
-        Contact contact = make_contact(card->details);
-        {
-            const std::lock_guard lock(m_mutex);
-            contact.id = identify_by_key(names[index], card->key, std::nullopt, m_files);
-            if (contact.id == 0) {
-                continue;
+        for (std::size_t k = 0; k < file->cards.size(); ++k) {
+            Contact contact = make_contact(file->cards[k].details);
+            {
+                const std::lock_guard lock(m_mutex);
+                contact.id =
+                    identify_by_key(names[index], k, file->cards[k].key, std::nullopt, m_files);
+                if (contact.id == 0) {
+                    continue;
+                }
+                m_files[contact.id] = {{names[index], file->stamp}, k};
             }
-            m_files[contact.id] = {names[index], card->stamp};
-            m_read[contact.id] = std::move(card->details);
+            m_front.listener().on_contact_added(m_front, contact);
+            m_front.listener().on_progress(m_front, index, count);
         }
-        m_front.listener().on_contact_added(m_front, contact);
-        m_front.listener().on_progress(m_front, index, count);
     }
     const std::lock_guard lock(m_mutex);
     m_ids.save();
@@ -297,63 +326,94 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
     contact.last_name = std::move(fresh.last_name);
     contact.company = std::move(fresh.company);
     contact.fields = std::move(fresh.fields);
+    contact.photo = {}; // the card may have a new one
     return true;
 }
 
-bool ContactManagerImpl2::save_contact(const Contact& contact) {
+SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact& edited) {
     for (int attempt = 0; attempt < save_attempts; ++attempt) {
-        const std::optional<std::u16string> path = path_of(contact.id);
+        const std::optional<CardPlace> place = place_of(edited.id);
+        const std::optional<std::u16string> path =
+            place ? std::optional<std::u16string>(path_of(*place)) : std::nullopt;
         const std::optional<platform::FileStamp> stamp =
             path ? platform::file_stamp(*path) : std::nullopt;
         const std::optional<std::string> text = path ? platform::read_file(*path) : std::nullopt;
-        std::optional<Vcard> card = text ? Vcard::parse(*text) : std::nullopt;
-        if (!stamp || !card) {
-            return false;
+        std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
+        if (!stamp || !cards || place->index >= cards->size()) {
+            return SaveResult::failed;
         }
-        const std::optional<EditedDetails> changes = changes_for(contact, *card);
-        if (!changes) {
-            log() << "ContactManagerImpl2::save_contact() - " << *path
-                  << " was changed by another program, not saved\n";
-            return false;
+        Vcard& card = cards->card(place->index);
+        const CardChanges changes =
+            changes_to_write(edited_details(base), read_details(card), edited_details(edited));
+        write_details(card, changes.write);
+        const std::string written = cards->bytes();
+        if (written != *text) { // sync tools need not see an unchanged card
+            if (platform::file_stamp(*path) != stamp) {
+                continue;
+            }
+            if (!platform::replace_file(*path, written)) {
+                return SaveResult::failed;
+            }
         }
-        write_details(*card, *changes);
-        const std::string edited = card->text();
-        if (edited == *text) {
-            return true; // sync tools need not see an unchanged card
+        if (changes.conflicts.empty()) {
+            return SaveResult::saved;
         }
-        if (platform::file_stamp(*path) != stamp) {
-            continue;
-        }
-        if (!platform::replace_file(*path, edited)) {
-            return false;
-        }
-        const std::lock_guard lock(m_mutex);
-        m_read[contact.id] = read_details(*Vcard::parse(edited));
-        return true;
+        log() << "ContactManagerImpl2::save_contact() - " << *path
+              << " was changed by another program, its change stays\n";
+        // The listener's copy holds the edit; it reads the card again.
+        m_front.listener().on_contact_changed(m_front, edited.id);
+        return SaveResult::conflict;
     }
     log() << "ContactManagerImpl2::save_contact() - the card keeps changing, not saved\n";
-    return false;
+    return SaveResult::failed;
 }
 
-// What the edit changes in the card as it is now, against the card as it was read; none when
-// another program changed one of those details in another way meanwhile.
-std::optional<EditedDetails> ContactManagerImpl2::changes_for(const Contact& contact,
-                                                              const Vcard& card) const {
-    const CardDetails current = read_details(card);
-    const std::lock_guard lock(m_mutex);
-    const auto read = m_read.find(contact.id);
-    return changes_to_write(read != m_read.end() ? read->second : current, current,
-                            edited_details(contact));
-}
-
+// A file of several cards loses only the one card; the file of a single card goes.
 bool ContactManagerImpl2::delete_contact(ContactId id) {
-    const std::optional<std::u16string> path = path_of(id);
-    return path && platform::remove_file(*path);
+    const std::optional<CardPlace> place = place_of(id);
+    if (!place) {
+        return false;
+    }
+    const std::u16string path = path_of(*place);
+    std::optional<VcardFile> cards = read_cards(path);
+    if (!cards || cards->size() <= 1) {
+        return platform::remove_file(path);
+    }
+    if (place->index >= cards->size()) {
+        return false;
+    }
+    const VcardFile before = *cards;
+    cards->remove(place->index);
+    if (!platform::replace_file(path, cards->bytes())) {
+        return false;
+    }
+    note_removal(id, *place, before);
+    return true;
+}
+
+// The cards after a removed one move up; those known by their position keep their ids. The
+// removal itself arrives as the folder's notice, as for a removed file.
+void ContactManagerImpl2::note_removal(ContactId id, const CardPlace& place,
+                                       const VcardFile& before) {
+    const std::lock_guard lock(m_mutex);
+    for (auto& [other, known] : m_files) {
+        if (known.file.name != place.file.name || known.index <= place.index) {
+            continue;
+        }
+        --known.index;
+        if (known.index + 1 < before.size() && card_uid(before.card(known.index + 1)).empty()) {
+            m_ids.alias(file_key(known.file.name, known.index), other);
+        }
+    }
+    if (const auto removed = m_files.find(id); removed != m_files.end()) {
+        removed->second.index = before.size(); // past the cards: the next look sees it gone
+    }
+    m_ids.save();
 }
 
 void ContactManagerImpl2::show_contact(ContactId id) {
-    if (const std::optional<std::u16string> path = path_of(id)) {
-        open_with_desktop(*path);
+    if (const std::optional<CardPlace> place = place_of(id)) {
+        open_with_desktop(path_of(*place));
     }
 }
 
@@ -369,9 +429,12 @@ void ContactManagerImpl2::create_contact() {
     }
 }
 
+// A photo is decoded once for its box; reloading the contact lets it go.
 void ContactManagerImpl2::load_photo(Contact& contact, Point box) {
-    const std::optional<std::u16string> path = path_of(contact.id);
-    const std::optional<Vcard> card = path ? read_card(*path) : std::nullopt;
+    if (contact.photo && contact.photo->size() == box) {
+        return;
+    }
+    const std::optional<Vcard> card = card_of(contact.id);
     if (!card) {
         return;
     }
@@ -415,38 +478,39 @@ std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintpt
     return 0;
 }
 
-std::optional<std::u16string> ContactManagerImpl2::path_of(ContactId id) const {
+std::optional<CardPlace> ContactManagerImpl2::place_of(ContactId id) const {
     const std::lock_guard lock(m_mutex);
     const auto file = m_files.find(id);
-    return file == m_files.end()
-               ? std::nullopt
-               : std::optional<std::u16string>(path_in(m_folder, file->second.name));
+    return file == m_files.end() ? std::nullopt : std::optional<CardPlace>(file->second);
+}
+
+std::optional<Vcard> ContactManagerImpl2::card_of(ContactId id) const {
+    const std::optional<CardPlace> place = place_of(id);
+    std::optional<VcardFile> cards = place ? read_cards(path_of(*place)) : std::nullopt;
+    if (!cards || place->index >= cards->size()) {
+        return std::nullopt;
+    }
+    return std::move(cards->card(place->index));
 }
 
 std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
-    const std::optional<std::u16string> path = path_of(id);
-    std::optional<Vcard> card = path ? read_card(*path) : std::nullopt;
-    if (!card) {
-        return std::nullopt;
-    }
-    CardDetails details = read_details(*card);
-    const std::lock_guard lock(m_mutex);
-    m_read[id] = details;
-    return details;
+    const std::optional<Vcard> card = card_of(id);
+    return card ? std::optional<CardDetails>(read_details(*card)) : std::nullopt;
 }
 
-// A card is known by its key. A card whose key is new keeps the id its file had before (a sync
-// tool gave it a UID, or it was renamed); of two files with one UID the second is known by its
-// file name. 0 when no id is left.
-ContactId ContactManagerImpl2::identify(const std::u16string& name, const Vcard& card,
-                                        std::optional<ContactId> previous,
-                                        const std::map<ContactId, CardFile>& taken) {
-    return identify_by_key(name, card_key(name, card), previous, taken);
+// A card is known by its key. A card whose key is new keeps the id it had before (a sync tool
+// gave it a UID, or its file was renamed); of two cards with one UID the second is known by its
+// file and position. 0 when no id is left.
+ContactId ContactManagerImpl2::identify(const std::u16string& name, std::size_t index,
+                                        const Vcard& card, std::optional<ContactId> previous,
+                                        const std::map<ContactId, CardPlace>& taken) {
+    return identify_by_key(name, index, card_key(name, index, card), previous, taken);
 }
 
-ContactId ContactManagerImpl2::identify_by_key(const std::u16string& name, const std::string& key,
+ContactId ContactManagerImpl2::identify_by_key(const std::u16string& name, std::size_t index,
+                                               const std::string& key,
                                                std::optional<ContactId> previous,
-                                               const std::map<ContactId, CardFile>& taken) {
+                                               const std::map<ContactId, CardPlace>& taken) {
     std::optional<ContactId> id = m_ids.find(key);
     if (!id && previous && !taken.contains(*previous)) {
         m_ids.alias(key, *previous);
@@ -456,7 +520,7 @@ ContactId ContactManagerImpl2::identify_by_key(const std::u16string& name, const
         id = m_ids.id_for(key);
     }
     if (taken.contains(*id)) {
-        id = m_ids.id_for(file_key(name));
+        id = m_ids.id_for(file_key(name, index));
     }
     return taken.contains(*id) ? 0 : *id;
 }
@@ -464,11 +528,15 @@ ContactId ContactManagerImpl2::identify_by_key(const std::u16string& name, const
 // The last look indexed once for a whole listing: a lookup per file in a large folder.
 LastLook ContactManagerImpl2::last_look(const std::set<std::u16string>& present) const {
     LastLook last;
+    std::map<std::u16string, platform::FileStamp> gone;
     for (const auto& [id, known] : m_files) {
-        last.by_name.emplace(known.name, id);
-        if (!present.contains(known.name)) {
-            last.gone.emplace_back(id, known.stamp);
+        last.by_name[known.file.name].emplace(known.index, id);
+        if (!present.contains(known.file.name)) {
+            gone.emplace(known.file.name, known.file.stamp);
         }
+    }
+    for (const auto& [name, stamp] : gone) {
+        last.gone.emplace_back(stamp, last.by_name.at(name));
     }
     return last;
 }
@@ -495,37 +563,47 @@ std::vector<Notice> ContactManagerImpl2::compare_folder(const std::vector<CardFi
         present.insert(file.name);
     }
     const LastLook last = last_look(present);
-    std::map<ContactId, CardFile> next;
+    std::map<ContactId, CardPlace> next;
     std::vector<const CardFile*> unknown;
     for (const CardFile& file : listing) {
-        const std::optional<ContactId> id = previous_id(file, last);
-        if (id && m_files.at(*id) == file) {
-            next[*id] = file; // unchanged: no need to read it
-        } else {
+        const FileIds ids = previous_ids(file, last);
+        const bool unchanged = !ids.empty() && m_files.at(ids.begin()->second).file == file;
+        for (const auto& [index, id] : unchanged ? ids : FileIds()) {
+            next[id] = {file, index}; // no need to read it
+        }
+        if (!unchanged) {
             unknown.push_back(&file);
         }
     }
     for (const CardFile* file : unknown) {
-        const std::optional<ContactId> previous = previous_id(*file, last);
-        const std::optional<Vcard> card = read_card(path_in(m_folder, file->name));
-        // A card that cannot be read now (half written) keeps its id until it can.
-        const ContactId id = card ? identify(file->name, *card, previous, next)
-                             : previous && !next.contains(*previous) ? *previous
-                                                                     : 0;
-        if (id != 0) {
-            next[id] = *file;
+        const FileIds ids = previous_ids(*file, last);
+        const std::optional<VcardFile> cards = read_cards(path_in(m_folder, file->name));
+        // A file that cannot be read now (half written) keeps its ids until it can.
+        if (!cards) {
+            for (const auto& [index, id] : ids) {
+                if (!next.contains(id)) {
+                    next[id] = {*file, index};
+                }
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < cards->size(); ++k) {
+            const ContactId id = identify(file->name, k, cards->card(k), id_at(ids, k), next);
+            if (id != 0) {
+                next[id] = {*file, k};
+            }
         }
     }
     std::vector<Notice> notices;
-    for (const auto& [id, file] : next) {
+    for (const auto& [id, place] : next) {
         const auto known = m_files.find(id);
         if (known == m_files.end()) {
             notices.push_back({contact_created_message, id});
-        } else if (known->second != file) {
+        } else if (known->second.file != place.file || known->second.index != place.index) {
             notices.push_back({contact_changed_message, id});
         }
     }
-    for (const auto& [id, file] : m_files) {
+    for (const auto& [id, place] : m_files) {
         if (!next.contains(id)) {
             notices.push_back({contact_deleted_message, id});
         }
@@ -557,8 +635,8 @@ bool ContactManager::reload_contact(Contact& contact) {
     return m_impl->reload_contact(contact);
 }
 
-bool ContactManager::save_contact(const Contact& contact) {
-    return m_impl->save_contact(contact);
+SaveResult ContactManager::save_contact(const Contact& base, const Contact& edited) {
+    return m_impl->save_contact(base, edited);
 }
 
 bool ContactManager::delete_contact(ContactId id) {

@@ -26,6 +26,12 @@ public:
     virtual ~ContactListener() = default;
 };
 
+enum class SaveResult {
+    saved,    // everything the edit changed is in the card (or nothing was to be written)
+    conflict, // another program's change of an edited detail stays; the rest is written
+    failed,   // the card is gone or cannot be read or written
+};
+
 // The messages that carry the store's notices to the main window, the item id in wparam. The
 // folder's watcher posts the local ones; the hook takes the remote ones the same way.
 inline constexpr std::uint32_t contact_created_message = 0x8100;
@@ -36,9 +42,9 @@ inline constexpr std::uint32_t contact_deleted_remote_message = 0x8106;
 inline constexpr std::uint32_t contact_changed_remote_message = 0x8107;
 
 // The program's door to the user's contacts: a folder of vCard files, one card per .vcf file
-// (the vdir layout of khard and vdirsyncer). Ids stay with their cards across runs (kept in
-// $XDG_DATA_HOME/pelicardia/ids). Everything runs on the main thread except load_contacts,
-// which the startup worker calls before attach_window.
+// (the vdir layout of khard and vdirsyncer) or several (an export), each card a contact. Ids stay
+// with their cards across runs (kept in $XDG_DATA_HOME/pelicardia/ids). Everything runs on the main
+// thread except load_contacts, which the startup worker calls before attach_window.
 class ContactManager {
 public:
     ContactManager(ContactListener& listener, std::u16string folder);
@@ -46,7 +52,8 @@ public:
     ContactManager(const ContactManager&) = delete;
     ContactManager& operator=(const ContactManager&) = delete;
 
-    // Delivers every card, sorted by file name, with on_contact_added and on_progress.
+    // Delivers every card, sorted by file name and in file order, with on_contact_added and
+    // on_progress (the position is the file's among the files).
     void load_contacts();
     // Follows the folder from now on and hooks the window that receives the notices; false
     // when the folder cannot be followed.
@@ -54,19 +61,22 @@ public:
     // True while a change of the folder is on its way to becoming a notice.
     bool has_changes_pending() const;
 
-    // Reads the names and fields of the contact with contact.id again; false when there is no
-    // such card or it cannot be read.
+    // Reads the names and fields of the contact with contact.id again and lets its photo go;
+    // false when there is no such card or it cannot be read.
     bool reload_contact(Contact& contact);
-    // Writes the names and the fields that changed into the card. A card that another program
-    // changed in the same details since it was read is not overwritten (false).
-    bool save_contact(const Contact& contact);
+    // Writes the names and fields that edited changes against base, the contact as the edit
+    // started from, into the card, touching only their lines. A detail that another program
+    // changed since then keeps that program's value (conflict); the listener then hears of a
+    // change of the contact, so that it reads it again.
+    SaveResult save_contact(const Contact& base, const Contact& edited);
+    // Removes the card: its file, or its lines alone from a file of several cards.
     bool delete_contact(ContactId id);
     // Opens the card with the desktop's application for vCards; edit makes no difference there.
     void show_contact(ContactId id, bool edit);
     // Writes a fresh card and opens it like show_contact; it arrives with a creation notice.
     void create_contact();
     // Makes contact.photo the card's photo at exactly the box size, cut to fill it; leaves it as
-    // it was when the card has no photo that can be decoded.
+    // it was when it has that size already or the card has no photo that can be decoded.
     void load_photo(Contact& contact, Point box);
 
     ContactListener& listener() const { return *m_listener; }

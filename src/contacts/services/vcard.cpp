@@ -1,6 +1,7 @@
 #include "contacts/services/vcard.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -18,17 +19,23 @@ struct PhysicalLine {
     std::size_t end = 0;      // offset after the line end
 };
 
+// A line ends at LF, at CR LF, and at a CR alone, as other readers take them; a run of CRs before
+// an LF (CR CR LF of some exports) is one line end.
 PhysicalLine physical_line(std::string_view text, std::size_t position) {
-    const std::size_t newline = text.find('\n', position);
-    if (newline == std::string_view::npos) {
+    const std::size_t end = text.find_first_of("\r\n", position);
+    if (end == std::string_view::npos) {
         return {text.substr(position), {}, text.size()};
     }
-    std::size_t content_end = newline;
-    if (content_end > position && text[content_end - 1] == '\r') {
-        --content_end;
+    std::size_t after = end;
+    while (after < text.size() && text[after] == '\r') {
+        ++after;
     }
-    return {text.substr(position, content_end - position),
-            text.substr(content_end, newline + 1 - content_end), newline + 1};
+    if (after < text.size() && text[after] == '\n') {
+        ++after;
+    } else if (after > end + 1) {
+        after = end + 1; // CRs without an LF are line ends of their own
+    }
+    return {text.substr(position, end - position), text.substr(end, after - end), after};
 }
 
 char ascii_upper(char c) {
@@ -160,14 +167,6 @@ std::string encoding_of(const VcardProperty& property) {
     return encoding ? upper(encoding->value) : std::string();
 }
 
-// Only the header decides; it is complete once the colon has been read.
-std::string encoding_of_line(std::string_view line) {
-    if (header_end(line) == std::string_view::npos) {
-        return {};
-    }
-    return encoding_of(parse_property(line));
-}
-
 VcardVersion version_of(std::string_view text, std::size_t position) {
     while (position < text.size()) {
         const PhysicalLine line = physical_line(text, position);
@@ -208,15 +207,15 @@ std::string decode_quoted_printable(std::string_view text) {
     return result;
 }
 
-std::string convert_to_utf8(std::string_view bytes, const std::string& charset) {
+std::string convert(std::string_view bytes, const char* to, const char* from) {
     if (bytes.empty()) {
         return {};
     }
     std::string result(bytes.size() * 4, '\0');
     UErrorCode status = U_ZERO_ERROR;
     const int32_t length =
-        ucnv_convert("UTF-8", charset.c_str(), result.data(), static_cast<int32_t>(result.size()),
-                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+        ucnv_convert(to, from, result.data(), static_cast<int32_t>(result.size()), bytes.data(),
+                     static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) {
         return std::string(bytes);
     }
@@ -224,27 +223,30 @@ std::string convert_to_utf8(std::string_view bytes, const std::string& charset) 
     return result;
 }
 
+// The value of each base64 digit; -1 for any other byte (folding white space is skipped).
+constexpr std::array<std::int8_t, 256> base64_digits = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i) {
+        digits[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return digits;
+}();
+
 std::string decode_base64(std::string_view text) {
     std::string result;
+    result.reserve(text.size() / 4 * 3 + 3);
     std::uint32_t bits = 0;
     int count = 0;
     for (char c : text) {
-        int sextet = -1;
-        if (c >= 'A' && c <= 'Z') {
-            sextet = c - 'A';
-        } else if (c >= 'a' && c <= 'z') {
-            sextet = c - 'a' + 26;
-        } else if (c >= '0' && c <= '9') {
-            sextet = c - '0' + 52;
-        } else if (c == '+') {
-            sextet = 62;
-        } else if (c == '/') {
-            sextet = 63;
-        } else if (c == '=') {
+        if (c == '=') {
             break;
         }
+        const std::int8_t sextet = base64_digits[static_cast<unsigned char>(c)];
         if (sextet < 0) {
-            continue; // folding white space
+            continue;
         }
         bits = (bits << 6) | static_cast<std::uint32_t>(sextet);
         count += 6;
@@ -254,6 +256,19 @@ std::string decode_base64(std::string_view text) {
         }
     }
     return result;
+}
+
+bool is_utf8(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool is_utf8_continuation(char c) {
@@ -303,6 +318,27 @@ void encode_trailing_blank(std::string& line) {
     }
 }
 
+// The transfer encoding of a logical line as it grows; only the header decides, and it is
+// complete once the colon outside quotes has been read. Each byte is looked at once.
+class HeaderScan {
+public:
+    void add(std::string_view logical) {
+        for (; !m_encoding && m_scanned < logical.size(); ++m_scanned) {
+            if (logical[m_scanned] == '"') {
+                m_quoted = !m_quoted;
+            } else if (logical[m_scanned] == ':' && !m_quoted) {
+                m_encoding = encoding_of(parse_property(logical.substr(0, m_scanned + 1)));
+            }
+        }
+    }
+    std::string_view encoding() const { return m_encoding ? *m_encoding : std::string_view(); }
+
+private:
+    std::size_t m_scanned = 0;
+    bool m_quoted = false;
+    std::optional<std::string> m_encoding;
+};
+
 // One property's physical lines joined: folded lines, quoted-printable soft line breaks and
 // the base64 lines of 2.1; with the offset after its last physical line.
 std::pair<std::string, std::size_t> logical_line(std::string_view file, std::size_t position,
@@ -310,10 +346,12 @@ std::pair<std::string, std::size_t> logical_line(std::string_view file, std::siz
     const bool old_folding = version == VcardVersion::v2_1; // keeps the folding blank
     const PhysicalLine first = physical_line(file, position);
     std::string logical(first.content);
+    HeaderScan header;
     position = first.end;
     while (position < file.size()) {
         const PhysicalLine next = physical_line(file, position);
-        const std::string encoding = encoding_of_line(logical);
+        header.add(logical);
+        const std::string_view encoding = header.encoding();
         if (encoding == "QUOTED-PRINTABLE" && logical.ends_with('=')) {
             logical.pop_back(); // a soft line break
             logical += next.content;
@@ -337,6 +375,15 @@ std::pair<std::string, std::size_t> logical_line(std::string_view file, std::siz
 } // namespace
 
 std::optional<Vcard> Vcard::parse(std::string_view file) {
+    std::size_t end = 0;
+    std::optional<Vcard> card = parse_one(file, end);
+    if (card) {
+        card->m_tail += file.substr(end);
+    }
+    return card;
+}
+
+std::optional<Vcard> Vcard::parse_one(std::string_view file, std::size_t& end) {
     Vcard card;
     std::size_t position = 0;
     for (bool begun = false; !begun;) {
@@ -351,20 +398,59 @@ std::optional<Vcard> Vcard::parse(std::string_view file) {
     card.m_head = file.substr(0, position);
     card.m_version = version_of(file, position);
     while (position < file.size()) {
-        if (is_line(physical_line(file, position).content, "END:VCARD")) {
-            card.m_tail = file.substr(position);
+        const PhysicalLine line = physical_line(file, position);
+        if (is_line(line.content, "END:VCARD")) {
+            card.m_tail = file.substr(position, line.end - position);
+            end = line.end;
             for (const VcardProperty& property : card.m_properties) {
                 card.m_output.push_back({property.raw, {}});
             }
             return card;
         }
-        const auto [logical, end] = logical_line(file, position, card.m_version);
+        const auto [logical, next] = logical_line(file, position, card.m_version);
         VcardProperty property = parse_property(logical);
-        property.raw = file.substr(position, end - position);
+        property.raw = file.substr(position, next - position);
         card.m_properties.push_back(std::move(property));
-        position = end;
+        position = next;
     }
     return std::nullopt;
+}
+
+std::optional<VcardFile> VcardFile::parse(std::string_view bytes) {
+    VcardFile file;
+    std::string converted;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        file.m_utf16 = bytes.starts_with("\xFF\xFE") ? "UTF-16LE" : "UTF-16BE";
+        converted = convert(bytes.substr(2), "UTF-8", file.m_utf16);
+        bytes = converted;
+    }
+    std::size_t position = 0;
+    std::size_t end = 0;
+    for (std::optional<Vcard> card; (card = Vcard::parse_one(bytes.substr(position), end));) {
+        file.m_cards.push_back(std::move(*card));
+        position += end;
+    }
+    if (file.m_cards.empty()) {
+        return std::nullopt;
+    }
+    file.m_cards.back().m_tail += bytes.substr(position); // text after the last card stays
+    return file;
+}
+
+void VcardFile::remove(std::size_t index) {
+    m_cards.erase(m_cards.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::string VcardFile::bytes() const {
+    std::string text;
+    for (const Vcard& card : m_cards) {
+        text += card.text();
+    }
+    if (m_utf16) {
+        const bool little = std::string_view(m_utf16) == "UTF-16LE";
+        return (little ? "\xFF\xFE" : "\xFE\xFF") + convert(text, m_utf16, "UTF-8");
+    }
+    return text;
 }
 
 void Vcard::replace(std::size_t index, std::string line) {
@@ -468,19 +554,22 @@ std::string Vcard::fold_quoted_printable(std::string_view head, std::string_view
     return result + line + m_line_end;
 }
 
-std::string decode_value(const VcardProperty& property) {
+std::string decode_value(const VcardProperty& property, VcardVersion version) {
     std::string bytes = encoding_of(property) == "QUOTED-PRINTABLE"
                             ? decode_quoted_printable(property.value)
                             : property.value;
     const VcardParameter* charset = find_parameter(property, "CHARSET");
     if (!charset) {
-        return bytes;
+        // 2.1 names no default; writers without a charset used the Windows code page.
+        return version == VcardVersion::v2_1 && !is_utf8(bytes)
+                   ? convert(bytes, "UTF-8", "windows-1252")
+                   : bytes;
     }
     const std::string name = upper(charset->value);
     if (name == "UTF-8" || name == "US-ASCII") {
         return bytes;
     }
-    return convert_to_utf8(bytes, name);
+    return convert(bytes, "UTF-8", name.c_str());
 }
 
 std::vector<std::string> split_components(std::string_view value) {
@@ -502,7 +591,7 @@ std::string unescape_value(std::string_view value) {
     std::string result;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char next = i + 1 < value.size() ? value[i + 1] : '\0';
-        if (value[i] != '\\' || std::string_view("\\,;nN").find(next) == std::string_view::npos) {
+        if (value[i] != '\\' || std::string_view("\\,;:nN").find(next) == std::string_view::npos) {
             result += value[i];
             continue;
         }
@@ -543,7 +632,9 @@ std::optional<std::string> decode_binary(const VcardProperty& property) {
     if (encoding == "B" || encoding == "BASE64") {
         return decode_base64(property.value);
     }
-    const std::string_view value = trim(property.value);
+    // Some writers escape the URI's separators as if it were text.
+    const std::string unescaped = unescape_value(trim(property.value));
+    const std::string_view value = unescaped;
     if (!starts_with_ignoring_case(value, "data:")) {
         return std::nullopt;
     }

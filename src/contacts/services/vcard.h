@@ -37,7 +37,7 @@ enum class VcardValueKind {
 
 class Vcard {
 public:
-    // The first card of a file; none when the text holds no complete card.
+    // The first card of a text, the rest kept after it; none when it holds no complete card.
     static std::optional<Vcard> parse(std::string_view file);
 
     VcardVersion version() const { return m_version; }
@@ -59,11 +59,15 @@ public:
     std::string remake_line(const VcardProperty& property, std::string_view value) const;
 
 private:
+    friend class VcardFile;
+
     struct Output {
         std::string line;
         std::string after;
     };
 
+    // The first card, its tail only the END:VCARD line; end is the offset after that line.
+    static std::optional<Vcard> parse_one(std::string_view file, std::size_t& end);
     std::string encode_line(std::string head, std::string_view value) const;
     std::string fold(std::string_view line) const;
     std::string fold_quoted_printable(std::string_view head, std::string_view value) const;
@@ -77,8 +81,29 @@ private:
     std::string m_appended;
 };
 
-// The value as UTF-8 text with the transfer encoding and the charset undone; escapes stay.
-std::string decode_value(const VcardProperty& property);
+// A .vcf file: its cards in file order, each with the text before it; the text after the last
+// card belongs to that card. A file of UTF-16 text with a byte-order mark is read as well, and
+// written back in its encoding.
+class VcardFile {
+public:
+    // None when the file holds no complete card.
+    static std::optional<VcardFile> parse(std::string_view bytes);
+
+    std::size_t size() const { return m_cards.size(); }
+    Vcard& card(std::size_t index) { return m_cards.at(index); }
+    const Vcard& card(std::size_t index) const { return m_cards.at(index); }
+    // The card's bytes go; every other byte of the file stays.
+    void remove(std::size_t index);
+    std::string bytes() const;
+
+private:
+    std::vector<Vcard> m_cards;
+    const char* m_utf16 = nullptr; // the encoding of a UTF-16 file
+};
+
+// The value as UTF-8 text with the transfer encoding and the charset undone; escapes stay. 8-bit
+// text of a 2.1 card without a charset that is not UTF-8 is read as Windows-1252.
+std::string decode_value(const VcardProperty& property, VcardVersion version);
 // Splits a structured value (N, ORG) at the semicolons that are not escaped.
 std::vector<std::string> split_components(std::string_view value);
 std::string unescape_value(std::string_view value);

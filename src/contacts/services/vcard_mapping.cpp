@@ -125,18 +125,22 @@ bool starts_with_tel_scheme(std::string_view value) {
            (value[2] | 0x20) == 'l' && value[3] == ':';
 }
 
-std::string component_text(const VcardProperty& property, int component) {
-    const std::vector<std::string> parts = split_components(decode_value(property));
-    const auto index = static_cast<std::size_t>(component);
-    return index < parts.size() ? unescape_value(parts[index]) : std::string();
+std::string decoded(const Vcard& card, std::size_t index) {
+    return decode_value(card.properties()[index], card.version());
 }
 
-std::u16string value_of(const VcardProperty& property, const DetailRow& row) {
+std::string component_text(const Vcard& card, std::size_t index, int component) {
+    const std::vector<std::string> parts = split_components(decoded(card, index));
+    const auto part = static_cast<std::size_t>(component);
+    return part < parts.size() ? unescape_value(parts[part]) : std::string();
+}
+
+std::u16string value_of(const Vcard& card, std::size_t index, const DetailRow& row) {
     if (row.component >= 0) {
-        return platform::utf8_to_utf16(component_text(property, row.component));
+        return platform::utf8_to_utf16(component_text(card, index, row.component));
     }
-    std::string text = unescape_value(decode_value(property));
-    if (property.name == "TEL" && starts_with_tel_scheme(text)) {
+    std::string text = unescape_value(decoded(card, index));
+    if (card.properties()[index].name == "TEL" && starts_with_tel_scheme(text)) {
         text.erase(0, 4); // a 4.0 number written as a tel: URI
     }
     return platform::utf8_to_utf16(text);
@@ -144,8 +148,43 @@ std::u16string value_of(const VcardProperty& property, const DetailRow& row) {
 
 std::u16string formatted_name(const Vcard& card) {
     const std::optional<std::size_t> fn = first_of(card, "FN");
-    return fn ? platform::utf8_to_utf16(unescape_value(decode_value(card.properties()[*fn])))
-              : std::u16string();
+    return fn ? platform::utf8_to_utf16(unescape_value(decoded(card, *fn))) : std::u16string();
+}
+
+// The first item of a comma-separated list, up to a comma that is not escaped.
+std::string first_of_list(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == ',') {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
+// What names a card without a person's name or company: its first nickname, else its first
+// e-mail address, else its first number.
+std::u16string stand_in_name(const Vcard& card) {
+    for (std::string_view name : {"NICKNAME", "EMAIL", "TEL"}) {
+        const std::vector<VcardProperty>& properties = card.properties();
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            if (properties[i].name != name) {
+                continue;
+            }
+            std::string text = decoded(card, i);
+            if (name == "NICKNAME") {
+                text = first_of_list(text);
+            } else if (name == "TEL" && starts_with_tel_scheme(text)) {
+                text.erase(0, 4);
+            }
+            std::u16string value = platform::utf8_to_utf16(unescape_value(text));
+            if (!is_blank(value)) {
+                return value;
+            }
+        }
+    }
+    return {};
 }
 
 bool same(const std::u16string& a, const std::u16string& b) {
@@ -209,7 +248,7 @@ void write_components(Vcard& card, std::string_view name,
     const std::optional<std::size_t> origin = first_of(card, name);
     std::vector<std::string> parts;
     if (origin) {
-        parts = split_components(decode_value(card.properties()[*origin]));
+        parts = split_components(decoded(card, *origin));
     }
     for (const auto& [component, value] : changes) {
         const auto index = static_cast<std::size_t>(component);
@@ -246,8 +285,7 @@ std::u16string person_name(const Vcard& card, const std::u16string& first,
                            const std::u16string& middle, const std::u16string& last) {
     const std::optional<std::size_t> n = first_of(card, "N");
     const auto affix = [&](int component) {
-        return n ? platform::utf8_to_utf16(component_text(card.properties()[*n], component))
-                 : std::u16string();
+        return n ? platform::utf8_to_utf16(component_text(card, *n, component)) : std::u16string();
     };
     const std::u16string prefix = affix(prefix_component);
     const std::u16string suffix = affix(suffix_component);
@@ -275,8 +313,7 @@ void write_names(Vcard& card, const EditedDetails& changes, const CardDetails& c
         for (Detail detail : {Detail::last_name, Detail::first_name, Detail::middle_name}) {
             const int component = detail_rows[index_of(detail)].component;
             const std::u16string written =
-                n ? platform::utf8_to_utf16(component_text(card.properties()[*n], component))
-                  : std::u16string();
+                n ? platform::utf8_to_utf16(component_text(card, *n, component)) : std::u16string();
             if (merged(detail) != written) {
                 names.emplace_back(component, merged(detail));
             }
@@ -310,8 +347,7 @@ void write_single(Vcard& card, const DetailRow& row, std::optional<std::size_t> 
     }
     const bool address = row.property == "TEL" || row.property == "URL";
     std::string text = platform::utf16_to_utf8(value);
-    if (origin && row.property == "TEL" &&
-        starts_with_tel_scheme(decode_value(card.properties()[*origin]))) {
+    if (origin && row.property == "TEL" && starts_with_tel_scheme(decoded(card, *origin))) {
         text = "tel:" + text;
     }
     text = escape_value(text, card.version(), address ? VcardValueKind::uri : VcardValueKind::text);
@@ -329,7 +365,7 @@ CardDetails read_details(const Vcard& card) {
     const Origins origins = locate(card);
     for (std::size_t r = 0; r < detail_count; ++r) {
         if (origins[r]) {
-            details[r] = value_of(card.properties()[*origins[r]], detail_rows[r]);
+            details[r] = value_of(card, *origins[r], detail_rows[r]);
         }
     }
     std::u16string& first = details[index_of(Detail::first_name)];
@@ -338,6 +374,10 @@ CardDetails read_details(const Vcard& card) {
         if (fn != details[index_of(Detail::company)]) {
             first = std::move(fn);
         }
+    }
+    if (is_blank(first) && is_blank(details[index_of(Detail::last_name)]) &&
+        is_blank(details[index_of(Detail::company)])) {
+        first = stand_in_name(card);
     }
     return details;
 }
@@ -373,17 +413,19 @@ EditedDetails edited_details(const Contact& contact) {
     return details;
 }
 
-std::optional<EditedDetails> changes_to_write(const CardDetails& base, const CardDetails& current,
-                                              const EditedDetails& edited) {
-    EditedDetails changes;
+CardChanges changes_to_write(const EditedDetails& base, const CardDetails& current,
+                             const EditedDetails& edited) {
+    CardChanges changes;
     for (std::size_t r = 0; r < detail_count; ++r) {
-        if (!edited[r] || same(*edited[r], base[r]) || same(*edited[r], current[r])) {
+        const std::u16string started = base[r].value_or(std::u16string());
+        if (!edited[r] || same(*edited[r], started) || same(*edited[r], current[r])) {
             continue;
         }
-        if (!same(current[r], base[r])) {
-            return std::nullopt;
+        if (!same(current[r], started)) {
+            changes.conflicts.push_back(static_cast<Detail>(r));
+            continue;
         }
-        changes[r] = edited[r];
+        changes.write[r] = edited[r];
     }
     return changes;
 }
@@ -404,7 +446,7 @@ std::string card_uid(const Vcard& card) {
     if (!uid) {
         return {};
     }
-    std::string value = unescape_value(decode_value(card.properties()[*uid]));
+    std::string value = unescape_value(decoded(card, *uid));
     const std::size_t first = value.find_first_not_of(" \t");
     const std::size_t last = value.find_last_not_of(" \t");
     return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);

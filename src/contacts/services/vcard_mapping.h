@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelicardia {
 
@@ -45,11 +46,16 @@ Contact make_contact(const CardDetails& details);
 // The names, and each field whose kind and label name a detail (the last one wins).
 EditedDetails edited_details(const Contact& contact);
 
-// The edits to write: what edited changed against base, the card as it was read. current is the
-// card as it is now; none when another program changed a detail that the edit changes too, to
-// another value.
-std::optional<EditedDetails> changes_to_write(const CardDetails& base, const CardDetails& current,
-                                              const EditedDetails& edited);
+// What a save writes: the details that the edit changed against base (what the edit started
+// from), where current (the card as it is now) still holds the base's value. A detail that
+// another program changed meanwhile, to a value other than the edit's, keeps that value: it is
+// not written and is listed in conflicts.
+struct CardChanges {
+    EditedDetails write;
+    std::vector<Detail> conflicts;
+};
+CardChanges changes_to_write(const EditedDetails& base, const CardDetails& current,
+                             const EditedDetails& edited);
 // Writes the details into the card, touching only the properties they live in; a blank value
 // removes its property.
 void write_details(Vcard& card, const EditedDetails& changes);
