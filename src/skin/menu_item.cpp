@@ -18,7 +18,7 @@ void VBCollection::add(const MenuItem& item) {
     m_items.push_back(item);
 }
 
-MenuItem::MenuItem(std::u16string id, std::u16string text)
-    : m_id(std::move(id)), m_text(std::move(text)) {}
+MenuItem::MenuItem(std::u16string id, std::u16string text, bool checked)
+    : m_id(std::move(id)), m_text(std::move(text)), m_checked(checked) {}
 
 } // namespace pelicardia
