@@ -24,6 +24,7 @@ constexpr const char* schema =
 class Listener final : public CallLogListener {
 public:
     void on_call_added(CallLog&, const CallRecord&) override {}
+    void on_readable_changed(CallLog&) override {}
 };
 
 std::array<std::string_view, 5> columns(std::string_view text, std::size_t& count) {

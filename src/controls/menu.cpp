@@ -1,6 +1,7 @@
 #include "controls/menu.h"
 
 #include "controls/appearance.h"
+#include "graphics/fill.h"
 #include "graphics/picture_ref.h"
 #include "graphics/render_surface.h"
 #include "skin/container.h"
@@ -18,6 +19,11 @@ namespace {
 constexpr double list_speed = 500.0;
 // The back buttons' falling speed grows by this many pixels per second, each second.
 constexpr double fall_acceleration = 2000.0;
+
+constexpr char16_t check_mark[] = u"\u2713";
+constexpr std::int32_t check_mark_gap = 8;
+// The scrim halves the brightness of what lies behind the open menu.
+constexpr int scrim_level = 2;
 
 std::int32_t truncated(double value) {
     return static_cast<std::int32_t>(value);
@@ -46,7 +52,13 @@ void MenuList::render_item(std::int32_t index, RenderSurface& surface, Point at,
     const Appearance& look = row_appearance(index, highlighted);
     look.picture.draw(surface, at, size);
     const Point box_at = at + m_border_min;
-    const Point box = size - m_border_min - m_border_max;
+    Point box = size - m_border_min - m_border_max;
+    if (m_checked[static_cast<std::size_t>(index)]) {
+        const std::u16string_view mark = check_mark;
+        look.font->draw_text(surface, look.color, mark, box_at, box, HAlignment::RIGHT,
+                             VAlignment::VCENTER);
+        box.x -= look.font->measure_text(mark).x + check_mark_gap;
+    }
     look.font->draw_text_end_ellipsis(surface, look.color, m_texts[static_cast<std::size_t>(index)],
                                       box_at, box, m_h_align, VAlignment::VCENTER);
 }
@@ -65,6 +77,33 @@ MenuPanel::MenuPanel(Container& container, std::u16string name, SkinMode mode)
     : TemplatePanel(container, std::move(name), mode), m_root(u"Menu", u""),
       m_list(get_content(), u"Menu", SkinMode::Kind) {
     m_list.take_focus();
+}
+
+void MenuPanel::paint(RenderSurface& into, Point at) {
+    if (!m_list.texts().empty()) {
+        shade_rect(into, at, size(), Color{0, 0, 0, 255}, scrim_level);
+    }
+    TemplatePanel::paint(into, at);
+}
+
+bool MenuPanel::hit_test(Point point) const {
+    return !m_list.texts().empty() ? Control::hit_test(point) : TemplatePanel::hit_test(point);
+}
+
+void MenuPanel::on_pointer_down(const PointerEvent& event) {
+    m_outside_press = get_content().control_at({event.x, event.y}) == nullptr;
+    if (!m_outside_press) {
+        TemplatePanel::on_pointer_down(event);
+    }
+}
+
+void MenuPanel::on_pointer_up(const PointerEvent& event) {
+    if (!m_outside_press) {
+        TemplatePanel::on_pointer_up(event);
+        return;
+    }
+    m_outside_press = false;
+    on_menu_command(dismiss_command);
 }
 
 void MenuPanel::on_control_click(Control& sender, const ClickEvent& event) {
@@ -155,7 +194,7 @@ void MenuPanel::show_level(const MenuItem& item) {
     m_list_height = 0.0;
     const VBCollection& items = item.items();
     for (std::int32_t index = 0; index < items.count(); ++index) {
-        m_list.add_text(items[index].text());
+        m_list.add_text(items[index].text(), items[index].checked());
     }
 }
 

@@ -22,7 +22,8 @@ namespace pelicardia {
 class Container;
 class RenderSurface;
 
-// The list that shows one level of a menu: one text per row, drawn inside the row's borders.
+// The list that shows one level of a menu: one text per row, drawn inside the row's borders,
+// and a check mark at the end of a checked row.
 class MenuList : public ListControl {
 public:
     MenuList(Container& container, std::u16string name, SkinMode mode);
@@ -33,8 +34,14 @@ public:
     std::int32_t item_count() const override;
 
     // The rows show them from the next rendering on; invalidate_rows renders them again.
-    void clear_texts() { m_texts.clear(); }
-    void add_text(std::u16string text) { m_texts.push_back(std::move(text)); }
+    void clear_texts() {
+        m_texts.clear();
+        m_checked.clear();
+    }
+    void add_text(std::u16string text, bool checked = false) {
+        m_texts.push_back(std::move(text));
+        m_checked.push_back(checked);
+    }
     const std::vector<std::u16string>& texts() const { return m_texts; }
 
 private:
@@ -44,14 +51,24 @@ private:
     Point m_border_max;
     HAlignment m_h_align = HAlignment::LEFT;
     std::vector<std::u16string> m_texts;
+    std::vector<bool> m_checked;
 };
 
 // The panel of the menu: a list of one level of the item tree that rises from the bottom of the
 // menu area, and above it one back button ("btnCombo") per submenu opened, outermost on top,
-// falling into place. Choosing a command raises on_menu_command with its id.
+// falling into place. Choosing a command raises on_menu_command with its id. While the menu is
+// open a scrim darkens what lies behind it, and the panel takes every tap on it: one outside
+// the rows and back buttons does nothing but raise on_menu_command with dismiss_command.
 class MenuPanel : public TemplatePanel {
 public:
     MenuPanel(Container& container, std::u16string name, SkinMode mode);
+
+    static constexpr std::u16string_view dismiss_command = u"";
+
+    void paint(RenderSurface& into, Point at) override;
+    bool hit_test(Point point) const override;
+    void on_pointer_down(const PointerEvent& event) override;
+    void on_pointer_up(const PointerEvent& event) override;
 
     // Only the list's activations count; a back button's click goes back to its level, other
     // clicks travel on.
@@ -96,6 +113,7 @@ private:
     std::vector<double> m_button_y;
     double m_fall_speed = 0.0;
     double m_list_height = 0.0;
+    bool m_outside_press = false;
 };
 
 } // namespace pelicardia

@@ -31,8 +31,8 @@ std::size_t command_index(SortingMode mode) {
     return index < sorting_commands.size() ? index : sorting_commands.size() - 1;
 }
 
-MenuItem command_item(const Skin& skin, std::u16string_view command) {
-    return MenuItem(std::u16string(command), skin.translate(command));
+MenuItem command_item(const Skin& skin, std::u16string_view command, bool checked = false) {
+    return MenuItem(std::u16string(command), skin.translate(command), checked);
 }
 
 ProgramWindow* s_program_window = nullptr;
@@ -221,10 +221,9 @@ void MainForm::fill_menu(MenuItem& root) const {
     if (!m_favorites_tab.is_checked()) {
         MenuItem sort = command_item(skin(), sort_command);
         const std::size_t current = command_index(m_document->sorting());
+        // Every mode in its place, the current one checked, so that no row ever moves.
         for (std::size_t mode = 0; mode < sorting_commands.size(); ++mode) {
-            if (mode != current) {
-                sort.add_item(command_item(skin(), sorting_commands[mode]));
-            }
+            sort.add_item(command_item(skin(), sorting_commands[mode], mode == current));
         }
         root.add_item(sort);
     }

@@ -1,5 +1,6 @@
 #include "skin/language_menu.h"
 
+#include "platform/text.h"
 #include "runtime/paths.h"
 #include "skin/menu_item.h"
 #include "skin/skin.h"
@@ -19,15 +20,16 @@ constexpr std::u16string_view language_key = u"Language";
 void build_language_menu(Skin& skin, MenuItem& menu) {
     skin.list_language_files();
     MenuItem languages{std::u16string(language_key), skin.translate(language_key)};
-    const std::u16string current_title = file_title(skin.language().language().file_path());
+    // File names match whatever their case, as the fall-back to English names its file.
+    const std::u16string current =
+        platform::to_lower(file_title(skin.language().language().file_path()));
     for (const std::u16string& path : skin.language().language_files()) {
         const std::u16string title = file_title(path);
-        if (title != current_title) {
-            languages.add_item(MenuItem(path, skin.translate(title)));
-        }
+        languages.add_item(
+            MenuItem(path, skin.translate(title), platform::to_lower(title) == current));
     }
     // A single other language gets no menu of its own.
-    if (languages.items().count() >= 2) {
+    if (languages.items().count() >= 3) {
         menu.add_item(languages);
     }
 }

@@ -7,9 +7,9 @@ namespace pelicardia {
 class MenuItem;
 class Skin;
 
-// Adds to menu a "Language" submenu with one command per language file other than the one in
-// use, its id the file's path as the skin lists it and its text the translated file title. With
-// fewer than two other languages there is no such submenu.
+// Adds to menu a "Language" submenu with one command per language file, its id the file's path
+// as the skin lists it, its text the translated file title, the one in use checked. With fewer
+// than two other languages there is no such submenu.
 void build_language_menu(Skin& skin, MenuItem& menu);
 
 // When command is the path of one of the skin's language files: loads that language and has

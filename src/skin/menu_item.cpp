@@ -26,7 +26,7 @@ void VBCollection::clear() {
     m_items.clear();
 }
 
-MenuItem::MenuItem(std::u16string id, std::u16string text)
-    : m_id(std::move(id)), m_text(std::move(text)) {}
+MenuItem::MenuItem(std::u16string id, std::u16string text, bool checked)
+    : m_id(std::move(id)), m_text(std::move(text)), m_checked(checked) {}
 
 } // namespace pelicardia

@@ -23,10 +23,10 @@ private:
 };
 
 // A tree of commands. An item with sub-items is a submenu, one without is a command that
-// reports its id when chosen. Copies are deep.
+// reports its id when chosen; a checked command is the choice in force. Copies are deep.
 class MenuItem {
 public:
-    MenuItem(std::u16string id, std::u16string text);
+    MenuItem(std::u16string id, std::u16string text, bool checked = false);
 
     // A copy of item with all its sub-items.
     void add_item(const MenuItem& item) { m_items.add(item); }
@@ -36,11 +36,13 @@ public:
     bool is_submenu() const { return m_items.count() > 0; }
     const std::u16string& id() const { return m_id; }
     const std::u16string& text() const { return m_text; }
+    bool checked() const { return m_checked; }
 
 private:
     VBCollection m_items;
     std::u16string m_id;
     std::u16string m_text;
+    bool m_checked;
 };
 
 } // namespace pelicardia

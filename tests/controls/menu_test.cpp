@@ -252,6 +252,47 @@ TEST_F(MenuTest, WithMoreBackButtonsThanRoomTheListKeepsNoHeight) {
     EXPECT_EQ(m_panel.list().size().y, 0);
 }
 
+// Above the rows the open panel takes the tap for itself: it only asks its owner to close.
+TEST_F(MenuTest, ATapOutsideTheRowsOnlyDismisses) {
+    run_frames(30);
+    tap({120, 30});
+    EXPECT_THAT(m_journal.lines, ElementsAre("menu command"));
+    EXPECT_EQ(current_id(), u"Menu");
+}
+
+TEST_F(MenuTest, AClosedMenuLetsTapsThrough) {
+    m_panel.close_menu();
+    EXPECT_FALSE(m_panel.hit_test({120, 30}));
+}
+
+TEST_F(MenuTest, ACheckedRowShowsAMarkAtItsEndAndKeepsItsText) {
+    MenuList& list = m_panel.list();
+    const Point row{200, 40};
+    // The row's left and right halves, each row after row.
+    struct Halves {
+        std::vector<Pixel> left;
+        std::vector<Pixel> right;
+    };
+    const auto drawn = [&](bool checked) {
+        list.clear_texts();
+        list.add_text(u"Unsorted", checked);
+        RenderSurface surface(row);
+        fill_rect(surface, {0, 0}, row, Color{255, 255, 255, 255});
+        list.render_item(0, surface, {0, 0}, row, false, false);
+        Halves halves;
+        for (int y = 0; y < row.y; ++y) {
+            const std::vector<Pixel> pixels = testing::row_of(surface, y);
+            halves.left.insert(halves.left.end(), pixels.begin(), pixels.begin() + row.x / 2);
+            halves.right.insert(halves.right.end(), pixels.begin() + row.x / 2, pixels.end());
+        }
+        return halves;
+    };
+    const Halves plain = drawn(false);
+    const Halves checked = drawn(true);
+    EXPECT_EQ(plain.left, checked.left) << "the text stays where it was";
+    EXPECT_NE(plain.right, checked.right) << "the mark stands at the row's end";
+}
+
 // A text longer than its row is drawn as some start of it with a visible ellipsis after it.
 TEST_F(MenuTest, ARowEndsALongTextInAnEllipsis) {
     MenuList& list = m_panel.list();

@@ -4,6 +4,7 @@
 #include "main_screen_run.h"
 
 #include "graphics/geometry.h"
+#include "support/reference_picture.h"
 
 #include <sqlite3.h>
 
@@ -22,19 +23,20 @@ using ::testing::HasSubstr;
 
 class MainScreen : public MainScreenRun {};
 
-// The Sort submenu lists the two modes not in use, in the order first name, last name, company.
-// With the default sorting by last name: Firstname above Company.
-constexpr int first_of_two = 1;
-constexpr int second_of_two = 0;
+// The Sort submenu lists every mode, the one in use checked, in the order first name, last name,
+// company; its rows rise from the bottom.
+constexpr int firstname_row = 2;
+constexpr int lastname_row = 1;
+constexpr int company_row = 0;
 
 TEST_F(MainScreen, EachSortingModeReordersTheListAndRebuildsTheLetterBar) {
     Script script;
     script.wait(1.0).shot(shot("by_last_name"));
-    choose(script, sort_item, first_of_two); // Firstname
+    choose(script, sort_item, firstname_row);
     script.shot(shot("by_first_name"));
-    choose(script, sort_item, second_of_two); // Company (after Lastname)
+    choose(script, sort_item, company_row);
     script.shot(shot("by_company"));
-    choose(script, sort_item, second_of_two); // Lastname (after Firstname)
+    choose(script, sort_item, lastname_row);
     script.shot(shot("by_last_name_again"));
     ASSERT_EQ(run(script.quit()), 0);
     const auto by_last = read_shot("by_last_name");
@@ -79,6 +81,44 @@ TEST_F(MainScreen, ADragAlongTheLetterBarMovesTheListWhileTheFingerMoves) {
     EXPECT_TRUE(same_pixels(*last, *lifted, contact_row(0)));
 }
 
+// The submenus check the sorting mode and the language in force, and a row stays where it was
+// whichever mode is checked.
+TEST_F(MainScreen, TheSubmenusCheckTheChoiceInForceAndKeepTheirRows) {
+    Script script;
+    script.wait(1.0).tap(menu_button()).wait(1.0).tap(menu_item(sort_item)).wait(1.0);
+    script.shot(shot("sort_by_last_name")).tap(menu_item(company_row)).wait(1.0);
+    script.tap(menu_button()).wait(1.0).tap(menu_item(sort_item)).wait(1.0);
+    script.shot(shot("sort_by_company")).tap(menu_button()).wait(1.0);
+    script.tap(menu_button()).wait(1.0).tap(menu_item(language_item)).wait(1.0);
+    script.shot(shot("languages"));
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto by_last = read_shot("sort_by_last_name");
+    const auto by_company = read_shot("sort_by_company");
+    const auto languages = read_shot("languages");
+    ASSERT_TRUE(by_last && by_company && languages);
+    expect_reference(*by_last, "menu_sort_checked");
+    expect_reference(*languages, "menu_language_checked");
+    EXPECT_TRUE(same_pixels(*by_last, *by_company, menu_row(firstname_row)));
+    EXPECT_GT(pixels_changed(*by_last, *by_company, menu_row(company_row)), 0);
+    EXPECT_GT(pixels_changed(*by_last, *by_company, menu_row(lastname_row)), 0);
+}
+
+// A tap on the darkened list above the menu only closes the menu: no card opens under it.
+TEST_F(MainScreen, ATapOutsideTheMenuClosesItAndOpensNoContact) {
+    Script script;
+    script.wait(1.0).shot(shot("before")).tap(menu_button()).wait(1.0).shot(shot("open"));
+    script.tap(SkinLayout::centre(contact_row(0))).wait(1.5).shot(shot("after"));
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto before = read_shot("before");
+    const auto open = read_shot("open");
+    const auto after = read_shot("after");
+    ASSERT_TRUE(before && open && after);
+    EXPECT_GT(pixels_changed(*before, *open, contact_row(0)), 0) << "the scrim darkens the list";
+    EXPECT_TRUE(same_pixels(*before, *after, contact_list()));
+    EXPECT_TRUE(same_pixels(*before, *after, bottom_bar()));
+    EXPECT_EQ(file_text(opened_file()), "");
+}
+
 // Which contact leads the list in each mode: its card's first field dials its first number.
 struct LeadingContact {
     const char* name;
@@ -103,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, SortingLeader,
                          ::testing::Values(LeadingContact{"last_name_Olumide_Adeyemi", -1,
                                                           "+1%20713%20555%200112"},
                                            LeadingContact{"first_name_Agnieszka_Wisniewska",
-                                                          first_of_two, "+49%2030%2012345122"},
+                                                          firstname_row, "+49%2030%2012345122"},
                                            LeadingContact{"company_Agnieszka_Wisniewska",
-                                                          second_of_two, "+49%2030%2012345122"}),
+                                                          company_row, "+49%2030%2012345122"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainScreen, TheFavoritesTabHasNoSortItem) {
@@ -130,14 +170,15 @@ TEST_F(MainScreen, TheFavoritesTabHasNoSortItem) {
         << "and the menu ends below it";
 }
 
-// The Language submenu lists the other languages by file name.
+// The Language submenu lists every language by file name, from the bottom russian, german,
+// english.
 constexpr int german_from_english = 1;
 constexpr int russian_from_german = 0;
 
 TEST_F(MainScreen, ChoosingALanguageChangesEveryTextAtOnceAndExitSavesItWithTheSorting) {
     Script script;
     script.wait(1.0);
-    choose(script, sort_item, second_of_two); // Company
+    choose(script, sort_item, company_row);
     script.shot(shot("english"));
     script.tap(menu_button()).wait(1.0).shot(shot("english_menu")).tap(menu_button()).wait(1.0);
     choose(script, language_item, german_from_english);

@@ -128,7 +128,7 @@ protected:
              "priya@example.in"},
             {"\u5C71\u7530", "\u592A\u90CE",
              "\u682A\u5F0F\u4F1A\u793E\u3055\u304F\u3089 "
-             "\u2615",
+             "\U0001F338\u2615",
              "taro@example.jp"},
             {"\u738B", "\u5C0F\u660E", "\u5317\u4EAC\u79D1\u6280\u6709\u9650\u516C\u53F8",
              "xiaoming@example.cn"},

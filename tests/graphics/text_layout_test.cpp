@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShapingCase{"HebrewRightToLeft", "שלום", "DejaVu Sans"},
         ShapingCase{"HindiFromTheFallBack", "नमस्ते", "DejaVu Sans:charset=928:outline=true"},
         ShapingCase{"ChineseFromTheFallBack", "王小明", "DejaVu Sans:charset=738b:outline=true"},
-        ShapingCase{"ThaiFromTheFallBack", "สมชาย", "DejaVu Sans:charset=e2a:outline=true"}),
+        ShapingCase{"ThaiFromTheFallBack", "สมชาย", "DejaVu Sans:charset=e2a:outline=true"},
+        ShapingCase{"EmojiFromTheFallBack", "\U0001F338",
+                    "DejaVu Sans:charset=1f338:outline=true"}),
     testing::case_name);
 
 TEST(Shaping, ArabicLettersTakeTheirJoinedForms) {

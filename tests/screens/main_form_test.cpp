@@ -127,14 +127,15 @@ protected:
     void tap_button(int column) { tap({column * 60 + 30, 300}); }
     void open_menu() { tap_button(3); }
 
-    // The id of each menu item, its sub-items' ids after a colon.
+    // The id of each menu item, its sub-items' ids after a colon, a checked one marked with *.
     Lines menu() {
         Lines lines;
         const VBCollection& items = form().menu_panel().root_item().items();
         for (std::int32_t index = 0; index < items.count(); ++index) {
             std::string line = utf8(items[index].id());
             for (std::int32_t sub = 0; sub < items[index].items().count(); ++sub) {
-                line += (sub == 0 ? ": " : ", ") + utf8(items[index].items()[sub].id());
+                const MenuItem& item = items[index].items()[sub];
+                line += (sub == 0 ? ": " : ", ") + utf8(item.id()) + (item.checked() ? "*" : "");
             }
             lines.push_back(line);
         }
@@ -294,8 +295,9 @@ TEST_P(MenuItems, DependOnTheTabAndTheSortingMode) {
     document().set_sorting(GetParam().mode);
     tap_button(GetParam().column);
     open_menu();
-    const std::string languages =
-        "Language: " + utf8(language(u"German.lng")) + ", " + utf8(language(u"Russian.lng"));
+    const std::string languages = "Language: " + utf8(language(u"English.lng")) + "*, " +
+                                  utf8(language(u"German.lng")) + ", " +
+                                  utf8(language(u"Russian.lng"));
     Lines expected = GetParam().items;
     expected.insert(expected.end() - 2, languages);
     EXPECT_EQ(menu(), expected);
@@ -303,28 +305,30 @@ TEST_P(MenuItems, DependOnTheTabAndTheSortingMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, MenuItems,
-    ::testing::Values(MenuCase{"AlphabetByFirstName",
-                               0,
-                               SortingMode::first_name,
-                               {"NewContact", "Sort: Lastname, Company", "Minimize", "Exit"}},
-                      MenuCase{"AlphabetByLastName",
-                               0,
-                               SortingMode::last_name,
-                               {"NewContact", "Sort: Firstname, Company", "Minimize", "Exit"}},
-                      MenuCase{"RecentByCompany",
-                               2,
-                               SortingMode::company,
-                               {"NewContact", "Sort: Firstname, Lastname", "Minimize", "Exit"}},
-                      MenuCase{"FavoritesHaveNoSorting",
-                               1,
-                               SortingMode::first_name,
-                               {"NewContact", "Minimize", "Exit"}}),
+    ::testing::Values(
+        MenuCase{"AlphabetByFirstName",
+                 0,
+                 SortingMode::first_name,
+                 {"NewContact", "Sort: Firstname*, Lastname, Company", "Minimize", "Exit"}},
+        MenuCase{"AlphabetByLastName",
+                 0,
+                 SortingMode::last_name,
+                 {"NewContact", "Sort: Firstname, Lastname*, Company", "Minimize", "Exit"}},
+        MenuCase{"RecentByCompany",
+                 2,
+                 SortingMode::company,
+                 {"NewContact", "Sort: Firstname, Lastname, Company*", "Minimize", "Exit"}},
+        MenuCase{"FavoritesHaveNoSorting",
+                 1,
+                 SortingMode::first_name,
+                 {"NewContact", "Minimize", "Exit"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormTest, WithOneOtherLanguageTheMenuHasNoLanguageItem) {
     std::filesystem::remove(m_folder / "Russian.lng");
     open_menu();
-    EXPECT_THAT(menu(), ElementsAre("NewContact", "Sort: Lastname, Company", "Minimize", "Exit"));
+    EXPECT_THAT(menu(), ElementsAre("NewContact", "Sort: Firstname*, Lastname, Company", "Minimize",
+                                    "Exit"));
 }
 
 TEST_F(MainFormTest, ClosingTheMenuEmptiesIt) {

@@ -46,13 +46,13 @@ protected:
         return m_folder.path().u16string() + u"\\" + platform::utf8_to_utf16(name);
     }
 
-    // The id and text of each item, in order.
+    // The id and text of each item, in order, a checked one marked with *.
     static std::vector<std::string> entries(const MenuItem& item) {
         std::vector<std::string> result;
         for (std::int32_t index = 0; index < item.items().count(); ++index) {
             const MenuItem& child = item.items()[index];
             result.push_back(platform::utf16_to_utf8(child.id()) + " | " +
-                             platform::utf16_to_utf8(child.text()));
+                             platform::utf16_to_utf8(child.text()) + (child.checked() ? "*" : ""));
         }
         return result;
     }
@@ -73,7 +73,7 @@ TEST_F(LanguageMenuTest, TwoFilesGiveNoLanguageMenu) {
     EXPECT_THAT(entries(m_root), IsEmpty());
 }
 
-TEST_F(LanguageMenuTest, ThreeFilesListTheOtherTwoInListOrder) {
+TEST_F(LanguageMenuTest, ThreeFilesListAllInListOrderWithTheCurrentChecked) {
     write("French.lng", "Exit Fin\n");
     ASSERT_TRUE(m_skin.load_language(path_of("English.lng")));
     build_language_menu(m_skin, m_root);
@@ -85,6 +85,8 @@ TEST_F(LanguageMenuTest, ThreeFilesListTheOtherTwoInListOrder) {
             expected.push_back(file_entry(name, "Deutsch"));
         } else if (name == "French.lng") {
             expected.push_back(file_entry(name, "French"));
+        } else {
+            expected.push_back(file_entry(name, "English*"));
         }
     }
     EXPECT_EQ(entries(m_root.items()[0]), expected);
