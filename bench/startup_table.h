@@ -260,7 +260,7 @@ inline int run_startup_table(int runs, const std::vector<std::string>& child, co
                 what, runs);
     std::printf("%7s %7s %8s %12s %11s %11s %12s %11s %9s\n", "cards", "photos", "loaded",
                 "pelicardia", "(in load)", "peak", "khard", "peak", "faster");
-    bool speed_met = with_khard;
+    bool speed_met = false;
     double peak_at_target = 0;
     for (const int count : sizes) {
         const fs::path folder = root / ("cards-" + std::to_string(count));
@@ -274,17 +274,17 @@ inline int run_startup_table(int runs, const std::vector<std::string>& child, co
             std::ofstream(config) << "[addressbooks]\n[[bench]]\npath = " << folder.string()
                                   << "\n[general]\neditor = true\nmerge_editor = true\n";
             khard = measure({"khard", "-c", config.string(), "list"}, root / "khard.txt", runs);
-            speed_met = speed_met && khard->ok && khard->seconds >= speed_target * ours.seconds;
         }
         print_row(count, ours, khard);
         if (count == target_size) {
+            speed_met = khard && khard->ok && khard->seconds >= speed_target * ours.seconds;
             peak_at_target = ours.peak_mib;
         }
     }
-    std::printf("\ntarget: %.0fx faster than khard: %s; under %.0f MB peak at %d cards: %s\n",
-                speed_target, with_khard ? (speed_met ? "met" : "MISSED") : "khard not installed",
-                memory_target_mib, target_size,
-                peak_at_target < memory_target_mib ? "met" : "MISSED");
+    std::printf("\ntarget at %d cards: %.0fx faster than khard: %s; under %.0f MB peak: %s\n",
+                target_size, speed_target,
+                with_khard ? (speed_met ? "met" : "MISSED") : "khard not installed",
+                memory_target_mib, peak_at_target < memory_target_mib ? "met" : "MISSED");
     fs::remove_all(root);
     return 0;
 }
