@@ -2,6 +2,13 @@
 // main form over the demo contacts with the default skin, beside the time of copying one frame's
 // bytes in the same run; and the time from the start to the main form over 10,000 cards.
 //
+//   bench_program_bench [benchmark options]
+//   bench_program_bench --startup-table [--runs N]
+//
+// The second form prints the table of startup_table.h instead, the child being the whole
+// program on its headless screen and the real clock, from process start to the first frame of
+// its main form, where the child ends at once; its own measure is from its main on.
+//
 // The manual clock lets each frame's sleep pass at once, so only the work is measured. The
 // program finds its skins and languages beside this executable, which the build puts in a folder
 // laid out like the program folder.
@@ -14,6 +21,7 @@
 //           form that flips, so this one comes from a skin written here
 
 #include "frame_timing.h"
+#include "startup_table.h"
 
 #include "app/contact_application.h"
 #include "platform/clock.h"
@@ -26,6 +34,9 @@
 #include "skin/skin.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +63,13 @@ constexpr int flick_step = 60;
 constexpr double idle_target = 5.0; // times the memcpy
 constexpr double flip_target = 20.0;
 
+// The headless screen, and no call history in folder.
+void use_headless_screen(const fs::path& folder) {
+    ::setenv("PELICARDIA_DISPLAY", "headless", 1);
+    ::setenv("PELICARDIA_SCREEN", "480x800", 1);
+    ::setenv("PELICARDIA_CALLS", (folder / "no_calls.db").c_str(), 1);
+}
+
 // Per-user folders of its own, the headless screen and no call history.
 const fs::path& bench_folder() {
     static const fs::path folder = [] {
@@ -64,9 +82,7 @@ const fs::path& bench_folder() {
             fs::permissions(path, fs::perms::owner_all);
             ::setenv(variable, path.c_str(), 1);
         }
-        ::setenv("PELICARDIA_DISPLAY", "headless", 1);
-        ::setenv("PELICARDIA_SCREEN", "480x800", 1);
-        ::setenv("PELICARDIA_CALLS", (fs::path(pattern) / "no_calls.db").c_str(), 1);
+        use_headless_screen(pattern);
         return fs::path(pattern);
     }();
     return folder;
@@ -294,10 +310,49 @@ void start_with_many_cards(benchmark::State& state) {
 }
 BENCHMARK(start_with_many_cards)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The child of the start-up table: the program over the folder until its main form is drawn.
+int start_program(const char* cards) {
+    const auto start = std::chrono::steady_clock::now();
+    use_headless_screen(std::getenv("XDG_DATA_HOME"));
+    ::setenv("PELICARDIA_CONTACTS", cards, 1);
+    const AppInstance instance;
+    ContactApplication application;
+    application.set_clear_color(white);
+    while (application.main_form() == nullptr ||
+           application.top_form() != application.main_form()) {
+        application.frame_step();
+    }
+    application.frame_step();
+    std::printf("%zu %.6f\n", application.all().size(),
+                seconds(std::chrono::steady_clock::now() - start));
+    std::fflush(stdout);
+    // What comes after the main form is no part of the start.
+    std::_Exit(0);
+}
+
+int startup_table(int argc, char** argv) {
+    int runs = 3;
+    if (argc == 4 && std::strcmp(argv[2], "--runs") == 0) {
+        runs = std::max(1, std::atoi(argv[3]));
+    } else if (argc != 2) {
+        std::fprintf(stderr, "usage: %s --startup-table [--runs N]\n", argv[0]);
+        return 2;
+    }
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return bench::run_startup_table(runs, {self.string(), "--start"},
+                                    "the whole program to its main form (in load: from main on)");
+}
+
 } // namespace
 } // namespace pelicardia
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--start") == 0) {
+        return pelicardia::start_program(argv[2]);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--startup-table") == 0) {
+        return pelicardia::startup_table(argc, argv);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

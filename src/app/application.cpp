@@ -10,6 +10,7 @@
 #include "runtime/thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace {
 constexpr double shortest_frame_seconds = 0.001;
 constexpr double longest_frame_seconds = 0.1;
 // The loading screen leaves the loader thread most of the processor.
-constexpr double loading_frame_sleep_seconds = 0.05;
+constexpr int loading_frame_sleep_milliseconds = 50;
 constexpr std::uint32_t frame_sleep_milliseconds = 10;
 constexpr Pixel frame_rate_color = 0x07E0;
 // The loading animation runs for one more second before the program quits.
@@ -49,6 +50,12 @@ public:
     ~LoaderThread() override {
         std::unique_lock lock(m_mutex);
         m_done_signal.wait(lock, [this] { return m_done || !is_running(); });
+    }
+
+    // Sleeps until the work is done, for at most limit.
+    void wait_for_end(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        m_done_signal.wait_for(lock, limit, [this] { return m_done; });
     }
 
     void run() override {
@@ -206,7 +213,7 @@ bool Application::frame_step() {
     if (Container* top = top_form()) {
         top->animate(seconds);
         if (top == m_loading_form.get()) {
-            sleep_seconds(loading_frame_sleep_seconds);
+            rest_while_loading();
         }
         m_transition.advance(seconds);
     }
@@ -243,6 +250,15 @@ bool Application::is_moving() const {
 // Whatever starts after a rest moves from the next frame on as if frames had run all along.
 void Application::on_rest_ended() {
     m_last_frame_tick = platform::tick_count() - frame_sleep_milliseconds;
+}
+
+// On the real clock the main form need not wait out the sleep once the loader has ended.
+void Application::rest_while_loading() {
+    if (m_loader && m_loader->is_running() && !platform::clock().is_manual()) {
+        m_loader->wait_for_end(std::chrono::milliseconds(loading_frame_sleep_milliseconds));
+    } else {
+        sleep_seconds(loading_frame_sleep_milliseconds * 0.001);
+    }
 }
 
 ScreenInfo Application::screen() const {

@@ -118,6 +118,7 @@ private:
     // Empty without a display.
     ScreenInfo screen() const;
     void apply_loading_progress();
+    void rest_while_loading();
 
     std::vector<Container*> m_forms; // the last one is the top
     Color m_clear_color{0, 0, 0, 255};

@@ -28,6 +28,7 @@ std::optional<int> parse_number(std::string_view text, int most) {
 
 void read_screen(DeviceProfile& profile) {
     const std::string_view text = environment("PELICARDIA_SCREEN");
+    profile.screen_auto = text == "auto";
     const std::size_t cross = text.find('x');
     if (cross == std::string_view::npos) {
         return;

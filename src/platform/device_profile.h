@@ -12,8 +12,11 @@ enum class DisplayKind { sdl, headless };
 struct DeviceProfile {
     int screen_width = 480;  // PELICARDIA_SCREEN=WxH
     int screen_height = 800; //
-    int dpi = 96;            // PELICARDIA_DPI
-    bool keypad = false;     // PELICARDIA_KEYPAD=1: keys only, no touch screen
+    // PELICARDIA_SCREEN=auto, as on a phone: the screen is the display's usable area, where the
+    // display can tell it, and the window fills the display.
+    bool screen_auto = false;
+    int dpi = 96;        // PELICARDIA_DPI
+    bool keypad = false; // PELICARDIA_KEYPAD=1: keys only, no touch screen
     // PELICARDIA_DISPLAY=sdl|headless; by default sdl when DISPLAY or WAYLAND_DISPLAY is set.
     DisplayKind display = DisplayKind::headless;
     // PELICARDIA_CONTACTS, default $XDG_DATA_HOME/pelicardia/contacts/

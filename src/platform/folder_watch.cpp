@@ -21,7 +21,7 @@ constexpr std::uint32_t watched_events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE 
 } // namespace
 
 FolderWatch::FolderWatch(std::u16string_view folder, std::chrono::milliseconds quiet_period,
-                         std::function<void()> on_change)
+                         std::function<void()> on_change, Start start)
     : m_quiet_period(quiet_period), m_on_change(std::move(on_change)) {
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     m_stop = ::eventfd(0, EFD_CLOEXEC);
@@ -29,6 +29,7 @@ FolderWatch::FolderWatch(std::u16string_view folder, std::chrono::milliseconds q
         ::inotify_add_watch(m_inotify, to_system_path(folder).c_str(), watched_events) < 0) {
         return;
     }
+    m_settling = start == Start::with_first_look;
     m_thread = std::thread([this] { run(); });
 }
 
@@ -46,6 +47,10 @@ FolderWatch::~FolderWatch() {
 }
 
 void FolderWatch::run() {
+    if (m_settling) {
+        m_on_change();
+        m_settling = false;
+    }
     while (wait(-1) == Wake::events) {
         // Set before the events are taken, so that is_settling sees either them or the flag.
         m_settling = true;

@@ -14,8 +14,12 @@ namespace pelicardia::platform {
 // the quiet period. Stops and joins its thread when destroyed.
 class FolderWatch {
 public:
+    // With a first look, on_change is also called once as soon as the folder is watched, for
+    // whatever changed before; it counts as settling from construction until it has returned.
+    enum class Start { quiet, with_first_look };
+
     FolderWatch(std::u16string_view folder, std::chrono::milliseconds quiet_period,
-                std::function<void()> on_change);
+                std::function<void()> on_change, Start start = Start::quiet);
     ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;

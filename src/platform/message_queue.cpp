@@ -54,6 +54,7 @@ struct Queue {
     std::deque<PendingSend*> sends;
     std::vector<SystemTimer> timers;
     std::optional<int> quit_code;
+    bool pump_waiting = false; // the main thread blocks in the input pump's wait
 };
 
 Queue& queue() {
@@ -171,16 +172,33 @@ std::optional<Message> take(const Filter& filter, bool remove) {
     return take_timer(filter, remove);
 }
 
-// Waits until something arrives or limit_ms passed, waking at least once a pump interval while
-// an input pump is installed.
+// Waits until something arrives or limit_ms passed: in the input pump's own wait when it has
+// one, otherwise on the queue, asking a pump again at least once a pump interval.
 void wait_on_queue(std::unique_lock<std::mutex>& lock, std::optional<std::uint32_t> limit_ms) {
-    if (input_pump.load() != nullptr) {
+    Queue& q = queue();
+    if (InputPump* pump = input_pump.load()) {
+        q.pump_waiting = true;
+        lock.unlock();
+        const bool waited = pump->wait(limit_ms);
+        lock.lock();
+        q.pump_waiting = false;
+        if (waited) {
+            return;
+        }
         limit_ms = std::min(limit_ms.value_or(pump_interval_ms), pump_interval_ms);
     }
     if (limit_ms) {
-        queue().arrived.wait_for(lock, std::chrono::milliseconds(*limit_ms));
+        q.arrived.wait_for(lock, std::chrono::milliseconds(*limit_ms));
     } else {
-        queue().arrived.wait(lock);
+        q.arrived.wait(lock);
+    }
+}
+
+// Under the lock: something arrived for the main thread.
+void wake_main_thread(Queue& q) {
+    q.arrived.notify_all();
+    if (InputPump* pump = input_pump.load(); pump != nullptr && q.pump_waiting) {
+        pump->wake();
     }
 }
 
@@ -258,7 +276,7 @@ bool post_message(WindowHandle window, std::uint32_t message, std::uintptr_t wpa
     Queue& q = queue();
     std::lock_guard guard(q.lock);
     q.posted.push_back(make_message(window, message, wparam, lparam));
-    q.arrived.notify_all();
+    wake_main_thread(q);
     return true;
 }
 
@@ -266,7 +284,7 @@ void post_quit_message(int exit_code) {
     Queue& q = queue();
     std::lock_guard guard(q.lock);
     q.quit_code = exit_code;
-    q.arrived.notify_all();
+    wake_main_thread(q);
 }
 
 bool get_message(Message& out, WindowHandle window, std::uint32_t first, std::uint32_t last) {
@@ -350,7 +368,7 @@ bool set_timer(WindowHandle window, std::uintptr_t id, std::uint32_t interval_ms
     } else {
         q.timers.push_back(timer);
     }
-    q.arrived.notify_all();
+    wake_main_thread(q);
     return true;
 }
 
@@ -379,7 +397,7 @@ std::intptr_t send_message_from_other_thread(WindowHandle window, std::uint32_t 
     Queue& q = queue();
     std::unique_lock lock(q.lock);
     q.sends.push_back(&send);
-    q.arrived.notify_all();
+    wake_main_thread(q);
     q.answered.wait(lock, [&send] { return send.answered; });
     return send.result;
 }

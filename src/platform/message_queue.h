@@ -47,12 +47,18 @@ std::uint32_t timer_interval(WindowHandle window, std::uintptr_t id);
 std::intptr_t send_message_from_other_thread(WindowHandle window, std::uint32_t message,
                                              std::uintptr_t wparam, std::intptr_t lparam);
 
-// Input from a display adapter: pump is called at every get and peek, and regularly while
-// get_message waits, and posts what arrived.
+// Input from a display adapter: pump is called at every get and peek, and whenever a wait may
+// have been ended by input, and posts what arrived.
 class InputPump {
 public:
     virtual ~InputPump() = default;
     virtual void pump() = 0;
+    // Blocks the main thread until input may have arrived, wake is called or timeout_ms have
+    // passed (none: no limit). A pump that cannot block returns false at once and is then
+    // asked again every few milliseconds of a wait.
+    virtual bool wait(std::optional<std::uint32_t> /*timeout_ms*/) { return false; }
+    // Ends a wait, from any thread.
+    virtual void wake() {}
 };
 void install_input_pump(InputPump* pump);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SDL window on a 1280x1024 desktop: at start it takes the zoom asked as far as it fits, the
-# largest zoom that fits when none is asked, or a scale below 1; resized by xdotool it shows the
-# frame fitted with bars, and a click goes to the screen pixel under it.
+# largest zoom that fits when none is asked, or a scale below 1, and with the display's screen it
+# fills the display; resized by xdotool it shows the frame fitted with bars, and a click goes to
+# the screen pixel under it.
 # Usage: sdl_window_fit_test.sh PROGRAM. Exits with 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 
@@ -29,6 +30,16 @@ done <<'CASES'
 240x320 - 720x960
 480x1280 - 384x1024
 CASES
+
+# As on a phone: the usable area is the screen, and the window fills the display.
+start_program PELICARDIA_SCREEN=auto
+window=$(program_window) || fail "no window appeared for the display's screen"
+size=$(window_size)
+[ "$size" = 1280x1024 ] || fail "the window for the display's screen is ${size}, not 1280x1024"
+eventually logged "result.size=1280 1024" || fail "the screen is not the display's usable area"
+eventually logged "!!! on_load_long_operation_complete() 2" ||
+    fail "the main form did not come on the display's screen"
+stop_program
 
 start_program PELICARDIA_SCREEN=240x320
 window=$(program_window) || fail "no window appeared"

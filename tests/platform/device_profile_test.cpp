@@ -52,6 +52,7 @@ TEST_F(DeviceProfileTest, DefaultsStandForATouchPhone) {
     const DeviceProfile profile = read_device_profile();
     EXPECT_EQ(profile.screen_width, 480);
     EXPECT_EQ(profile.screen_height, 800);
+    EXPECT_FALSE(profile.screen_auto);
     EXPECT_EQ(profile.dpi, 96);
     EXPECT_FALSE(profile.keypad);
     EXPECT_EQ(profile.platform_type(), u"PocketPC");
@@ -74,6 +75,9 @@ TEST_F(DeviceProfileTest, ReadsEachSettingAndFallsBackOnBadValues) {
         {"screen",
          {{"PELICARDIA_SCREEN", "240x320"}},
          [](P p) { return p.screen_width == 240 && p.screen_height == 320; }},
+        {"screen of the display",
+         {{"PELICARDIA_SCREEN", "auto"}},
+         [](P p) { return p.screen_auto && p.screen_width == 480 && p.screen_height == 800; }},
         {"screen without height",
          {{"PELICARDIA_SCREEN", "240x"}},
          [](P p) { return p.screen_width == 480 && p.screen_height == 800; }},

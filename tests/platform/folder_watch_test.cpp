@@ -57,6 +57,24 @@ TEST_F(FolderWatchTest, SettlesFromTheChangeUntilItsCallHasReturned) {
     EXPECT_TRUE(testing::eventually([&] { return !watch.is_settling(); }));
 }
 
+TEST_F(FolderWatchTest, AFirstLookIsOneCallAtOnceThatSettlesFromTheStart) {
+    std::atomic<bool> release = false;
+    FolderWatch watch(
+        m_folder.file(""), quiet_period,
+        [this, &release] {
+            ++m_calls;
+            testing::eventually([&] { return release.load(); });
+        },
+        FolderWatch::Start::with_first_look);
+    EXPECT_TRUE(watch.is_settling()) << "settling before the first call has even begun";
+    ASSERT_TRUE(calls_reach(1));
+    EXPECT_TRUE(watch.is_settling());
+    release = true;
+    EXPECT_TRUE(testing::eventually([&] { return !watch.is_settling(); }));
+    testing::write_bytes(m_folder / "card.vcf", "x");
+    ASSERT_TRUE(calls_reach(2)) << "changes still come after it";
+}
+
 TEST_F(FolderWatchTest, StopsWhileChangesAreStillSettling) {
     {
         FolderWatch watch(m_folder.file(""), quiet_period, [this] { ++m_calls; });

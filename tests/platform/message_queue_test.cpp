@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -233,6 +235,48 @@ TEST_F(MessageQueueTest, ARestOnTheSystemClockEndsWithAPostFromAnotherThread) {
     Message message;
     ASSERT_TRUE(peek_message(message)) << "the rest takes nothing";
     EXPECT_EQ(message.wparam, 5u);
+}
+
+TEST_F(MessageQueueTest, APumpThatBlocksIsWokenByAPostFromAnotherThread) {
+    // Blocks until woken, as a window system's wait does until its own events come.
+    class BlockingPump final : public InputPump {
+    public:
+        void pump() override {}
+        bool wait(std::optional<std::uint32_t>) override {
+            std::unique_lock lock(m_mutex);
+            waiting = true;
+            m_woken.wait(lock, [this] { return m_wakes > 0; });
+            --m_wakes;
+            ++waits;
+            return true;
+        }
+        void wake() override {
+            const std::lock_guard lock(m_mutex);
+            ++m_wakes;
+            m_woken.notify_all();
+        }
+        int waits = 0;
+        std::atomic<bool> waiting = false;
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_woken;
+        int m_wakes = 0;
+    };
+    install_clock(nullptr);
+    BlockingPump pump;
+    install_input_pump(&pump);
+    std::thread poster([this, &pump] {
+        while (!pump.waiting) {
+            std::this_thread::yield();
+        }
+        post_message(m_second, WM_APP_FIRST, 7, 0);
+    });
+    Message message;
+    ASSERT_TRUE(get_message(message));
+    poster.join();
+    EXPECT_EQ(message.wparam, 7u);
+    EXPECT_EQ(pump.waits, 1) << "one wait, ended by the post";
 }
 
 TEST_F(MessageQueueTest, TimersAreComparedAcrossTheTickWrap) {

@@ -305,14 +305,16 @@ void ContactManagerImpl2::load_contacts() {
 
 bool ContactManagerImpl2::attach_window(platform::WindowHandle window) {
     m_window = window;
-    m_watcher = std::make_unique<platform::FolderWatch>(m_folder, settle_time,
-                                                        [this] { look_at_folder(); });
+    // The first look, for what changed between loading and now, is the watcher's: the main
+    // form need not wait for it.
+    m_watcher = std::make_unique<platform::FolderWatch>(
+        m_folder, settle_time, [this] { look_at_folder(); },
+        platform::FolderWatch::Start::with_first_look);
     if (!m_watcher->is_watching()) {
         m_watcher.reset();
         return false;
     }
     attach_hook(window);
-    look_at_folder(); // what changed between loading and now
     return true;
 }
 

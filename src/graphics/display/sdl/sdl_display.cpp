@@ -12,7 +12,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -124,42 +126,49 @@ void report_failure(const char* what) {
     std::fputs(line.c_str(), stderr);
 }
 
-std::unique_ptr<SdlWindowParts> open_window(platform::WindowHandle window, int width, int height,
-                                            int zoom) {
-    // Signals belong to the program's own watcher, and the screen may blank until the program
-    // asks to keep it on.
+// Signals belong to the program's own watcher, and the screen may blank until the program asks
+// to keep it on. SDL_Quit, in the parts' destructor, balances it.
+std::unique_ptr<SdlWindowParts> start_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         report_failure("SDL_InitSubSystem");
         return nullptr;
     }
-    auto parts = std::make_unique<SdlWindowParts>();
-    const std::string title = platform::utf16_to_utf8(platform::window_text(window));
-    SDL_Rect usable{0, 0, width * std::max(zoom, 1), height * std::max(zoom, 1)};
+    return std::make_unique<SdlWindowParts>();
+}
+
+// The desktop's area that windows may take; none when the display cannot tell.
+std::optional<Point> usable_area() {
+    SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
         report_failure("SDL_GetDisplayUsableBounds");
+        return std::nullopt;
     }
-    const Point size = initial_window_size({width, height}, zoom, {usable.w, usable.h});
-    parts->window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.x,
-                         size.y, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (parts->window == nullptr) {
+    return Point{usable.w, usable.h};
+}
+
+bool open_window(SdlWindowParts& parts, platform::WindowHandle window, Point screen,
+                 Point window_size, Uint32 flags) {
+    const std::string title = platform::utf16_to_utf8(platform::window_text(window));
+    parts.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                    window_size.x, window_size.y, flags);
+    if (parts.window == nullptr) {
         report_failure("SDL_CreateWindow");
-        return nullptr;
+        return false;
     }
-    parts->renderer = SDL_CreateRenderer(parts->window, -1, 0);
-    if (parts->renderer == nullptr) {
+    parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
+    if (parts.renderer == nullptr) {
         report_failure("SDL_CreateRenderer");
-        return nullptr;
+        return false;
     }
-    parts->texture = SDL_CreateTexture(parts->renderer, SDL_PIXELFORMAT_RGB565,
-                                       SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (parts->texture == nullptr) {
+    parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_RGB565,
+                                      SDL_TEXTUREACCESS_STREAMING, screen.x, screen.y);
+    if (parts.texture == nullptr) {
         report_failure("SDL_CreateTexture");
-        return nullptr;
+        return false;
     }
-    return parts;
+    return true;
 }
 
 } // namespace
@@ -167,17 +176,31 @@ std::unique_ptr<SdlWindowParts> open_window(platform::WindowHandle window, int w
 std::unique_ptr<Display> open_sdl_display(platform::WindowHandle window,
                                           const DisplayParams& parameters,
                                           const platform::DeviceProfile& profile) {
-    std::unique_ptr<PixelSurface> back_buffer =
-        create_memory_surface({parameters.width, parameters.height});
-    if (!back_buffer) {
-        return nullptr;
-    }
-    std::unique_ptr<SdlWindowParts> parts =
-        open_window(window, parameters.width, parameters.height, profile.zoom);
+    std::unique_ptr<SdlWindowParts> parts = start_video();
     if (!parts) {
         return nullptr;
     }
-    return std::make_unique<SdlDisplay>(window, parameters, profile.dpi, std::move(parts),
+    DisplayParams in_effect = parameters;
+    const std::optional<Point> usable = usable_area();
+    Point window_size;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    if (profile.screen_auto && usable) {
+        in_effect.width = usable->x;
+        in_effect.height = usable->y;
+        window_size = *usable;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else {
+        const Point screen = {parameters.width, parameters.height};
+        const int zoom = std::max(profile.zoom, 1);
+        window_size = initial_window_size(screen, profile.zoom,
+                                          usable.value_or(Point{screen.x * zoom, screen.y * zoom}));
+    }
+    const Point screen = {in_effect.width, in_effect.height};
+    std::unique_ptr<PixelSurface> back_buffer = create_memory_surface(screen);
+    if (!back_buffer || !open_window(*parts, window, screen, window_size, flags)) {
+        return nullptr;
+    }
+    return std::make_unique<SdlDisplay>(window, in_effect, profile.dpi, std::move(parts),
                                         std::move(back_buffer));
 }
 

@@ -7,6 +7,8 @@
 
 #include <SDL_touch.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace pelicardia {
@@ -21,13 +23,35 @@ constexpr std::uintptr_t wa_inactive = 0;
 SdlEventPump::SdlEventPump(platform::WindowHandle window, SDL_Window* native, int screen_width,
                            int screen_height, std::function<void()> exposed)
     : m_window(window), m_native(native), m_screen_width(screen_width),
-      m_screen_height(screen_height), m_exposed(std::move(exposed)) {}
+      m_screen_height(screen_height), m_exposed(std::move(exposed)),
+      m_wake_event(SDL_RegisterEvents(1)) {}
 
 void SdlEventPump::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         translate(event);
     }
+}
+
+bool SdlEventPump::wait(std::optional<std::uint32_t> timeout_ms) {
+    if (m_wake_event == static_cast<std::uint32_t>(-1)) {
+        return false;
+    }
+    SDL_Event event;
+    const int got =
+        timeout_ms ? SDL_WaitEventTimeout(
+                         &event, static_cast<int>(std::min<std::uint32_t>(*timeout_ms, INT32_MAX)))
+                   : SDL_WaitEvent(&event);
+    if (got != 0) {
+        translate(event);
+    }
+    return true;
+}
+
+void SdlEventPump::wake() {
+    SDL_Event event{};
+    event.type = m_wake_event;
+    SDL_PushEvent(&event);
 }
 
 void SdlEventPump::translate(const SDL_Event& event) {

@@ -21,6 +21,9 @@ public:
                  int screen_height, std::function<void()> exposed);
 
     void pump() override;
+    // In SDL's own wait on the window system, which wake ends with an event of the pump's own.
+    bool wait(std::optional<std::uint32_t> timeout_ms) override;
+    void wake() override;
 
 private:
     void translate(const SDL_Event& event);
@@ -37,6 +40,7 @@ private:
     int m_screen_width;
     int m_screen_height;
     std::function<void()> m_exposed;
+    std::uint32_t m_wake_event;
     bool m_mouse_down = false;
     // The pointer follows one finger at a time.
     std::optional<SDL_FingerID> m_finger;
