@@ -290,6 +290,17 @@ TEST(VcardSave, NamePartsThatStayKeepTheirText) {
               card30("N:Berg;Annika;Paul,Peter;;\r\nFN:Annika Paul\\,Peter Berg\r\n"));
 }
 
+// A part that ends in a lone backslash keeps it as a character and never takes in the next part.
+TEST(VcardSave, APartEndingInABackslashStaysApartFromTheNext) {
+    const std::string file = card30("N:Doe;John\\\r\nFN:John Doe\r\n");
+    Contact contact = contact_of(file);
+    ASSERT_EQ(contact.first_name, u"John\\");
+    contact.last_name = u"Roe";
+    const Contact again = contact_of(saved(file, contact));
+    EXPECT_EQ(again.first_name, u"John\\");
+    EXPECT_EQ(again.last_name, u"Roe");
+}
+
 TEST(VcardSave, ACompanyCardIsNamedByItsCompany) {
     const std::string file = card30("N:;;;;\r\nFN:Acme\r\nORG:Acme\r\n");
     Contact contact = contact_of(file);

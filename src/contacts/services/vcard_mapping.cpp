@@ -242,13 +242,26 @@ bool all_blank(const std::vector<std::string>& parts) {
     });
 }
 
+// A part as written, with a backslash left dangling at its end escaped: joined to the next part
+// it would escape the semicolon between them.
+std::string closed(std::string part) {
+    const std::size_t last = part.find_last_not_of('\\');
+    const std::size_t backslashes = part.size() - (last == std::string::npos ? 0 : last + 1);
+    if (backslashes % 2 == 1) {
+        part += '\\';
+    }
+    return part;
+}
+
 // Replaces some parts of a structured value; the other parts keep their text as written.
 void write_components(Vcard& card, std::string_view name,
                       const std::vector<std::pair<int, std::u16string>>& changes) {
     const std::optional<std::size_t> origin = first_of(card, name);
     std::vector<std::string> parts;
     if (origin) {
-        parts = split_components(decoded(card, *origin));
+        for (std::string& part : split_components(decoded(card, *origin))) {
+            parts.push_back(closed(std::move(part)));
+        }
     }
     for (const auto& [component, value] : changes) {
         const auto index = static_cast<std::size_t>(component);
