@@ -21,6 +21,24 @@ bool is_counted(Detail detail) {
            detail == Detail::e_mail_3;
 }
 
+// A line break written as 2.1's quoted-printable =0D=0A reads back as CR LF, as other readers
+// take it too.
+bool same_text(std::u16string read, std::u16string_view written) {
+    for (std::size_t at = read.find(u"\r\n"); at != std::u16string::npos;
+         at = read.find(u"\r\n", at)) {
+        read.erase(at, 1);
+    }
+    return read == written;
+}
+
+// A detail of white space alone counts as none, as the contact shows it.
+bool same_detail(const std::u16string& a, const std::u16string& b) {
+    const auto blank = [](const std::u16string& text) {
+        return text.find_first_not_of(u" \t\r\n\f\v") == std::u16string::npos;
+    };
+    return a == b || (blank(a) && blank(b));
+}
+
 // Values with what a writer must escape. A blank value, which removes the property, is left out:
 // a later property of the kind then gives the detail, by design.
 constexpr std::array<std::u16string_view, 6> values = {u"Zo\u00EB", u"a;b",        u"c,d",
@@ -44,9 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Vcard& card = file->card(0);
     const CardDetails before = read_details(card);
-    const bool has_name =
-        std::any_of(card.properties().begin(), card.properties().end(),
-                    [](const VcardProperty& property) { return property.name == "N"; });
+    // The first N counts: whether it gives a family or a given name.
+    const auto name =
+        std::find_if(card.properties().begin(), card.properties().end(),
+                     [](const VcardProperty& property) { return property.name == "N"; });
+    bool has_name = false;
+    if (name != card.properties().end()) {
+        const std::vector<std::string> parts =
+            split_components(decode_value(*name, card.version()));
+        const auto blank = [](const std::string& part) {
+            return unescape_value(part).find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+        };
+        has_name = (!parts.empty() && !blank(parts[0])) || (parts.size() > 1 && !blank(parts[1]));
+    }
     if (is_counted(static_cast<Detail>(detail)) && before[detail].empty()) {
         return 0;
     }
@@ -62,13 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CardDetails after = read_details(again->card(0));
     for (std::size_t other = 0; other < detail_count; ++other) {
         if (other == detail) {
-            fuzzing::require(after[other] == value, "the edited detail reads back as written");
+            fuzzing::require(same_text(after[other], value),
+                             "the edited detail reads back as written");
         } else if (static_cast<Detail>(other) == Detail::first_name && !has_name) {
             // A card without a person's name shows its FN, company, nickname, e-mail or number in
             // its place, which the edit may change.
             continue;
         } else {
-            fuzzing::require(after[other] == before[other], "an edit keeps every other detail");
+            fuzzing::require(same_detail(after[other], before[other]),
+                             "an edit keeps every other detail");
         }
     }
     return 0;
