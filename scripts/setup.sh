@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git clang-format python3
     libsdl2-dev libfreetype-dev libfontconfig-dev libicu-dev libpugixml-dev
-    libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpng-dev librsvg2-bin
+    libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpng-dev librsvg2-bin libphonenumber-dev
     fonts-dejavu-core
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi desktop-file-utils
