@@ -162,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "PHOTO:data:image/png;base64,AA==\r\nEND:VCARD\r\n",
                  {u"+49-171-1", u"", u""},
                  {{u"phone", u"Radio", u"+49-171-1"}}},
+        ReadCase{"tel_uri_with_extension_and_sip",
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lab\r\n"
+                 "TEL;VALUE=uri;TYPE=work:tel:+1-418-656-9254;ext=102\r\n"
+                 "TEL;TYPE=home:sip:lab@example.org\r\nEND:VCARD\r\n",
+                 {u"Lab", u"", u""},
+                 {{u"phone", u"Business", u"+1-418-656-9254;ext=102"},
+                  {u"phone", u"Home", u"sip:lab@example.org"}}},
         ReadCase{"a_company_needs_no_stand_in",
                  card30("ORG:Acme\r\nNICKNAME:Bo\r\n"),
                  {u"", u"", u"Acme"},
