@@ -65,6 +65,18 @@ std::string card(const std::string& uid, const std::string& name, const std::str
            "FN:" + name + "\r\nN:" + last + ";" + first + ";;;\r\n" + extra + "END:VCARD\r\n";
 }
 
+// A saved card's bytes without the REV line the save set, which holds the time of the save.
+std::string saved_bytes(const fs::path& path) {
+    std::string text = read_bytes(path);
+    const std::size_t at = text.find("\nREV:");
+    EXPECT_NE(at, std::string::npos) << "a save sets REV";
+    if (at != std::string::npos) {
+        const std::size_t end = text.find('\n', at + 1);
+        text.erase(text[at - 1] == '\r' ? at - 1 : at, end - at);
+    }
+    return text;
+}
+
 std::intptr_t plain_window(platform::WindowHandle window, std::uint32_t message,
                            std::uintptr_t wparam, std::intptr_t lparam) {
     return platform::default_window_procedure(window, message, wparam, lparam);
@@ -250,7 +262,7 @@ TEST_F(ContactManagerTest, SavingAnEditTouchesOnlyItsLine) {
     ASSERT_EQ(store.save_contact(base, anna), SaveResult::saved);
     std::string expected = edited_card;
     expected.replace(expected.find("030 2"), 5, "030 9");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), expected);
 }
 
 TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
@@ -265,7 +277,7 @@ TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     expected.erase(expected.find("EMAIL:"), 23);
     expected.replace(expected.find("FN:Anna Aal"), 11, "FN:Anna Berg");
     expected.replace(expected.find("N:Aal;"), 6, "N:Berg;");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), expected);
 
     Contact reloaded;
     reloaded.id = anna.id;
@@ -298,7 +310,7 @@ TEST_F(ContactManagerTest, AnEditOfOneCardOfAFileRewritesOnlyThatCard) {
     ASSERT_EQ(m_store->save_contact(contact_named("Bob Birch"), bob), SaveResult::saved);
     std::string expected = exported;
     expected.replace(expected.find("0171 2"), 6, "0172 9");
-    EXPECT_EQ(read_bytes(card_path("export.vcf")), expected);
+    EXPECT_EQ(saved_bytes(card_path("export.vcf")), expected);
 }
 
 TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
@@ -350,7 +362,7 @@ TEST_P(ContactManagerConflict, AnotherProgramsChangeOfTheSameDetailStays) {
     EXPECT_EQ(store.save_contact(base, anna), SaveResult::conflict);
     std::string merged = theirs;
     merged.replace(merged.find("030 1"), 5, "030 7");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), merged);
     // An edit that starts from their number is theirs to lose.
     Contact fresh = contact_named("Anna Aal");
     ASSERT_TRUE(store.reload_contact(fresh));
@@ -358,7 +370,7 @@ TEST_P(ContactManagerConflict, AnotherProgramsChangeOfTheSameDetailStays) {
     field_of(renumbered, u"mobile", u"Primary").value = u"0174";
     EXPECT_EQ(store.save_contact(fresh, renumbered), SaveResult::saved);
     merged.replace(merged.find("0172"), 4, "0174");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), merged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, ContactManagerConflict,
