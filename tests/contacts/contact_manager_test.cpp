@@ -2,6 +2,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/services/photo_decoder.h"
+#include "contacts/services/vcard.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -335,6 +336,104 @@ TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
     EXPECT_EQ(m_listener.contacts.size(), 3u); // Bob and the two sentinel cards
     EXPECT_EQ(id_of("Bob Birch"), bob);
 }
+
+struct ShapeCase {
+    const char* name;
+    std::string file;
+    std::u16string shown; // the first card's first name
+};
+
+// Listed by its name, not its bytes.
+void PrintTo(const ShapeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string utf16le_with_mark(std::string_view text) {
+    return "\xFF\xFE" + platform::to_utf16le(platform::utf8_to_utf16(text));
+}
+
+// The raw lines of a card other than those a renaming save writes.
+std::vector<std::string> untouched_lines(const Vcard& card) {
+    std::vector<std::string> lines;
+    for (const VcardProperty& property : card.properties()) {
+        if (property.name != "N" && property.name != "FN" && property.name != "REV") {
+            lines.push_back(property.raw);
+        }
+    }
+    return lines;
+}
+
+class ContactManagerShapes : public ContactManagerTest,
+                             public ::testing::WithParamInterface<ShapeCase> {};
+
+// Cards as other programs write them: each loads with its name, a renaming rewrites only the
+// name's lines of its own card, and a deletion takes only that card.
+TEST_P(ContactManagerShapes, LoadEditAndDeleteLeaveTheOtherBytes) {
+    write_card("shape.vcf", GetParam().file);
+    load_store();
+    ASSERT_FALSE(m_listener.contacts.empty());
+    const Contact base = m_listener.contacts.front();
+    EXPECT_EQ(base.first_name, GetParam().shown);
+    Contact renamed = base;
+    renamed.first_name = u"Renamed";
+    ASSERT_EQ(m_store->save_contact(base, renamed), SaveResult::saved);
+
+    const std::optional<VcardFile> before = VcardFile::parse(GetParam().file);
+    const std::optional<VcardFile> after = VcardFile::parse(read_bytes(card_path("shape.vcf")));
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(after->size(), before->size());
+    EXPECT_EQ(untouched_lines(after->card(0)), untouched_lines(before->card(0)));
+    for (std::size_t k = 1; k < before->size(); ++k) {
+        EXPECT_EQ(after->card(k).text(), before->card(k).text()) << k;
+    }
+    Contact reread = base;
+    ASSERT_TRUE(m_store->reload_contact(reread));
+    EXPECT_EQ(reread.first_name, u"Renamed");
+
+    ASSERT_TRUE(m_store->delete_contact(base.id));
+    if (before->size() == 1) {
+        EXPECT_FALSE(fs::exists(card_path("shape.vcf")));
+        return;
+    }
+    const std::optional<VcardFile> rest = VcardFile::parse(read_bytes(card_path("shape.vcf")));
+    ASSERT_TRUE(rest);
+    ASSERT_EQ(rest->size(), before->size() - 1);
+    for (std::size_t k = 0; k < rest->size(); ++k) {
+        EXPECT_EQ(rest->card(k).text(), before->card(k + 1).text()) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ContactManagerShapes,
+    ::testing::Values(
+        ShapeCase{"cr_cr_lf",
+                  "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Ash;Ada;;;\r\r\nFN:Ada Ash\r\r\n"
+                  "NOTE:folded\r\r\n  note\r\r\nEND:VCARD\r\r\n",
+                  u"Ada"},
+        ShapeCase{"cr_alone", "BEGIN:VCARD\rVERSION:3.0\rN:Ash;Ada;;;\rFN:Ada Ash\rEND:VCARD\r",
+                  u"Ada"},
+        ShapeCase{"utf16_export",
+                  utf16le_with_mark(
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\n"
+                      "FN:J\xC3\xBCrgen M\xC3\xBCller\r\nTEL;TYPE=CELL:0171\r\nEND:VCARD\r\n"),
+                  u"J\u00fcrgen"},
+        ShapeCase{"windows_1252_in_21",
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xFCller;J\xFCrgen\r\nNOTE:Caf\xE9\r\n"
+                  "END:VCARD\r\n",
+                  u"J\u00fcrgen"},
+        ShapeCase{"escaped_web_page_and_photo",
+                  "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Ash;Ada;;;\r\nFN:Ada Ash\r\n"
+                  "URL:http\\://ada.example\r\nPHOTO:data:image/png\\;base64\\,AAAA\r\n"
+                  "END:VCARD\r\n",
+                  u"Ada"},
+        ShapeCase{"nameless", "BEGIN:VCARD\nVERSION:3.0\nEMAIL:x@example.org\nEND:VCARD\n",
+                  u"x@example.org"},
+        ShapeCase{"phone_export_of_three",
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ash;Ada\r\nTEL;CELL:0171 1\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Birch;Bob\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c\r\nFN:Cid\r\nEND:VCARD\r\n",
+                  u"Ada"}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 // How another program replaces the card while an edit is open.
 using Rewrite = void (ContactManagerTest::*)(const std::string&, const std::string&) const;
