@@ -57,10 +57,14 @@ std::string card_with(const std::string& line) {
            folded(line) + "END:VCARD\r\n";
 }
 
+// A card of about that many megabytes, nearly all of it the note; folding adds three octets to
+// every 74.
 std::string note_card(std::size_t megabytes) {
+    const std::size_t length = megabytes * 1024 * 1024 / 77 * 74;
+    const std::string_view piece = "a line of the diary\\, with its escapes\\n";
     std::string note = "NOTE:";
-    while (note.size() < megabytes * 1024 * 1024) {
-        note += "a line of the diary\\, with its escapes\\n";
+    while (note.size() + piece.size() <= length) {
+        note += piece;
     }
     return card_with(note);
 }
@@ -163,7 +167,11 @@ int run(int runs) {
     store.load_contacts();
     Contact contact;
     contact.id = listener.ids.at(0);
-    const double open = best_ms(runs, [&] { store.load_photo(contact, photo_box); });
+    // A fresh copy each time: a contact keeps the photo it was given.
+    const double open = best_ms(runs, [&] {
+        contact.photo = {};
+        store.load_photo(contact, photo_box);
+    });
     const double decode = best_ms(runs, [&] { make_photo_picture(jpeg, photo_box); });
     std::printf("%-16s %8.1f MB %10.2f ms/MB (decoding the JPEG alone: %.2f ms/MB)%s\n",
                 "photo 12 MP open", photo.megabytes, open / photo.megabytes,

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git clang-format python3
     libsdl2-dev libfreetype-dev libfontconfig-dev libicu-dev libpugixml-dev
-    libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpng-dev librsvg2-bin
+    libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpng-dev librsvg2-bin libphonenumber-dev
     libharfbuzz-dev libharfbuzz-bin fontconfig
     fonts-dejavu-core fonts-noto-cjk fonts-noto-ui-core fonts-symbola
     libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -1,6 +1,7 @@
 #include "contacts/contact.h"
 
 #include "contacts/name_order.h"
+#include "contacts/number_match.h"
 
 #include "graphics/picture.h"
 #include "platform/text.h"
@@ -134,11 +135,13 @@ std::u16string number_key(std::u16string_view text) {
     return digits;
 }
 
-std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number) {
+std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number,
+                                          const NumberMatch& match) {
     const std::u16string key = number_key(number);
-    const auto owner = std::find_if(
-        contact.fields.begin(), contact.fields.end(), [&key](const ContactField& field) {
-            return is_telephone(field) && number_key(field.value) == key;
+    const auto owner =
+        std::find_if(contact.fields.begin(), contact.fields.end(), [&](const ContactField& field) {
+            return is_telephone(field) && number_key(field.value) == key &&
+                   match.same_number(field.value, number);
         });
     if (owner == contact.fields.end()) {
         return std::nullopt;

@@ -100,8 +100,10 @@ bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode);
 std::u16string initial_letter(const SortKeys& keys, SortingMode mode);
 // The last seven digits of a telephone number, in their order; other characters are skipped.
 std::u16string number_key(std::u16string_view text);
-// The label of the first telephone field whose number key equals that of number.
-std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number);
+// The label of the first telephone field that holds number, as match tells; only fields whose
+// number key equals that of number are asked.
+std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number,
+                                          const NumberMatch& match);
 
 // How a contact is written in one list row: bold, then normal on the same line, small below.
 struct ContactLine {

@@ -68,10 +68,16 @@ std::u16string format_local(icu::DateFormat& format, const DateTime& date_time) 
 } // namespace
 
 DateTime DateTime::now() {
+    return local_from_utc(now_utc().file_time());
+}
+
+DateTime DateTime::now_utc() {
     using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto ticks = std::chrono::duration_cast<Ticks>(since_epoch).count();
-    return local_from_utc(unix_epoch_ticks + static_cast<FileTime>(ticks));
+    DateTime utc;
+    utc.from_file_time(unix_epoch_ticks + static_cast<FileTime>(ticks));
+    return utc;
 }
 
 DateTime DateTime::local_from_utc(FileTime utc) {

@@ -25,6 +25,8 @@ struct CalendarFields {
 class DateTime {
 public:
     static DateTime now();
+    // The same instant in UTC.
+    static DateTime now_utc();
     // The local time of a UTC instant, with the zone offset in force at that instant.
     static DateTime local_from_utc(FileTime utc);
 

@@ -2,6 +2,7 @@
 
 #include "contacts/favorites.h"
 #include "platform/device_profile.h"
+#include "platform/locale.h"
 #include "runtime/log.h"
 #include "runtime/paths.h"
 
@@ -42,6 +43,7 @@ DocumentFiles default_document_files() {
 
 Document::Document(DocumentFiles files)
     : m_files(std::move(files)), m_name_order(std::make_unique<NameOrder>()),
+      m_number_match(NumberMatch::region_of_locale(platform::telephone_locale_name())),
       m_store(*this, m_files.contacts_folder), m_call_log(*this, m_files.calls_database) {}
 
 Document::~Document() = default;
@@ -216,7 +218,8 @@ void Document::on_call_added(CallLog&, const CallRecord& record) {
         if (record.number.empty()) {
             break; // a withheld number is nobody's
         }
-        if (std::optional<std::u16string> label = owns_number(entry.contact, record.number)) {
+        if (std::optional<std::u16string> label =
+                owns_number(entry.contact, record.number, m_number_match)) {
             call.contact = &entry;
             call.record.number_label = std::move(*label);
             break;

@@ -2,6 +2,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/name_order.h"
+#include "contacts/number_match.h"
 #include "contacts/services/call_log.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
@@ -125,6 +126,7 @@ private:
     std::deque<CallEntry> m_recent_calls; // newest first
     SortingMode m_sorting = static_cast<SortingMode>(3);
     std::unique_ptr<NameOrder> m_name_order;
+    const NumberMatch m_number_match; // in the region of the user's locale
     ContactManager m_store;
     CallLog m_call_log;
     OpenerPhoneService m_phone;

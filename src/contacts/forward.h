@@ -15,6 +15,7 @@ struct Contact;
 struct ContactField;
 struct ContactLine;
 class NameOrder;
+class NumberMatch;
 struct SortKeys;
 
 } // namespace pelicardia

@@ -2,6 +2,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/services/photo_decoder.h"
+#include "contacts/services/vcard.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -63,6 +64,18 @@ std::string card(const std::string& uid, const std::string& name, const std::str
     const std::string last = space == std::string::npos ? "" : name.substr(space + 1);
     return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + (uid.empty() ? "" : "UID:" + uid + "\r\n") +
            "FN:" + name + "\r\nN:" + last + ";" + first + ";;;\r\n" + extra + "END:VCARD\r\n";
+}
+
+// A saved card's bytes without the REV line the save set, which holds the time of the save.
+std::string saved_bytes(const fs::path& path) {
+    std::string text = read_bytes(path);
+    const std::size_t at = text.find("\nREV:");
+    EXPECT_NE(at, std::string::npos) << "a save sets REV";
+    if (at != std::string::npos) {
+        const std::size_t end = text.find('\n', at + 1);
+        text.erase(text[at - 1] == '\r' ? at - 1 : at, end - at);
+    }
+    return text;
 }
 
 std::intptr_t plain_window(platform::WindowHandle window, std::uint32_t message,
@@ -250,7 +263,7 @@ TEST_F(ContactManagerTest, SavingAnEditTouchesOnlyItsLine) {
     ASSERT_EQ(store.save_contact(base, anna), SaveResult::saved);
     std::string expected = edited_card;
     expected.replace(expected.find("030 2"), 5, "030 9");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), expected);
 }
 
 TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
@@ -265,7 +278,7 @@ TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     expected.erase(expected.find("EMAIL:"), 23);
     expected.replace(expected.find("FN:Anna Aal"), 11, "FN:Anna Berg");
     expected.replace(expected.find("N:Aal;"), 6, "N:Berg;");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), expected);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), expected);
 
     Contact reloaded;
     reloaded.id = anna.id;
@@ -298,7 +311,7 @@ TEST_F(ContactManagerTest, AnEditOfOneCardOfAFileRewritesOnlyThatCard) {
     ASSERT_EQ(m_store->save_contact(contact_named("Bob Birch"), bob), SaveResult::saved);
     std::string expected = exported;
     expected.replace(expected.find("0171 2"), 6, "0172 9");
-    EXPECT_EQ(read_bytes(card_path("export.vcf")), expected);
+    EXPECT_EQ(saved_bytes(card_path("export.vcf")), expected);
 }
 
 TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
@@ -323,6 +336,104 @@ TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
     EXPECT_EQ(m_listener.contacts.size(), 3u); // Bob and the two sentinel cards
     EXPECT_EQ(id_of("Bob Birch"), bob);
 }
+
+struct ShapeCase {
+    const char* name;
+    std::string file;
+    std::u16string shown; // the first card's first name
+};
+
+// Listed by its name, not its bytes.
+void PrintTo(const ShapeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string utf16le_with_mark(std::string_view text) {
+    return "\xFF\xFE" + platform::to_utf16le(platform::utf8_to_utf16(text));
+}
+
+// The raw lines of a card other than those a renaming save writes.
+std::vector<std::string> untouched_lines(const Vcard& card) {
+    std::vector<std::string> lines;
+    for (const VcardProperty& property : card.properties()) {
+        if (property.name != "N" && property.name != "FN" && property.name != "REV") {
+            lines.push_back(property.raw);
+        }
+    }
+    return lines;
+}
+
+class ContactManagerShapes : public ContactManagerTest,
+                             public ::testing::WithParamInterface<ShapeCase> {};
+
+// Cards as other programs write them: each loads with its name, a renaming rewrites only the
+// name's lines of its own card, and a deletion takes only that card.
+TEST_P(ContactManagerShapes, LoadEditAndDeleteLeaveTheOtherBytes) {
+    write_card("shape.vcf", GetParam().file);
+    load_store();
+    ASSERT_FALSE(m_listener.contacts.empty());
+    const Contact base = m_listener.contacts.front();
+    EXPECT_EQ(base.first_name, GetParam().shown);
+    Contact renamed = base;
+    renamed.first_name = u"Renamed";
+    ASSERT_EQ(m_store->save_contact(base, renamed), SaveResult::saved);
+
+    const std::optional<VcardFile> before = VcardFile::parse(GetParam().file);
+    const std::optional<VcardFile> after = VcardFile::parse(read_bytes(card_path("shape.vcf")));
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(after->size(), before->size());
+    EXPECT_EQ(untouched_lines(after->card(0)), untouched_lines(before->card(0)));
+    for (std::size_t k = 1; k < before->size(); ++k) {
+        EXPECT_EQ(after->card(k).text(), before->card(k).text()) << k;
+    }
+    Contact reread = base;
+    ASSERT_TRUE(m_store->reload_contact(reread));
+    EXPECT_EQ(reread.first_name, u"Renamed");
+
+    ASSERT_TRUE(m_store->delete_contact(base.id));
+    if (before->size() == 1) {
+        EXPECT_FALSE(fs::exists(card_path("shape.vcf")));
+        return;
+    }
+    const std::optional<VcardFile> rest = VcardFile::parse(read_bytes(card_path("shape.vcf")));
+    ASSERT_TRUE(rest);
+    ASSERT_EQ(rest->size(), before->size() - 1);
+    for (std::size_t k = 0; k < rest->size(); ++k) {
+        EXPECT_EQ(rest->card(k).text(), before->card(k + 1).text()) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ContactManagerShapes,
+    ::testing::Values(
+        ShapeCase{"cr_cr_lf",
+                  "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nN:Ash;Ada;;;\r\r\nFN:Ada Ash\r\r\n"
+                  "NOTE:folded\r\r\n  note\r\r\nEND:VCARD\r\r\n",
+                  u"Ada"},
+        ShapeCase{"cr_alone", "BEGIN:VCARD\rVERSION:3.0\rN:Ash;Ada;;;\rFN:Ada Ash\rEND:VCARD\r",
+                  u"Ada"},
+        ShapeCase{"utf16_export",
+                  utf16le_with_mark(
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\n"
+                      "FN:J\xC3\xBCrgen M\xC3\xBCller\r\nTEL;TYPE=CELL:0171\r\nEND:VCARD\r\n"),
+                  u"J\u00fcrgen"},
+        ShapeCase{"windows_1252_in_21",
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xFCller;J\xFCrgen\r\nNOTE:Caf\xE9\r\n"
+                  "END:VCARD\r\n",
+                  u"J\u00fcrgen"},
+        ShapeCase{"escaped_web_page_and_photo",
+                  "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Ash;Ada;;;\r\nFN:Ada Ash\r\n"
+                  "URL:http\\://ada.example\r\nPHOTO:data:image/png\\;base64\\,AAAA\r\n"
+                  "END:VCARD\r\n",
+                  u"Ada"},
+        ShapeCase{"nameless", "BEGIN:VCARD\nVERSION:3.0\nEMAIL:x@example.org\nEND:VCARD\n",
+                  u"x@example.org"},
+        ShapeCase{"phone_export_of_three",
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ash;Ada\r\nTEL;CELL:0171 1\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Birch;Bob\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c\r\nFN:Cid\r\nEND:VCARD\r\n",
+                  u"Ada"}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 // How another program replaces the card while an edit is open.
 using Rewrite = void (ContactManagerTest::*)(const std::string&, const std::string&) const;
@@ -350,7 +461,7 @@ TEST_P(ContactManagerConflict, AnotherProgramsChangeOfTheSameDetailStays) {
     EXPECT_EQ(store.save_contact(base, anna), SaveResult::conflict);
     std::string merged = theirs;
     merged.replace(merged.find("030 1"), 5, "030 7");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), merged);
     // An edit that starts from their number is theirs to lose.
     Contact fresh = contact_named("Anna Aal");
     ASSERT_TRUE(store.reload_contact(fresh));
@@ -358,7 +469,7 @@ TEST_P(ContactManagerConflict, AnotherProgramsChangeOfTheSameDetailStays) {
     field_of(renumbered, u"mobile", u"Primary").value = u"0174";
     EXPECT_EQ(store.save_contact(fresh, renumbered), SaveResult::saved);
     merged.replace(merged.find("0172"), 4, "0174");
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), merged);
+    EXPECT_EQ(saved_bytes(card_path("anna.vcf")), merged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, ContactManagerConflict,

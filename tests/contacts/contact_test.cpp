@@ -1,6 +1,7 @@
 #include "contacts/contact.h"
 
 #include "contacts/name_order.h"
+#include "contacts/number_match.h"
 
 #include "graphics/picture.h"
 #include "runtime/fatal_error.h"
@@ -213,23 +214,56 @@ protected:
     }
 
     Contact m_contact;
+    const NumberMatch m_germany{"DE"};
 };
 
-TEST_F(OwnsNumber, MatchesTheFirstTelephoneFieldWithTheSameSevenDigits) {
-    EXPECT_EQ(owns_number(m_contact, u"0171 1234567"), u"Primary");
-    EXPECT_EQ(owns_number(m_contact, u"1234567"), u"Primary");
+TEST_F(OwnsNumber, MatchesTheFirstTelephoneFieldWithTheSameNumber) {
+    EXPECT_EQ(owns_number(m_contact, u"0171 1234567", m_germany), u"Primary");
     m_contact.fields[2].kind = u"Mobile"; // kinds are compared exactly
-    EXPECT_EQ(owns_number(m_contact, u"0171 1234567"), u"Home");
+    EXPECT_EQ(owns_number(m_contact, u"0171 1234567", m_germany), u"Home");
 }
 
 TEST_F(OwnsNumber, IgnoresOtherKindsAndDifferentNumbers) {
     m_contact.fields.erase(m_contact.fields.begin() + 2, m_contact.fields.begin() + 4);
-    EXPECT_EQ(owns_number(m_contact, u"0171 1234567"), std::nullopt);
-    EXPECT_EQ(owns_number(m_contact, u"1234568"), std::nullopt);
+    EXPECT_EQ(owns_number(m_contact, u"0171 1234567", m_germany), std::nullopt);
+    EXPECT_EQ(owns_number(m_contact, u"1234568", m_germany), std::nullopt);
 }
 
 TEST_F(OwnsNumber, ANumberWithoutDigitsMatchesTheFirstFieldWithoutDigits) {
-    EXPECT_EQ(owns_number(m_contact, u"unknown"), u"Business");
+    EXPECT_EQ(owns_number(m_contact, u"unknown", m_germany), u"Business");
+}
+
+struct MatchCase {
+    const char* name;
+    const char* region;
+    std::u16string caller;
+    bool match;
+};
+
+// The contact's number is +49 171 1234567.
+TEST(NumberMatch, TellsTheSameNumberByTheLibrary) {
+    const MatchCase cases[] = {
+        {"national form in its region", "DE", u"0171 1234567", true},
+        {"same digits, other country", "DE", u"+44 171 1234567", false},
+        {"other network, same last seven", "DE", u"+49 172 1234567", false},
+        {"the last seven alone", "DE", u"1234567", false},
+        {"written another way", "DE", u"0049 (171) 123-45-67", true},
+        {"national form elsewhere is another number", "GB", u"0171 1234567", false},
+        {"without a region the last seven decide", "", u"0171 1234567", true},
+        {"without a region other last seven", "", u"0171 7654321", false},
+        {"unknown region as none", "XX", u"0171 1234567", true},
+    };
+    for (const MatchCase& row : cases) {
+        const NumberMatch match(row.region);
+        EXPECT_EQ(match.same_number(u"+49 171 1234567", row.caller), row.match) << row.name;
+    }
+}
+
+TEST(NumberMatch, TakesTheRegionOfTheLocale) {
+    EXPECT_EQ(NumberMatch::region_of_locale("de_DE.UTF-8"), "DE");
+    EXPECT_EQ(NumberMatch::region_of_locale("en_gb"), "GB");
+    EXPECT_EQ(NumberMatch::region_of_locale("C.UTF-8"), "");
+    EXPECT_EQ(NumberMatch::region_of_locale(""), "");
 }
 
 TEST(ContactLine, WritesTheRowForEachMode) {

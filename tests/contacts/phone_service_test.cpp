@@ -29,7 +29,13 @@ TEST(TelUri, KeepsTheNumberAndEncodesTheRest) {
         {"separators stay", u"+7 (912) 345-67-89", u"tel:+7%20(912)%20345-67-89"},
         {"dots and star", u"*31#555.0100", u"tel:*31%23555.0100"},
         {"quotes", u"55\"5 '1'", u"tel:55%225%20%271%27"},
-        {"parameters cannot be added", u"555;ext=1?x,2", u"tel:555%3Bext%3D1%3Fx%2C2"},
+        {"parameter values cannot add headers", u"555;ext=1?x,2", u"tel:555;ext=1%3Fx%2C2"},
+        {"extension of a 4.0 number", u"+1-418-656-9254;ext=102", u"tel:+1-418-656-9254;ext=102"},
+        {"a tel URI as it is", u"tel:+1-418-656-9254;ext=102", u"tel:+1-418-656-9254;ext=102"},
+        {"a SIP address is its own scheme", u" sip:alice@example.com;transport=tcp",
+         u"sip:alice@example.com;transport=tcp"},
+        {"a SIP address cannot add headers", u"SIPS:bob@x.org?subject=x&y",
+         u"SIPS:bob@x.org%3Fsubject=x%26y"},
         {"non-ASCII goes as UTF-8", u"555\u00a0010", u"tel:555%C2%A0010"},
         {"no option for the opener", u"--help", u"tel:--help"},
     };
@@ -37,6 +43,7 @@ TEST(TelUri, KeepsTheNumberAndEncodesTheRest) {
         EXPECT_EQ(tel_uri(row.number), row.uri) << row.name;
     }
     EXPECT_EQ(sms_uri(u"+49 171 1234567"), u"sms:+49%20171%201234567");
+    EXPECT_EQ(sms_uri(u"tel:+1-418-656-9254;ext=102"), u"sms:+1-418-656-9254");
 }
 
 TEST(MailtoUri, KeepsTheAddressOneRecipientWithoutHeaders) {

@@ -51,6 +51,43 @@ std::string png_of(Point size, const Painter& painter) {
     return bytes;
 }
 
+void append_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+
+// A PNG in a layout other programs write: RGB interlaced, or 16-bit grey (the painter's green).
+std::string png_laid_out(Point size, const Painter& painter, bool interlaced) {
+    std::string bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &bytes, append_png_bytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(size.x), static_cast<png_uint_32>(size.y),
+                 interlaced ? 8 : 16, interlaced ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < size.y; ++y) {
+        for (int x = 0; x < size.x; ++x) {
+            const Rgba c = painter(x, y);
+            if (interlaced) {
+                pixels.insert(pixels.end(), {c.red, c.green, c.blue});
+            } else {
+                pixels.insert(pixels.end(), {c.green, c.green});
+            }
+        }
+    }
+    std::vector<png_bytep> rows;
+    const std::size_t stride = pixels.size() / static_cast<std::size_t>(size.y);
+    for (int y = 0; y < size.y; ++y) {
+        rows.push_back(pixels.data() + stride * static_cast<std::size_t>(y));
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
 std::string jpeg_of(Point size, const Painter& painter) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -183,6 +220,27 @@ TEST(PhotoDecode, ALargeJpegIsCroppedByItsFullSize) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(strongest(pixels_of(picture).row(24)[0]), Channel::green);
     EXPECT_EQ(strongest(pixels_of(picture).row(24)[47]), Channel::green);
+}
+
+TEST(PhotoDecode, OtherPngLayoutsGiveTheSamePicture) {
+    const SharedRef<Picture> plain = make_photo_picture(png_of({64, 48}, landscape), {48, 48});
+    const SharedRef<Picture> interlaced =
+        make_photo_picture(png_laid_out({64, 48}, landscape, true), {48, 48});
+    ASSERT_TRUE(plain && interlaced);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            ASSERT_EQ(pixels_of(interlaced).row(y)[x], pixels_of(plain).row(y)[x]) << x << "," << y;
+        }
+    }
+    const SharedRef<Picture> grey = make_photo_picture(png_laid_out(
+                                                           {8, 8},
+                                                           [](int, int) {
+                                                               return Rgba{0, 255, 0, 255};
+                                                           },
+                                                           false),
+                                                       {4, 4});
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(pixels_of(grey).row(3)[3], 0xFFFF) << "full grey is white";
 }
 
 TEST(PhotoDecode, TransparencyLiesOnWhite) {

@@ -162,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "PHOTO:data:image/png;base64,AA==\r\nEND:VCARD\r\n",
                  {u"+49-171-1", u"", u""},
                  {{u"phone", u"Radio", u"+49-171-1"}}},
+        ReadCase{"tel_uri_with_extension_and_sip",
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lab\r\n"
+                 "TEL;VALUE=uri;TYPE=work:tel:+1-418-656-9254;ext=102\r\n"
+                 "TEL;TYPE=home:sip:lab@example.org\r\nEND:VCARD\r\n",
+                 {u"Lab", u"", u""},
+                 {{u"phone", u"Business", u"+1-418-656-9254;ext=102"},
+                  {u"phone", u"Home", u"sip:lab@example.org"}}},
         ReadCase{"a_company_needs_no_stand_in",
                  card30("ORG:Acme\r\nNICKNAME:Bo\r\n"),
                  {u"", u"", u"Acme"},
@@ -316,6 +323,27 @@ TEST(VcardSave, AnEscapedWebPageReadsAndIsWrittenAsAUri) {
     EXPECT_EQ(field_of(contact, u"url", u"Primary")->value, u"http://a.example/x");
     field_of(contact, u"url", u"Primary")->value = u"http://b.example/y,z;1";
     EXPECT_EQ(saved(file, contact), card30("FN:Anna\r\nURL:http://b.example/y,z;1\r\n"));
+}
+
+TEST(VcardSave, TheRevisionTakesTheFormOfTheCardsVersion) {
+    const CalendarFields saved{
+        .year = 2026, .month = 12, .day = 5, .hour = 9, .minute = 7, .second = 3};
+    const struct {
+        const char* name;
+        std::string file;
+        std::string written;
+    } cases[] = {
+        {"2.1 basic form", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:A\r\nREV:20261205T090703Z\r\nEND:VCARD\r\n"},
+        {"3.0 extended form", card30("FN:A\r\n"), card30("FN:A\r\nREV:2026-12-05T09:07:03Z\r\n")},
+        {"4.0 timestamp", "BEGIN:VCARD\nVERSION:4.0\nREV:19951031T222710Z\nFN:A\nEND:VCARD\n",
+         "BEGIN:VCARD\nVERSION:4.0\nREV:20261205T090703Z\nFN:A\nEND:VCARD\n"},
+    };
+    for (const auto& row : cases) {
+        Vcard card = card_of(row.file);
+        write_revision(card, saved);
+        EXPECT_EQ(card.text(), row.written) << row.name;
+    }
 }
 
 struct MergeCase {

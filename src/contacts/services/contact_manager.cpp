@@ -347,7 +347,11 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         Vcard& card = cards->card(place->index);
         const CardChanges changes =
             changes_to_write(edited_details(base), read_details(card), edited_details(edited));
+        const std::string before = card.text();
         write_details(card, changes.write);
+        if (card.text() != before) {
+            write_revision(card, DateTime::now_utc().fields());
+        }
         const std::string written = cards->bytes();
         if (written != *text) { // sync tools need not see an unchanged card
             if (platform::file_stamp(*path) != stamp) {

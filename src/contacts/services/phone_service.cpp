@@ -82,6 +82,29 @@ std::size_t scheme_length(std::u16string_view text) {
     return colon;
 }
 
+// A SIP address keeps the structure of user@host;parameters; never "?" (headers) or "&".
+bool keeps_in_sip(char16_t unit) {
+    return is_unreserved(unit) || is_one_of(unit, u"+@;=:!$*");
+}
+
+bool starts_with_scheme(std::u16string_view text, std::u16string_view scheme) {
+    if (text.size() <= scheme.size() || text[scheme.size()] != u':') {
+        return false;
+    }
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (platform::to_lower(text[i]) != scheme[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The number with white space around it and a "tel:" before it taken off.
+std::u16string_view without_scheme(std::u16string_view number, std::u16string_view scheme) {
+    const std::u16string_view value = trimmed(number);
+    return starts_with_scheme(value, scheme) ? value.substr(scheme.size() + 1) : value;
+}
+
 bool start_opener(const std::u16string& uri) {
     return platform::start_process(platform::read_device_profile().opener, {uri});
 }
@@ -89,11 +112,39 @@ bool start_opener(const std::u16string& uri) {
 } // namespace
 
 std::u16string tel_uri(std::u16string_view number) {
-    return u"tel:" + percent_encoded(number, keeps_in_number);
+    const std::u16string_view value = trimmed(number);
+    if (starts_with_scheme(value, u"sip") || starts_with_scheme(value, u"sips")) {
+        const std::size_t colon = value.find(u':');
+        return std::u16string(value.substr(0, colon + 1)) +
+               percent_encoded(value.substr(colon + 1), keeps_in_sip);
+    }
+    const std::u16string_view local = without_scheme(number, u"tel");
+    const std::size_t semicolon = local.find(u';');
+    std::u16string uri = u"tel:" + percent_encoded(local.substr(0, semicolon), keeps_in_number);
+    if (semicolon == std::u16string_view::npos) {
+        return uri;
+    }
+    // Parameters (";ext=102") keep their separators; their names and values are encoded.
+    std::u16string_view rest = local.substr(semicolon + 1);
+    for (;;) {
+        const std::size_t next = rest.find(u';');
+        const std::u16string_view parameter = rest.substr(0, next);
+        const std::size_t equals = parameter.find(u'=');
+        uri += u';' + percent_encoded(parameter.substr(0, equals), keeps_in_number);
+        if (equals != std::u16string_view::npos) {
+            uri += u'=' + percent_encoded(parameter.substr(equals + 1), keeps_in_number);
+        }
+        if (next == std::u16string_view::npos) {
+            return uri;
+        }
+        rest.remove_prefix(next + 1);
+    }
 }
 
+// A message goes to the number alone, without the parameters of a call.
 std::u16string sms_uri(std::u16string_view number) {
-    return u"sms:" + percent_encoded(number, keeps_in_number);
+    const std::u16string_view local = without_scheme(number, u"tel");
+    return u"sms:" + percent_encoded(local.substr(0, local.find(u';')), keeps_in_number);
 }
 
 std::u16string mailto_uri(std::u16string_view address) {

@@ -41,6 +41,91 @@ struct JpegError {
 
 void no_jpeg_message(j_common_ptr) {}
 
+// Source pixels [begin, end) that make up destination pixel i of length pixels.
+std::pair<std::int64_t, std::int64_t> span(std::int64_t i, std::int64_t length,
+                                           std::int64_t source) {
+    const std::int64_t begin = i * source / length;
+    return {begin, std::max(begin + 1, (i + 1) * source / length)};
+}
+
+// Scales an image to the thumbnail while its rows arrive one at a time, top to bottom: each
+// thumbnail pixel is the mean of the image pixels it covers. It holds the thumbnail's sums and
+// never more than one row of the image.
+class RowScaler {
+public:
+    RowScaler(Point source, Point thumbnail)
+        : m_source(source), m_thumbnail(thumbnail),
+          m_columns(static_cast<std::size_t>(thumbnail.x) * 3),
+          m_sums(static_cast<std::size_t>(thumbnail.x) * thumbnail.y * 3) {
+        for (std::int32_t x = 0; x < thumbnail.x; ++x) {
+            m_spans.push_back(span(x, thumbnail.x, source.x));
+        }
+    }
+
+    // One row of 8-bit RGB pixels, the image's width long.
+    void add_row(const std::uint8_t* rgb) {
+        std::fill(m_columns.begin(), m_columns.end(), 0);
+        for (std::size_t x = 0; x < m_spans.size(); ++x) {
+            const auto [left, right] = m_spans[x];
+            for (std::int64_t sx = left; sx < right; ++sx) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    m_columns[3 * x + c] += rgb[3 * sx + c];
+                }
+            }
+        }
+        // The thumbnail rows this image row is part of; they follow each other.
+        while (m_first_open < m_thumbnail.y &&
+               span(m_first_open, m_thumbnail.y, m_source.y).second <= m_row) {
+            ++m_first_open;
+        }
+        for (std::int32_t y = m_first_open; y < m_thumbnail.y; ++y) {
+            const auto [top, bottom] = span(y, m_thumbnail.y, m_source.y);
+            if (top > m_row) {
+                break;
+            }
+            if (m_row < bottom) {
+                std::uint32_t* sums =
+                    m_sums.data() + static_cast<std::size_t>(y) * m_columns.size();
+                for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                    sums[i] += m_columns[i];
+                }
+            }
+        }
+        ++m_row;
+    }
+
+    RgbImage image(Point full_size) const {
+        RgbImage result{full_size, m_thumbnail, std::vector<std::uint8_t>(m_sums.size())};
+        for (std::int32_t y = 0; y < m_thumbnail.y; ++y) {
+            const auto [top, bottom] = span(y, m_thumbnail.y, m_source.y);
+            for (std::size_t x = 0; x < m_spans.size(); ++x) {
+                const auto [left, right] = m_spans[x];
+                const auto count = static_cast<std::uint32_t>((bottom - top) * (right - left));
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::size_t i =
+                        static_cast<std::size_t>(y) * m_columns.size() + 3 * x + c;
+                    result.rgb[i] = static_cast<std::uint8_t>(m_sums[i] / count);
+                }
+            }
+        }
+        return result;
+    }
+
+private:
+    Point m_source;
+    Point m_thumbnail;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_spans;
+    std::vector<std::uint32_t> m_columns;
+    std::vector<std::uint32_t> m_sums;
+    std::int32_t m_row = 0;
+    std::int32_t m_first_open = 0;
+};
+
+bool fits(Point thumbnail) {
+    return thumbnail.x > 0 && thumbnail.y > 0 && thumbnail.x <= max_thumbnail_side &&
+           thumbnail.y <= max_thumbnail_side;
+}
+
 // The largest reduction libjpeg can decode at that still covers the thumbnail.
 unsigned jpeg_scale_denominator(Point full, Point thumbnail) {
     for (unsigned denominator : {8u, 4u, 2u}) {
@@ -54,10 +139,31 @@ unsigned jpeg_scale_denominator(Point full, Point thumbnail) {
     return 1;
 }
 
-// Every libjpeg error jumps back into this frame, so nothing here may need a destructor; the
-// image lives in the caller's frame.
+// The parts of a decode that live outside the frames that libjpeg and libpng jump back into.
+struct Decode {
+    Point box;
+    Point full_size;
+    std::vector<std::uint8_t> row;
+    std::unique_ptr<RowScaler> scaler;
+    std::vector<std::uint8_t> image; // the whole of an interlaced PNG
+    std::vector<png_bytep> image_rows;
+};
+
+// Sizes the row and the scaler once the image's size and its decoded size are known.
+bool prepare(Decode* decode, Point decoded, std::size_t row_bytes) {
+    const Point thumbnail = photo_crop(decode->full_size, decode->box).thumbnail;
+    if (!acceptable(decode->full_size) || !fits(thumbnail)) {
+        return false;
+    }
+    decode->row.resize(row_bytes);
+    decode->scaler = std::make_unique<RowScaler>(decoded, thumbnail);
+    return true;
+}
+
+// Every libjpeg error jumps back into this frame, so nothing here may need a destructor; what
+// the decode keeps lives in the caller's frame.
 bool run_jpeg(jpeg_decompress_struct* info, JpegError* error, const unsigned char* data,
-              unsigned long size, Point box, RgbImage* image) {
+              unsigned long size, Decode* decode) {
     if (setjmp(error->jump) != 0) {
         jpeg_destroy_decompress(info);
         return false;
@@ -65,24 +171,26 @@ bool run_jpeg(jpeg_decompress_struct* info, JpegError* error, const unsigned cha
     jpeg_create_decompress(info);
     jpeg_mem_src(info, data, size);
     jpeg_read_header(info, TRUE);
-    image->full_size = {static_cast<std::int32_t>(info->image_width),
-                        static_cast<std::int32_t>(info->image_height)};
-    if (!acceptable(image->full_size)) {
-        jpeg_destroy_decompress(info);
-        return false;
-    }
+    decode->full_size = {static_cast<std::int32_t>(info->image_width),
+                         static_cast<std::int32_t>(info->image_height)};
     info->out_color_space = JCS_RGB;
     info->scale_num = 1;
     info->scale_denom =
-        jpeg_scale_denominator(image->full_size, photo_crop(image->full_size, box).thumbnail);
+        acceptable(decode->full_size)
+            ? jpeg_scale_denominator(decode->full_size,
+                                     photo_crop(decode->full_size, decode->box).thumbnail)
+            : 1;
     jpeg_start_decompress(info);
-    image->size = {static_cast<std::int32_t>(info->output_width),
-                   static_cast<std::int32_t>(info->output_height)};
-    const std::size_t stride = static_cast<std::size_t>(image->size.x) * 3;
-    image->rgb.resize(stride * static_cast<std::size_t>(image->size.y));
+    const Point decoded = {static_cast<std::int32_t>(info->output_width),
+                           static_cast<std::int32_t>(info->output_height)};
+    if (!prepare(decode, decoded, static_cast<std::size_t>(decoded.x) * 3)) {
+        jpeg_destroy_decompress(info);
+        return false;
+    }
     while (info->output_scanline < info->output_height) {
-        JSAMPROW row = image->rgb.data() + stride * info->output_scanline;
+        JSAMPROW row = decode->row.data();
         jpeg_read_scanlines(info, &row, 1);
+        decode->scaler->add_row(decode->row.data());
     }
     jpeg_finish_decompress(info);
     jpeg_destroy_decompress(info);
@@ -95,71 +203,122 @@ std::optional<RgbImage> decode_jpeg(std::string_view bytes, Point box) {
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jump_on_jpeg_error;
     error.manager.output_message = no_jpeg_message;
-    RgbImage image;
+    Decode decode{box, {}, {}, {}, {}, {}};
     if (!run_jpeg(&info, &error, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                  box, &image)) {
+                  &decode)) {
         return std::nullopt;
     }
-    return image;
+    return decode.scaler->image(decode.full_size);
 }
 
-std::optional<RgbImage> decode_png(std::string_view bytes) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        return std::nullopt;
+struct PngSource {
+    std::string_view bytes;
+    std::size_t offset = 0;
+};
+
+void read_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->bytes.size() - source->offset < length) {
+        png_error(png, "truncated");
     }
-    RgbImage image;
-    image.full_size =
-        image.size = {static_cast<std::int32_t>(png.width), static_cast<std::int32_t>(png.height)};
-    if (!acceptable(image.size)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_RGB;
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    const png_color white{255, 255, 255};
-    if (!png_image_finish_read(&png, &white, image.rgb.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return image;
+    std::copy_n(source->bytes.data() + source->offset, length, reinterpret_cast<char*>(data));
+    source->offset += length;
 }
 
-Pixel to_565(const std::uint32_t* sum, std::uint32_t count) {
-    const std::uint32_t red = sum[0] / count;
-    const std::uint32_t green = sum[1] / count;
-    const std::uint32_t blue = sum[2] / count;
+void no_png_warning(png_structp, png_const_charp) {}
+
+[[noreturn]] void jump_on_png_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+// RGBA rows laid on white, into the scaler.
+void add_png_row(Decode* decode) {
+    std::uint8_t* pixel = decode->row.data();
+    std::uint8_t* rgb = decode->row.data();
+    for (std::int32_t x = 0; x < decode->full_size.x; ++x, pixel += 4, rgb += 3) {
+        const unsigned alpha = pixel[3];
+        for (int c = 0; c < 3; ++c) {
+            rgb[c] = static_cast<std::uint8_t>((pixel[c] * alpha + 255 * (255 - alpha)) / 255);
+        }
+    }
+    decode->scaler->add_row(decode->row.data());
+}
+
+// The rows of an interlaced PNG come in several passes over the whole image, which is read
+// first; any other comes a row at a time.
+void read_interlaced_png(png_structp png, Decode* decode) {
+    const auto stride = decode->row.size();
+    decode->image.resize(stride * static_cast<std::size_t>(decode->full_size.y));
+    for (std::int32_t y = 0; y < decode->full_size.y; ++y) {
+        decode->image_rows.push_back(decode->image.data() + stride * static_cast<std::size_t>(y));
+    }
+    png_read_image(png, decode->image_rows.data());
+    for (const png_bytep row : decode->image_rows) {
+        std::copy_n(row, stride, decode->row.data());
+        add_png_row(decode);
+    }
+}
+
+// As run_jpeg: libpng's errors jump back into this frame.
+bool run_png(png_structp png, png_infop info, PngSource* source, Decode* decode) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_set_read_fn(png, source, read_png_bytes);
+    png_read_info(png, info);
+    decode->full_size = {static_cast<std::int32_t>(png_get_image_width(png, info)),
+                         static_cast<std::int32_t>(png_get_image_height(png, info))};
+    const bool interlaced = png_set_interlace_handling(png) > 1;
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (!prepare(decode, decode->full_size, static_cast<std::size_t>(decode->full_size.x) * 4)) {
+        return false;
+    }
+    if (interlaced) {
+        read_interlaced_png(png, decode);
+        return true;
+    }
+    for (std::int32_t y = 0; y < decode->full_size.y; ++y) {
+        png_read_row(png, decode->row.data(), nullptr);
+        add_png_row(decode);
+    }
+    return true;
+}
+
+std::optional<RgbImage> decode_png(std::string_view bytes, Point box) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_png_error, no_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return std::nullopt;
+    }
+    PngSource source{bytes};
+    Decode decode{box, {}, {}, {}, {}, {}};
+    const bool decoded = run_png(png, info, &source, &decode);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return decode.scaler->image(decode.full_size);
+}
+
+Pixel to_565(const std::uint8_t* rgb) {
     // A photo is opaque: no pixel of it may be keyed out or blended.
-    return static_cast<Pixel>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3) | OPAQUE_BIT);
+    return static_cast<Pixel>(((rgb[0] >> 3) << 11) | ((rgb[1] >> 2) << 5) | (rgb[2] >> 3) |
+                              OPAQUE_BIT);
 }
 
-// Source pixels [begin, end) that make up destination pixel i of length pixels.
-std::pair<std::int64_t, std::int64_t> span(std::int64_t i, std::int64_t length,
-                                           std::int64_t source) {
-    const std::int64_t begin = i * source / length;
-    return {begin, std::max(begin + 1, (i + 1) * source / length)};
-}
-
-// Each thumbnail pixel is the mean of the image pixels it covers.
-void scale_into(const RgbImage& image, RenderSurface& thumbnail) {
-    const Point size = thumbnail.size();
-    const std::size_t stride = static_cast<std::size_t>(image.size.x) * 3;
-    for (std::int32_t y = 0; y < size.y; ++y) {
-        const auto [top, bottom] = span(y, size.y, image.size.y);
+void copy_into(const RgbImage& image, RenderSurface& thumbnail) {
+    for (std::int32_t y = 0; y < image.size.y; ++y) {
         Pixel* row = thumbnail.target()->row(y);
-        for (std::int32_t x = 0; x < size.x; ++x) {
-            const auto [left, right] = span(x, size.x, image.size.x);
-            std::uint32_t sum[3] = {0, 0, 0};
-            for (std::int64_t sy = top; sy < bottom; ++sy) {
-                const std::uint8_t* source = image.rgb.data() + stride * sy + 3 * left;
-                for (std::int64_t sx = left; sx < right; ++sx, source += 3) {
-                    sum[0] += source[0];
-                    sum[1] += source[1];
-                    sum[2] += source[2];
-                }
-            }
-            row[x] = to_565(sum, static_cast<std::uint32_t>((bottom - top) * (right - left)));
+        const std::uint8_t* source =
+            image.rgb.data() + static_cast<std::size_t>(y) * image.size.x * 3;
+        for (std::int32_t x = 0; x < image.size.x; ++x, source += 3) {
+            row[x] = to_565(source);
         }
     }
 }
@@ -175,36 +334,31 @@ PhotoCrop photo_crop(Point image, Point box) {
 }
 
 std::optional<RgbImage> decode_photo(std::string_view bytes, Point box) {
+    if (box.x <= 0 || box.y <= 0) {
+        return std::nullopt;
+    }
     if (bytes.starts_with("\xFF\xD8\xFF")) {
         return decode_jpeg(bytes, box);
     }
     if (bytes.starts_with("\x89PNG\r\n\x1A\n")) {
-        return decode_png(bytes);
+        return decode_png(bytes, box);
     }
     return std::nullopt;
 }
 
 SharedRef<Picture> make_photo_picture(std::string_view bytes, Point box) {
-    if (box.x <= 0 || box.y <= 0) {
-        return {};
-    }
     const std::optional<RgbImage> image = decode_photo(bytes, box);
     if (!image) {
         return {};
     }
-    const PhotoCrop crop = photo_crop(image->full_size, box);
-    if (crop.thumbnail.x <= 0 || crop.thumbnail.y <= 0 || crop.thumbnail.x > max_thumbnail_side ||
-        crop.thumbnail.y > max_thumbnail_side) {
-        return {};
-    }
-    RenderSurface thumbnail(crop.thumbnail);
+    RenderSurface thumbnail(image->size);
     std::unique_ptr<PixelSurface> pixels = create_memory_surface(box);
     if (!thumbnail.target() || !pixels) {
         return {};
     }
-    scale_into(*image, thumbnail);
+    copy_into(*image, thumbnail);
     RenderSurface photo(*pixels);
-    draw(thumbnail, photo, {-crop.shift, 0}, CopyOp());
+    draw(thumbnail, photo, {-photo_crop(image->full_size, box).shift, 0}, CopyOp());
     return SharedRef<Picture>(std::make_unique<PhotoPicture>(std::move(pixels)));
 }
 

@@ -26,17 +26,19 @@ struct PhotoCrop {
 
 PhotoCrop photo_crop(Point image, Point box);
 
-// 8-bit RGB pixels, rows top to bottom. A JPEG may be decoded at a reduced scale that still
-// covers the wanted size; full_size is the image's own size.
+// 8-bit RGB pixels, rows top to bottom: the photo scaled to its thumbnail (photo_crop) for a
+// box; full_size is the image's own size.
 struct RgbImage {
     Point full_size;
     Point size;
     std::vector<std::uint8_t> rgb;
 };
 
-// Decodes a JPEG or PNG (told apart by their signatures); transparency is laid on white.
-// none for anything else, a damaged image or one too large to be a photo.
-std::optional<RgbImage> decode_photo(std::string_view bytes, Point wanted);
+// Decodes a JPEG or PNG (told apart by their signatures) into its thumbnail for the box, a row
+// at a time: besides the thumbnail it holds one row of the image (a JPEG decoded at a reduced
+// scale that still covers the thumbnail), or the whole of an interlaced PNG. Transparency is
+// laid on white. None for anything else, a damaged image or one too large to be a photo.
+std::optional<RgbImage> decode_photo(std::string_view bytes, Point box);
 
 // The photo as a picture of exactly the box size; none when it cannot be decoded.
 SharedRef<Picture> make_photo_picture(std::string_view bytes, Point box);

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -452,6 +453,16 @@ void write_details(Vcard& card, const EditedDetails& changes) {
             write_single(card, row, origins[r], *changes[r]);
         }
     }
+}
+
+void write_revision(Vcard& card, const CalendarFields& utc) {
+    const bool extended = card.version() == VcardVersion::v3_0;
+    char text[32];
+    std::snprintf(text, sizeof text,
+                  extended ? "%04u-%02u-%02uT%02u:%02u:%02uZ" : "%04u%02u%02uT%02u%02u%02uZ",
+                  unsigned{utc.year}, unsigned{utc.month}, unsigned{utc.day}, unsigned{utc.hour},
+                  unsigned{utc.minute}, unsigned{utc.second});
+    write_line(card, first_of(card, "REV"), "REV", text);
 }
 
 std::string card_uid(const Vcard& card) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/contact.h"
+#include "contacts/date_time.h"
 
 #include <array>
 #include <cstddef>
@@ -59,6 +60,10 @@ CardChanges changes_to_write(const EditedDetails& base, const CardDetails& curre
 // Writes the details into the card, touching only the properties they live in; a blank value
 // removes its property.
 void write_details(Vcard& card, const EditedDetails& changes);
+
+// Sets REV to the UTC time in the card's version's form (3.0: 2026-12-25T22:35:00Z; 2.1 and 4.0:
+// 20261225T223500Z), so that other programs see the card changed.
+void write_revision(Vcard& card, const CalendarFields& utc);
 
 // The card's UID; empty when it has none.
 std::string card_uid(const Vcard& card);

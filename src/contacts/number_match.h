@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelicardia {
+
+// Whether a caller's number is a contact's number, by libphonenumber: the same number, exactly or
+// by its national significant number, with both read in the default region (so that
+// "0171 1234567" is "+49 171 1234567" in Germany, and "+44 171 1234567" is not). A number the
+// library cannot read falls back to the last seven digits (number_key).
+class NumberMatch {
+public:
+    // region: two letters ("DE"); empty or unknown reads only numbers with a country code.
+    explicit NumberMatch(std::string region);
+
+    bool same_number(std::u16string_view a, std::u16string_view b) const;
+
+    // The region of a locale name as the C library gives it ("de_DE.UTF-8" gives "DE").
+    static std::string region_of_locale(std::string_view locale);
+
+private:
+    std::string m_region;
+};
+
+} // namespace pelicardia
