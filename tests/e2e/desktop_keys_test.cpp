@@ -47,6 +47,9 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
     press(script, "Down");
     press(script, "Down");
     press(script, "Enter", 1.0);
+    // Escape goes back to the first level, where Sort is still lit.
+    press(script, "Esc", 1.0);
+    press(script, "Enter", 1.0);
     press(script, "Up");
     press(script, "Enter", 1.0);
     script.shot(shot("sorted"));
