@@ -3,8 +3,11 @@
 #include "controls/form_stack.h"
 #include "graphics/fill.h"
 #include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "skin/container.h"
+#include "skin/skin.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -12,6 +15,11 @@ namespace pelicardia {
 namespace {
 
 constexpr double hold_seconds = 0.3;
+constexpr double long_press_seconds = 0.5;
+// A second tap on Shift this soon locks it.
+constexpr std::uint32_t double_tap_milliseconds = 300;
+constexpr std::u16string_view shift_text = u"\u21E7";
+constexpr std::u16string_view shift_locked_text = u"\u21EA";
 constexpr std::int32_t backdrop_z_order = -1000;
 constexpr Color black{0, 0, 0, 255};
 
@@ -46,9 +54,14 @@ EditField::EditField(Container& owner, std::u16string name, SkinMode mode)
       m_symbols_lock_button(*m_keyboard, u"btn123Long", SkinMode::Form),
       m_ok_button(*m_keyboard, u"btnOk", SkinMode::Form),
       m_preview(*m_keyboard, u"btnDemo", SkinMode::Form),
-      m_symbols_button(*m_keyboard, u"btn123", SkinMode::Form), m_hold_timer(*this) {
+      m_symbols_button(*m_keyboard, u"btn123", SkinMode::Form),
+      m_shift_button(*m_keyboard, u"btnShift", SkinMode::Form),
+      m_variants(*m_keyboard, u"btnVariants", SkinMode::Form), m_hold_timer(*this),
+      m_long_press_timer(*this) {
     m_symbols_lock_button.set_visible(false);
     m_preview.set_visible(false);
+    m_variants.set_visible(false);
+    m_variants.set_enabled(false);
     m_free_space.set_visible(false);
     m_preview.set_enabled(false);
     place_backdrop();
@@ -73,8 +86,13 @@ void EditField::on_control_click(Control& sender, const ClickEvent& event) {
         m_layout = (m_layout + 1) % keyboard_layout_count;
         return relabel();
     }
+    if (&sender == &m_shift_button) {
+        return tap_shift();
+    }
     if (&sender == &m_space_button) {
-        return m_text_button.insert(u" ");
+        m_text_button.insert(u" ");
+        capitalize_word_start();
+        return relabel();
     }
     if (&sender == &m_symbols_lock_button) {
         m_symbols_lock_button.set_visible(false);
@@ -84,13 +102,12 @@ void EditField::on_control_click(Control& sender, const ClickEvent& event) {
     }
     const std::optional<std::int32_t> key = m_keyboard->key_index(sender);
     if (key == backspace_key) {
-        return m_text_button.erase_before();
+        m_text_button.erase_before();
+        capitalize_word_start();
+        return relabel();
     }
     if (key) {
-        m_text_button.insert(std::u16string(1, key_char(*key)));
-        // A one-shot symbol returns to letters; locked symbols stay.
-        m_symbols_button.set_checked(false);
-        return relabel();
+        return type_key_character(*key);
     }
     Button::on_control_click(sender, event);
 }
@@ -106,9 +123,16 @@ void EditField::on_control_state_changed(Control& sender) {
                key && *key < character_key_count) {
         const KeyButton& pressed_key = m_keyboard->key(*key);
         if (pressed_key.is_pressed()) {
+            if (!m_long_press_timer.is_running() && !m_long_pressed) {
+                m_long_press_timer.start(long_press_seconds);
+            }
             show_preview(pressed_key, *key);
+            show_variants(pressed_key, *key);
         } else {
+            m_long_press_timer.cancel();
+            m_long_pressed = false;
             m_preview.set_visible(false);
+            m_variants.set_visible(false);
         }
     }
     relabel();
@@ -124,10 +148,21 @@ void EditField::click(const ClickEvent& /*event*/) {
 }
 
 void EditField::open_keyboard() {
+    // The program's language chooses the layout, until the language key picks another.
+    const std::u16string language_layout = container().skin().translate(u"KeyboardLayout");
+    if (language_layout != m_language_layout) {
+        m_language_layout = language_layout;
+        m_layout = keyboard_layout_of(language_layout);
+    }
+    const bool letters = m_kind != InputKind::number;
     m_symbols_lock_button.set_visible(false);
     m_symbols_button.set_checked(false);
-    m_symbols_button.set_visible(true);
+    m_symbols_button.set_visible(letters);
+    m_shift_button.set_visible(letters);
+    m_lang_button.set_visible(m_kind == InputKind::text || m_kind == InputKind::name);
+    m_shift = ShiftState::off;
     m_text_button.set_text(text());
+    capitalize_word_start();
     m_text_button.set_zoom_point(centre_of(*this));
     m_text_button.set_visible(true);
     FormStack& stack = form_stack();
@@ -143,11 +178,20 @@ void EditField::open_keyboard() {
     for (std::int32_t i = 0; i < character_key_count; ++i) {
         KeyButton& key = m_keyboard->key(i);
         key.set_zoom_point(centre_of(key));
-        key.set_visible(true);
     }
+    relabel();
 }
 
-void EditField::on_timer(Timer& /*timer*/) {
+void EditField::on_timer(Timer& timer) {
+    if (&timer == &m_long_press_timer) {
+        m_long_pressed = true;
+        for (std::int32_t i = 0; i < character_key_count; ++i) {
+            if (m_keyboard->key(i).is_pressed()) {
+                show_variants(m_keyboard->key(i), i);
+            }
+        }
+        return;
+    }
     m_symbols_button.set_visible(false);
     m_symbols_lock_button.set_visible(true);
     relabel();
@@ -159,6 +203,8 @@ bool EditField::type_text(std::u16string_view text) {
         return false;
     }
     m_text_button.insert(line);
+    capitalize_word_start();
+    relabel();
     return true;
 }
 
@@ -172,19 +218,25 @@ bool EditField::type_key(KeyCode key) {
         return true;
     case KeyCode::Backspace:
         m_text_button.erase_before();
-        return true;
+        break;
     case KeyCode::Del:
         m_text_button.erase_after();
-        return true;
+        break;
     case KeyCode::V:
-        if (held_modifiers().ctrl) {
-            m_text_button.insert(single_line(platform::clipboard().text()));
-            return true;
+        if (!held_modifiers().ctrl) {
+            return false;
         }
-        return false;
+        m_text_button.insert(single_line(platform::clipboard().text()));
+        break;
     default:
-        return m_text_button.move_cursor(key);
+        if (!m_text_button.move_cursor(key)) {
+            return false;
+        }
+        break;
     }
+    capitalize_word_start();
+    relabel();
+    return true;
 }
 
 void EditField::layout_keys() {
@@ -210,18 +262,71 @@ bool EditField::symbols_mode() const {
     return m_symbols_lock_button.visible_flag() || m_symbols_button.is_checked();
 }
 
+const KeyboardLayout& EditField::current_layout() const {
+    switch (m_kind) {
+    case InputKind::number:
+        return number_layout();
+    case InputKind::email:
+        return email_layout();
+    default:
+        return keyboard_layout(m_layout);
+    }
+}
+
 char16_t EditField::key_char(std::int32_t key) const {
-    return pelicardia::key_char(keyboard_layout(m_layout), key, symbols_mode(), m_swipe.shift,
+    const bool shifted = m_swipe.shift != 0 || m_shift != ShiftState::off;
+    return pelicardia::key_char(current_layout(), key, symbols_mode(), shifted ? 1 : 0,
                                 m_swipe.accent);
 }
 
+void EditField::type_key_character(std::int32_t key) {
+    m_text_button.insert(std::u16string(1, key_char(key)));
+    // A one-shot symbol returns to letters, a one-shot Shift to small letters; locked ones stay.
+    m_symbols_button.set_checked(false);
+    if (m_shift == ShiftState::once) {
+        m_shift = ShiftState::off;
+    }
+    capitalize_word_start();
+    relabel();
+}
+
+void EditField::tap_shift() {
+    const std::uint32_t now = platform::tick_count();
+    if (m_shift == ShiftState::once && now - m_last_shift_tap < double_tap_milliseconds) {
+        m_shift = ShiftState::locked;
+    } else {
+        m_shift = m_shift == ShiftState::off ? ShiftState::once : ShiftState::off;
+    }
+    m_last_shift_tap = now;
+    relabel();
+}
+
+void EditField::capitalize_word_start() {
+    if (m_kind != InputKind::name || m_shift == ShiftState::locked) {
+        return;
+    }
+    const std::u16string_view line = m_text_button.text();
+    const std::size_t cursor = m_text_button.cursor();
+    const bool word_start = cursor == 0 || line[cursor - 1] == u' ' || line[cursor - 1] == u'-';
+    m_shift = word_start ? ShiftState::once : ShiftState::off;
+}
+
 void EditField::relabel() {
-    const KeyboardLayout& layout = keyboard_layout(m_layout);
-    const std::u16string_view set = symbols_mode() ? layout.symbols : layout.letters;
+    const KeyboardLayout& layout = current_layout();
+    const bool shifted = m_shift != ShiftState::off;
+    const std::u16string_view set = symbols_mode()
+                                        ? (shifted ? layout.shifted_symbols : layout.symbols)
+                                        : (shifted ? layout.shifted_letters : layout.letters);
     for (std::int32_t i = 0; i < character_key_count; ++i) {
-        m_keyboard->key(i).set_text(std::u16string(1, set[static_cast<std::size_t>(i)]));
+        const char16_t ch = set[static_cast<std::size_t>(i)];
+        KeyButton& key = m_keyboard->key(i);
+        key.set_text(std::u16string(1, ch));
+        key.set_visible(ch != 0);
     }
     m_lang_button.set_text(std::u16string(layout.code));
+    m_shift_button.set_checked(shifted);
+    m_shift_button.set_text(
+        std::u16string(m_shift == ShiftState::locked ? shift_locked_text : shift_text));
 }
 
 void EditField::place_backdrop() {
@@ -231,11 +336,42 @@ void EditField::place_backdrop() {
 
 void EditField::show_preview(const KeyButton& key, std::int32_t index) {
     const Point size = m_preview.size();
+    // Never over the field the text goes into.
+    const std::int32_t field_bottom = m_text_button.position().y + m_text_button.size().y;
     m_preview.set_placement({key.position().x + key.size().x / 2 - size.x / 2,
-                             key.position().y + key.size().y / 2 - size.y},
+                             std::max(key.position().y + key.size().y / 2 - size.y, field_bottom)},
                             size);
     m_preview.set_text(std::u16string(1, key_char(index)));
     m_preview.set_visible(true);
+}
+
+void EditField::show_variants(const KeyButton& key, std::int32_t index) {
+    const std::u16string_view variants = key_variants(
+        pelicardia::key_char(current_layout(), index, symbols_mode(),
+                             m_swipe.shift != 0 || m_shift != ShiftState::off ? 1 : 0, 0));
+    if (variants.empty() || (!m_long_pressed && m_swipe.accent == 0)) {
+        m_variants.set_visible(false);
+        return;
+    }
+    std::u16string row;
+    for (const char16_t variant : variants) {
+        row += row.empty() ? u"" : u" ";
+        row += variant;
+    }
+    const Font& font = *m_variants.appearances()[0].font;
+    const Point skin_size = m_variants.get_point(u"Size", {});
+    const Point size{font.measure_text(row).x + skin_size.x, skin_size.y};
+    const Point screen = form_stack().screen_size();
+    const std::int32_t x = std::clamp(key.position().x + key.size().x / 2 - size.x / 2, 0,
+                                      std::max(screen.x - size.x, 0));
+    // Above the bubble, or below the key where that would cover the field.
+    std::int32_t y = m_preview.position().y - size.y;
+    if (y < m_text_button.position().y + m_text_button.size().y) {
+        y = key.position().y + key.size().y;
+    }
+    m_variants.set_placement({x, y}, size);
+    m_variants.set_text(std::move(row));
+    m_variants.set_visible(true);
 }
 
 void EditField::close(bool accepted) {

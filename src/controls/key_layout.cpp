@@ -11,38 +11,58 @@
 namespace pelicardia {
 namespace {
 
+// The symbols page is the same in every layout: digits, then what addresses, numbers and
+// sentences need; the swipe gives the rarer ones.
+constexpr std::u16string_view symbols = u"1234567890@#-+_()/:;*.,!?'\"&%";
+constexpr std::u16string_view shifted_symbols = u"!@#$%^&*()€£¥¢©®§№«»=~|\\{}[]¿";
+
 constexpr std::array<KeyboardLayout, keyboard_layout_count> layouts{{
-    {u"en", u"qwertyuiopasdfghjkl?zxcvbnm,.", u"QWERTYUIOPASDFGHJKL!ZXCVBNM<>",
-     u"1234567890`\\-€=¢[];'¿ ©«»üäöß", u"!@#$%^&*()~|_£+¥{}:\"¡ ®§№ÜÄÖß"},
-    {u"ru", u"йцукенгшщзфывапролджячсмитьбю", u"ЙЦУКЕНГШЩЗФЫВАПРОЛДЖЯЧСМИТЬБЮ",
-     u"1234567890`\\-х=ъ[];'ё ©«»э?,.", u"!@#$%^&*()~|_Х+Ъ{}:\"Ё ®§№Э!<>"},
+    {u"en", u"qwertyuiopasdfghjkl?zxcvbnm,.", u"QWERTYUIOPASDFGHJKL!ZXCVBNM<>", symbols,
+     shifted_symbols},
+    // х, ъ, э and ё are the variants of з, ь, ж and е.
+    {u"ru", u"йцукенгшщзфывапролджячсмитьбю", u"ЙЦУКЕНГШЩЗФЫВАПРОЛДЖЯЧСМИТЬБЮ", symbols,
+     shifted_symbols},
+    // ß is the variant of s.
+    {u"de", u"qwertzuiopasdfghjklöyxcvbnmäü", u"QWERTZUIOPASDFGHJKLÖYXCVBNMÄÜ", symbols,
+     shifted_symbols},
 }};
 
-constexpr std::array<std::u16string_view, 4> upper_accents{u"AÀÁÂÃÄǍĂĀÅĄ", u"EÈÉÊËĚĔĒĖĘ",
-                                                           u"OÒÓÔÕÖǑŎŌŐƠØ", u"UÙÚÛŨÜǓŬŪŮŰŲǕǗǙǛ"};
+constexpr KeyboardLayout email{u"@", u"qwertyuiopasdfghjkl@zxcvbnm-.",
+                               u"QWERTYUIOPASDFGHJKL_ZXCVBNM+.", symbols, shifted_symbols};
+// Digits and what numbers are dialled with; the third row has no keys.
+constexpr char16_t number_keys[] = u"1234567890+*#()-/.,;\0\0\0\0\0\0\0\0\0";
+constexpr std::u16string_view number_set{number_keys, 29};
+constexpr KeyboardLayout number{u"123", number_set, number_set, number_set, number_set};
 
-struct AccentTables {
-    std::array<std::u16string, 4> lower;
+// The variants of a letter, the plain letter first, in lower case.
+constexpr std::array<std::u16string_view, 15> lower_variants{u"aàáâãäǎăāåą",
+                                                             u"eèéêëěĕēėę",
+                                                             u"oòóôõöǒŏōőơø",
+                                                             u"uùúûũüǔŭūůűųǖǘǚǜ",
+                                                             u"sßśš",
+                                                             u"cçćč",
+                                                             u"nñń",
+                                                             u"zžźż",
+                                                             u"yýÿ",
+                                                             u"iìíîïīį",
+                                                             u"lł",
+                                                             u"её",
+                                                             u"ьъ",
+                                                             u"зх",
+                                                             u"жэ"};
 
-    AccentTables() {
-        std::ranges::transform(upper_accents, lower.begin(),
-                               [](std::u16string_view table) { return platform::to_lower(table); });
+struct VariantTables {
+    std::array<std::u16string, lower_variants.size()> upper;
+
+    // Letter by letter, so that each variant keeps its place (ß stays ß).
+    VariantTables() {
+        for (std::size_t i = 0; i < lower_variants.size(); ++i) {
+            for (const char16_t letter : lower_variants[i]) {
+                upper[i] += platform::to_upper(letter);
+            }
+        }
     }
 };
-
-// The table whose plain letter is ch; empty when ch is no accented vowel.
-std::u16string_view accent_table(char16_t ch) {
-    static const AccentTables tables;
-    for (std::size_t i = 0; i < upper_accents.size(); ++i) {
-        if (upper_accents[i].front() == ch) {
-            return upper_accents[i];
-        }
-        if (tables.lower[i].front() == ch) {
-            return tables.lower[i];
-        }
-    }
-    return {};
-}
 
 constexpr std::int32_t swipe_threshold = 20;
 constexpr std::int32_t accent_step = 10;
@@ -54,13 +74,43 @@ const KeyboardLayout& keyboard_layout(std::int32_t index) {
     return layouts[static_cast<std::size_t>(index % keyboard_layout_count)];
 }
 
+std::int32_t keyboard_layout_of(std::u16string_view code) {
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        if (layouts[i].code == code) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return 0;
+}
+
+const KeyboardLayout& email_layout() {
+    return email;
+}
+
+const KeyboardLayout& number_layout() {
+    return number;
+}
+
+std::u16string_view key_variants(char16_t ch) {
+    static const VariantTables tables;
+    for (std::size_t i = 0; i < lower_variants.size(); ++i) {
+        if (lower_variants[i].front() == ch) {
+            return lower_variants[i];
+        }
+        if (tables.upper[i].front() == ch) {
+            return tables.upper[i];
+        }
+    }
+    return {};
+}
+
 char16_t key_char(const KeyboardLayout& layout, std::int32_t key, bool symbols, std::int32_t shift,
                   std::int32_t accent) {
     const std::u16string_view set = symbols
                                         ? (shift != 0 ? layout.shifted_symbols : layout.symbols)
                                         : (shift != 0 ? layout.shifted_letters : layout.letters);
     const char16_t ch = set[static_cast<std::size_t>(key)];
-    const std::u16string_view table = accent_table(ch);
+    const std::u16string_view table = key_variants(ch);
     if (table.empty()) {
         return ch;
     }

@@ -15,7 +15,7 @@ constexpr std::int32_t character_key_count = 29;
 constexpr std::int32_t backspace_key = 29;
 
 // One keyboard layout: four sets of 29 characters, indexed by key. Keys 0-9 are the first
-// row, 10-19 the second, 20-28 the third.
+// row, 10-19 the second, 20-28 the third; a key whose character is 0 is not shown.
 struct KeyboardLayout {
     std::u16string_view code; // shown on the layout key
     std::u16string_view letters;
@@ -24,13 +24,23 @@ struct KeyboardLayout {
     std::u16string_view shifted_symbols;
 };
 
-constexpr std::int32_t keyboard_layout_count = 2;
-// 0 is English, 1 Russian; any index is taken modulo the count.
+constexpr std::int32_t keyboard_layout_count = 3;
+// 0 is English, 1 Russian, 2 German; any index is taken modulo the count.
 const KeyboardLayout& keyboard_layout(std::int32_t index);
+// The layout with that code ("en", "ru", "de"); English for any other.
+std::int32_t keyboard_layout_of(std::u16string_view code);
+// Letters with "@" and "." for e-mail addresses.
+const KeyboardLayout& email_layout();
+// Digits and the characters numbers are dialled with.
+const KeyboardLayout& number_layout();
+
+// The variants of a letter that a sideways swipe or a long press offers, the letter itself
+// first (a, e, o and u get their accents, s its ß, е its ё, ...); empty for a letter without.
+std::u16string_view key_variants(char16_t ch);
 
 // What a key under the finger would enter: shift is the vertical swipe (any non-zero value
-// picks the shifted set), accent the sideways step that walks through a vowel's accent table,
-// capped at its last entry.
+// picks the shifted set), accent the sideways step that walks through the letter's variants,
+// capped at the last.
 char16_t key_char(const KeyboardLayout& layout, std::int32_t key, bool symbols, std::int32_t shift,
                   std::int32_t accent);
 

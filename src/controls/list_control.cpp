@@ -124,7 +124,8 @@ void ListControl::paint(RenderSurface& into, Point at) {
         }
         y += m_item_height;
     }
-    if (m_keypad) {
+    // The cursor shows where the keys go: not while another control of the form has them.
+    if (m_keypad && holds_focus()) {
         const Point cursor = {at.x + list.x - m_cursor_surface.size().x,
                               at.y + truncated(std::ceil(m_cursor_pos - m_scroll))};
         draw(m_cursor_surface, into, cursor, KeyedBlendOp(cursor_weight));

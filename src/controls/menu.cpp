@@ -150,7 +150,7 @@ void MenuPanel::animate(double seconds) {
 }
 
 bool MenuPanel::on_key_down(KeyCode key) {
-    if (key != KeyCode::Backspace && key != KeyCode::Left) {
+    if (key != KeyCode::Backspace && key != KeyCode::Left && key != KeyCode::Esc) {
         return TemplatePanel::on_key_down(key);
     }
     if (m_back_buttons.empty()) {

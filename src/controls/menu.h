@@ -77,7 +77,7 @@ public:
 
     void animate(double seconds) override;
     bool is_moving() const override;
-    // Backspace and Left go back one level, and are used up at the root too.
+    // Backspace, Left and Escape go back one level, and are used up at the root too.
     bool on_key_down(KeyCode key) override;
 
     // The owner fills it before opening and empties it after closing.

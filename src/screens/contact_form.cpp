@@ -37,6 +37,9 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
     m_notice.set_visible(false);
     m_notice.set_enabled(false);
     m_invisible.set_visible(false);
+    for (EditField* name : {&m_first, &m_last, &m_company}) {
+        name->set_input_kind(InputKind::name);
+    }
     for (Button* text : {&m_first_text, &m_last_text, &m_company_text}) {
         text->set_enabled(false);
     }
@@ -297,7 +300,11 @@ void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
     m_selected_field = index;
     if (!on_delete) {
         m_editing_detail = true;
-        m_invisible.set_text(m_shown.field(index).value);
+        const ContactField& field = m_shown.field(index);
+        m_invisible.set_input_kind(is_telephone(field)                ? InputKind::number
+                                   : field.kind == field_kind::e_mail ? InputKind::email
+                                                                      : InputKind::text);
+        m_invisible.set_text(field.value);
         m_invisible.open_keyboard();
         return;
     }

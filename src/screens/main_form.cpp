@@ -149,6 +149,10 @@ bool MainForm::desktop_key_down(KeyCode key) {
         return false;
     }
     if (key == KeyCode::Esc) {
+        // Back one level of the menu, or out of it.
+        if (m_menu_open && m_menu.depth() > 0) {
+            return m_menu.on_key_down(key);
+        }
         m_menu_button.set_checked(false);
         return true;
     }

@@ -208,8 +208,7 @@ private:
         return {};
     }
 
-    // The first virtual key that gives the code (Backspace is the back key, not escape); 0 for
-    // none.
+    // The first virtual key that gives the code; 0 for none.
     static std::uintptr_t virtual_key_of(KeyCode code) {
         for (std::uintptr_t virtual_key = 1;
              code != KeyCode::None && virtual_key <= last_virtual_key; ++virtual_key) {

@@ -20,6 +20,7 @@
 #include "skin/container.h"
 #include "skin/skin.h"
 #include "support/control_centre.h"
+#include "support/file_bytes.h"
 #include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,7 +195,8 @@ TEST_F(EditFieldTest, ThePreviewShowsWhatTheSwipeWouldEnter) {
     Button& preview = m_field->preview();
     EXPECT_TRUE(preview.visible_flag());
     EXPECT_FALSE(preview.enabled_flag());
-    EXPECT_EQ(preview.position(), (Point{44 + 20 - 20, 60 + 20 - 50}));
+    // Centred over the key, but below the text line (0 to 40) rather than over it.
+    EXPECT_EQ(preview.position(), (Point{44 + 20 - 20, 40}));
     EXPECT_EQ(narrow(preview.text()), "e");
     move(from + Point{50, 0});
     EXPECT_EQ(narrow(preview.text()), "ê");
@@ -295,6 +299,111 @@ TEST_F(EditFieldTest, APressInTheTextPutsTheCursorAtTheNearestBoundary) {
     EXPECT_EQ(typed(), "Ada!");
 }
 
+TEST_F(EditFieldTest, TheKeyboardFitsTheFieldAndTheLanguage) {
+    const struct {
+        const char* name;
+        InputKind kind;
+        const char* language; // the program's, by its layout code; none: the skin's own
+        std::function<void()> steps;
+        const char* typed;
+    } cases[] = {
+        {"Shift once: one capital", InputKind::text, nullptr,
+         [&] {
+             tap(centre_of(m_field->shift_button()));
+             tap_key(0);
+             tap_key(1);
+         },
+         "Qw"},
+        {"Shift twice: locked", InputKind::text, nullptr,
+         [&] {
+             tap(centre_of(m_field->shift_button()));
+             tap(centre_of(m_field->shift_button()));
+             EXPECT_EQ(m_field->shift(), ShiftState::locked);
+             EXPECT_EQ(label(0), "Q");
+             tap_key(0);
+             tap_key(1);
+         },
+         "QW"},
+        {"a name starts each word with a capital", InputKind::name, nullptr,
+         [&] {
+             EXPECT_EQ(label(0), "Q");
+             tap_key(0);
+             tap_key(1);
+             tap_control(u"btnSpace");
+             tap_key(2);
+         },
+         "Qw E"},
+        {"a long press shows the variants", InputKind::text, nullptr,
+         [&] {
+             const Point a = key_centre(10);
+             down(a);
+             run_for(400);
+             EXPECT_FALSE(m_field->variants().visible_flag()) << "not yet";
+             run_for(200);
+             const Button& variants = m_field->variants();
+             EXPECT_TRUE(variants.visible_flag());
+             EXPECT_EQ(narrow(variants.text()), "a à á â ã ä ǎ ă ā å ą");
+             EXPECT_EQ(variants.position().y + variants.size().y, m_field->preview().position().y)
+                 << "right above the bubble";
+             move(a + Point{45, 0});
+             up(a + Point{45, 0});
+             EXPECT_FALSE(variants.visible_flag());
+             // On the top row that would cover the text line: below the key instead.
+             const Point e = key_centre(2);
+             down(e);
+             run_for(600);
+             EXPECT_EQ(variants.position().y, keyboard().key(2).position().y + 40);
+             up(e);
+         },
+         "áe"},
+        {"the symbols page has @ and +", InputKind::text, nullptr,
+         [&] {
+             tap(symbols_centre());
+             tap_key(10);
+             tap(symbols_centre());
+             tap_key(13);
+         },
+         "@+"},
+        {"a number gets digits and no letters", InputKind::number, nullptr,
+         [&] {
+             EXPECT_FALSE(keyboard().key(20).visible_flag());
+             EXPECT_FALSE(m_field->shift_button().visible_flag());
+             EXPECT_FALSE(control(u"btnLang").visible_flag());
+             tap_key(10);
+             tap_key(0);
+         },
+         "+1"},
+        {"an e-mail address gets @ and .", InputKind::email, nullptr,
+         [&] {
+             EXPECT_FALSE(control(u"btnLang").visible_flag());
+             tap_key(0);
+             tap_key(19);
+             tap_key(28);
+         },
+         "q@."},
+        {"a Russian program types Russian", InputKind::text, "ru", [&] { tap_key(0); }, "й"},
+        {"a German program types German", InputKind::text, "de",
+         [&] {
+             tap_key(19);
+             tap_key(5);
+         },
+         "öz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path language = m_folder.path() / "test.lng";
+        testing::write_bytes(
+            language, c.language ? std::string("KeyboardLayout ") + c.language + "\n" : "\n");
+        m_skin.load_language(language.u16string());
+        m_field->set_input_kind(c.kind);
+        m_field->set_text(u"");
+        open();
+        c.steps();
+        EXPECT_EQ(typed(), c.typed);
+        tap_control(u"btnCancel");
+    }
+}
+
 TEST_F(EditFieldTest, AShortTapOnSymbolsTypesOneSymbol) {
     open_empty();
     down(symbols_centre());
@@ -302,7 +411,7 @@ TEST_F(EditFieldTest, AShortTapOnSymbolsTypesOneSymbol) {
     up(symbols_centre());
     EXPECT_TRUE(m_field->symbols_mode());
     EXPECT_EQ(label(0), "1");
-    EXPECT_EQ(label(21), " ");
+    EXPECT_EQ(label(21), ".");
     swipe_key(0, {0, -30});
     EXPECT_EQ(typed(), "!");
     EXPECT_FALSE(m_field->symbols_mode());
@@ -341,6 +450,10 @@ TEST_F(EditFieldTest, TheLanguageKeyTogglesTheLayout) {
     EXPECT_EQ(label(0), "й");
     tap_key(28);
     EXPECT_EQ(typed(), "Adaю");
+    tap_control(u"btnLang");
+    EXPECT_EQ(m_field->layout(), 2);
+    EXPECT_EQ(narrow(static_cast<Button&>(control(u"btnLang")).text()), "de");
+    EXPECT_EQ(label(5), "z");
     tap_control(u"btnLang");
     EXPECT_EQ(m_field->layout(), 0);
     EXPECT_EQ(label(0), "q");
@@ -405,7 +518,8 @@ TEST_F(EditFieldTest, KeyboardPicturesMatchTheReferences) {
     } cases[] = {{"en_letters", 0, false},
                  {"en_symbols", 0, true},
                  {"ru_letters", 1, false},
-                 {"ru_symbols", 1, true}};
+                 {"ru_symbols", 1, true},
+                 {"de_letters", 2, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         open();

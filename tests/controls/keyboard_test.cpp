@@ -56,40 +56,86 @@ TEST_P(KeyCharTest, PicksTheSetAndTheAccent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, KeyCharTest,
-    testing::Values(
-        CharCase{"q", 0, 0, false, 0, 0, u'q'}, CharCase{"q_swiped_up", 0, 0, false, 1, 0, u'Q'},
-        CharCase{"q_swiped_down", 0, 0, false, -1, 0, u'Q'},
-        CharCase{"one", 0, 0, true, 0, 0, u'1'}, CharCase{"one_swiped_up", 0, 0, true, 1, 0, u'!'},
-        CharCase{"e_plain", 0, 2, false, 0, 0, u'e'},
-        CharCase{"e_two_steps_acute", 0, 2, false, 0, 2, u'é'},
-        CharCase{"e_three_steps_circumflex", 0, 2, false, 0, 3, u'ê'},
-        CharCase{"E_shifted_three_steps", 0, 2, false, 1, 3, u'Ê'},
-        CharCase{"a_far_swipe_capped", 0, 10, false, 0, 18, u'ą'},
-        CharCase{"U_far_swipe_capped", 0, 6, false, 1, 100, u'Ǜ'},
-        CharCase{"o_one_step", 0, 8, false, 0, 1, u'ò'},
-        CharCase{"consonant_ignores_accent", 0, 1, false, 0, 5, u'w'},
-        CharCase{"symbol_space", 0, 21, true, 0, 0, u' '},
-        CharCase{"euro", 0, 13, true, 0, 0, u'€'}, CharCase{"pound", 0, 13, true, 1, 0, u'£'},
-        CharCase{"sharp_s_both_sets", 0, 28, true, 1, 0, u'ß'},
-        CharCase{"u_umlaut_symbol_accents", 0, 25, true, 0, 3, u'ü'},
-        CharCase{"ru_first", 1, 0, false, 0, 0, u'й'},
-        CharCase{"ru_cyrillic_a_has_no_accents", 1, 13, false, 0, 3, u'а'},
-        CharCase{"ru_shifted_last", 1, 28, false, 1, 0, u'Ю'},
-        CharCase{"ru_symbol_yo", 1, 20, true, 0, 0, u'ё'},
-        CharCase{"ru_shifted_symbol_last", 1, 28, true, 1, 0, u'>'}),
+    testing::Values(CharCase{"q", 0, 0, false, 0, 0, u'q'},
+                    CharCase{"q_swiped_up", 0, 0, false, 1, 0, u'Q'},
+                    CharCase{"q_swiped_down", 0, 0, false, -1, 0, u'Q'},
+                    CharCase{"one", 0, 0, true, 0, 0, u'1'},
+                    CharCase{"one_swiped_up", 0, 0, true, 1, 0, u'!'},
+                    CharCase{"e_plain", 0, 2, false, 0, 0, u'e'},
+                    CharCase{"e_two_steps_acute", 0, 2, false, 0, 2, u'é'},
+                    CharCase{"e_three_steps_circumflex", 0, 2, false, 0, 3, u'ê'},
+                    CharCase{"E_shifted_three_steps", 0, 2, false, 1, 3, u'Ê'},
+                    CharCase{"a_far_swipe_capped", 0, 10, false, 0, 18, u'ą'},
+                    CharCase{"U_far_swipe_capped", 0, 6, false, 1, 100, u'Ǜ'},
+                    CharCase{"o_one_step", 0, 8, false, 0, 1, u'ò'},
+                    CharCase{"consonant_ignores_accent", 0, 1, false, 0, 5, u'w'},
+                    CharCase{"full_stop_on_the_page", 0, 21, true, 0, 0, u'.'},
+                    CharCase{"at_sign_on_the_page", 0, 10, true, 0, 0, u'@'},
+                    CharCase{"plus_on_the_page", 0, 13, true, 0, 0, u'+'},
+                    CharCase{"euro_swiped", 0, 10, true, 1, 0, u'€'},
+                    CharCase{"ru_first", 1, 0, false, 0, 0, u'й'},
+                    CharCase{"ru_cyrillic_a_has_no_accents", 1, 13, false, 0, 3, u'а'},
+                    CharCase{"ru_shifted_last", 1, 28, false, 1, 0, u'Ю'},
+                    CharCase{"ru_ye_steps_to_yo", 1, 4, false, 0, 1, u'ё'},
+                    CharCase{"ru_YE_steps_to_YO", 1, 4, false, 1, 5, u'Ё'},
+                    CharCase{"ru_soft_sign_steps_to_hard", 1, 26, false, 0, 1, u'ъ'},
+                    CharCase{"ru_shifted_symbol_last", 1, 28, true, 1, 0, u'¿'},
+                    CharCase{"de_z_where_en_has_y", 2, 5, false, 0, 0, u'z'},
+                    CharCase{"de_o_umlaut_key", 2, 19, false, 0, 0, u'ö'},
+                    CharCase{"de_A_umlaut_shifted", 2, 27, false, 1, 0, u'Ä'},
+                    CharCase{"de_s_steps_to_sharp_s", 2, 11, false, 0, 1, u'ß'},
+                    CharCase{"de_S_keeps_sharp_s", 2, 11, false, 1, 1, u'ß'}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyboardLayout, EverySetHasOneCharacterPerKey) {
+    std::vector<const KeyboardLayout*> all = {&email_layout(), &number_layout()};
     for (std::int32_t index = 0; index < keyboard_layout_count; ++index) {
-        const KeyboardLayout& layout = keyboard_layout(index);
+        all.push_back(&keyboard_layout(index));
+    }
+    for (const KeyboardLayout* layout : all) {
         for (const auto set :
-             {layout.letters, layout.shifted_letters, layout.symbols, layout.shifted_symbols}) {
-            EXPECT_EQ(set.size(), static_cast<std::size_t>(character_key_count)) << index;
+             {layout->letters, layout->shifted_letters, layout->symbols, layout->shifted_symbols}) {
+            EXPECT_EQ(set.size(), static_cast<std::size_t>(character_key_count))
+                << layout->code.size();
         }
     }
     EXPECT_EQ(keyboard_layout(0).code, u"en");
     EXPECT_EQ(keyboard_layout(1).code, u"ru");
-    EXPECT_EQ(keyboard_layout(2).code, u"en");
+    EXPECT_EQ(keyboard_layout(2).code, u"de");
+    EXPECT_EQ(keyboard_layout(3).code, u"en");
+    EXPECT_EQ(keyboard_layout_of(u"de"), 2);
+    EXPECT_EQ(keyboard_layout_of(u"KeyboardLayout"), 0) << "a language without a layout";
+}
+
+// Every letter of the alphabet is on a key, or among the variants of one.
+TEST(KeyboardLayout, TheRussianAndGermanAlphabetsAreComplete) {
+    const struct {
+        std::int32_t layout;
+        std::u16string_view alphabet;
+    } cases[] = {{1, u"абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
+                 {2, u"abcdefghijklmnopqrstuvwxyzäöüßABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ"}};
+    for (const auto& c : cases) {
+        const KeyboardLayout& layout = keyboard_layout(c.layout);
+        std::u16string reachable;
+        for (const auto set : {layout.letters, layout.shifted_letters}) {
+            for (const char16_t letter : set) {
+                reachable += letter;
+                reachable += key_variants(letter);
+            }
+        }
+        for (const char16_t letter : c.alphabet) {
+            EXPECT_NE(reachable.find(letter), std::u16string::npos)
+                << static_cast<int>(letter) << " in layout " << c.layout;
+        }
+    }
+}
+
+TEST(KeyboardLayout, EmailAndNumberFieldsGetTheirOwnKeys) {
+    EXPECT_EQ(key_char(email_layout(), 19, false, 0, 0), u'@');
+    EXPECT_EQ(key_char(email_layout(), 28, false, 0, 0), u'.');
+    EXPECT_EQ(key_char(number_layout(), 0, false, 0, 0), u'1');
+    EXPECT_EQ(key_char(number_layout(), 10, false, 0, 0), u'+');
+    EXPECT_EQ(key_char(number_layout(), 20, false, 0, 0), u'\0') << "the third row has no keys";
 }
 
 TEST(KeyGrid, GrowsUntilNeighboursOverlap) {

@@ -591,9 +591,10 @@ TEST_F(ListTest, ShowingAKeypadListPutsTheCursorOnTheSelection) {
     EXPECT_EQ(list.cursor_position(), 5 * 40.0);
 }
 
-TEST_F(ListTest, TheKeypadCursorIsDrawnOverTheRowItIsOn) {
+TEST_F(ListTest, TheKeypadCursorIsDrawnOverTheRowItIsOnWhileTheListHasTheKeys) {
     NumberedList list(m_form, u"Plain", true, 20);
     list.set_cursor(2);
+    list.take_focus();
     RenderSurface target({240, 320});
     list.paint(target, list.position());
     // Rows 2 and 4 share the even look; row 2 covers 100 to 139 of the target.
@@ -601,6 +602,9 @@ TEST_F(ListTest, TheKeypadCursorIsDrawnOverTheRowItIsOn) {
     EXPECT_EQ(pixel(100), pixel(139));
     EXPECT_NE(pixel(100), pixel(180));
     EXPECT_EQ(pixel(140), pixel(60));
+    m_form.set_focus(nullptr);
+    list.paint(target, list.position());
+    EXPECT_EQ(pixel(100), pixel(180)) << "another control has the keys";
 }
 
 using ListPicture = ListTest;

@@ -204,6 +204,9 @@ TEST_F(MenuTest, BackButtonsAndTheBackKeyReturnToTheRoot) {
     EXPECT_EQ(current_id(), u"Menu");
     EXPECT_EQ(m_panel.depth(), 0);
     EXPECT_EQ(m_panel.list().texts().size(), 4u);
+    choose(1);
+    EXPECT_TRUE(m_panel.on_key_down(KeyCode::Esc));
+    EXPECT_EQ(current_id(), u"Menu");
 }
 
 TEST_F(MenuTest, TheOuterBackButtonDropsTheInnerOnes) {
@@ -217,7 +220,7 @@ TEST_F(MenuTest, TheOuterBackButtonDropsTheInnerOnes) {
 }
 
 TEST_F(MenuTest, TheBackKeyAtTheRootIsUsedUpAndChangesNothing) {
-    for (const KeyCode key : {KeyCode::Backspace, KeyCode::Left}) {
+    for (const KeyCode key : {KeyCode::Backspace, KeyCode::Left, KeyCode::Esc}) {
         EXPECT_TRUE(m_panel.on_key_down(key));
         EXPECT_EQ(current_id(), u"Menu");
         EXPECT_EQ(m_panel.list().texts().size(), 4u);

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace pelicardia::testing {
@@ -46,6 +47,9 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
     press(script, "Down");
     press(script, "Down");
     press(script, "Enter", 1.0);
+    // Escape goes back to the first level, where Sort is still lit.
+    press(script, "Esc", 1.0);
+    press(script, "Enter", 1.0);
     press(script, "Up");
     press(script, "Enter", 1.0);
     script.shot(shot("sorted"));
@@ -66,6 +70,38 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
     expect_reference(*menu_ring, "focus_ring_menu_button");
     EXPECT_GT(pixels_changed(*back, *sorted, contact_row(0)), 0) << "the list is sorted anew";
     EXPECT_THAT(settings_text(), HasSubstr("\"Sorting\"=dword:00000000"));
+}
+
+TEST_F(DesktopKeys, CtrlNMakesACardAndDeleteAsksBeforeItDeletesTheLitContact) {
+    const std::filesystem::path olumide =
+        contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf";
+    const std::filesystem::path fatima =
+        contacts_folder() / "1a6dad5d-b675-57dc-a9d6-cae1e71587b2.vcf";
+    Script script;
+    script.wait(1.0);
+    // Olumide Adeyemi is first by last name: asked, and let be with Escape twice.
+    press(script, "Down");
+    press(script, "Del", 1.0);
+    script.shot(shot("asked"));
+    press(script, "Esc");
+    press(script, "Esc", 1.0);
+    // Fatima Al-Sayed, third after Björn Åkesson: asked and deleted.
+    press(script, "Down");
+    press(script, "Down");
+    press(script, "Del", 1.0);
+    press(script, "Enter", 1.0);
+    press(script, "Ctrl+N", 1.0);
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto asked = read_shot("asked");
+    ASSERT_TRUE(asked);
+
+    expect_reference(*asked, "focus_ring_delete_question");
+    EXPECT_TRUE(std::filesystem::exists(olumide));
+    EXPECT_FALSE(std::filesystem::exists(fatima));
+    const std::string opened = opened_text();
+    ASSERT_THAT(opened, ::testing::EndsWith(".vcf\n")) << "the new card went to the desktop";
+    const std::string new_card = file_text(opened.substr(0, opened.size() - 1));
+    EXPECT_THAT(new_card, HasSubstr("BEGIN:VCARD"));
 }
 
 } // namespace

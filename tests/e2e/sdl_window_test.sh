@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SDL display in a real X server: the program opens a window of the screen's size times the
 # zoom, shows its frames there, loads its main form, key presses sent by xdotool reach the
-# window procedure as key messages, and a click on a contact opens its card.
+# window procedure as key messages, and a click on a contact opens its card. A scripted run in
+# the same server pastes through the desktop's clipboard.
 # Usage: sdl_window_test.sh PROGRAM. Exits with 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 
@@ -57,4 +58,33 @@ card_came() { [ "$(pushed)" -gt "$forms" ]; }
 eventually card_came || fail "a click on the first contact opened no card"
 
 stop_program
+
+# The script puts a text on the X clipboard through SDL and pastes it into the first contact's
+# first name with keys only: Down and Enter open the card, F1 is edit mode, Tab reaches the
+# first name past the delete button and the edit box.
+cat >"$work/paste.txt" <<'EOF'
+wait 1
+clipboard Zed
+key Down
+key Enter
+wait 1
+key SOFT_LEFT
+wait 1
+key Tab
+key Tab
+key Tab
+key Enter
+wait 1
+key Home
+key Ctrl+V
+key Enter
+wait 1
+quit
+EOF
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_DATA_HOME=$work/data \
+    XDG_RUNTIME_DIR=$work/runtime PELICARDIA_DISPLAY=sdl PELICARDIA_SCREEN=240x320 \
+    PELICARDIA_SCRIPT=$work/paste.txt timeout 60 "$program" || fail "the scripted run failed"
+card=$work/data/pelicardia/contacts/40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf
+grep -q "^N:Adeyemi;ZedOlumide;;;" "$card" || fail "the paste did not reach the first name"
 echo "sdl window test passed"
