@@ -24,15 +24,6 @@ constexpr char16_t loading_language_file[] = u"%app_path%/english.lng";
 constexpr char16_t main_skin_file[] = u"%app_path%/skins/default/default.skin";
 constexpr char16_t main_form_name[] = u"MainForm";
 
-// A language file names the ICU locale its names sort in with this text; without it they take
-// the root order.
-constexpr char16_t name_order_key[] = u"NameOrder";
-
-std::string name_order_of(const Skin& skin) {
-    const std::u16string locale = skin.translate(name_order_key);
-    return locale == name_order_key ? std::string() : platform::utf16_to_utf8(locale);
-}
-
 // The loading lines start with the tick count.
 Log& stamped_log() {
     return log() << platform::tick_count();
@@ -91,7 +82,7 @@ void ContactApplication::on_progress(ContactManager& store, int index, int count
 
 void ContactApplication::reload_forms_using(const Skin& skin) {
     if (&skin == &m_main_skin) {
-        set_name_order(name_order_of(m_main_skin));
+        set_name_order(m_main_skin.language().locale());
     }
     Application::reload_forms_using(skin);
 }
@@ -105,7 +96,7 @@ void ContactApplication::load_long_operation() {
     std::u16string language;
     reg_read_string(program_key, language_value, language);
     m_main_skin.load_language(u"%app_path%/" + language + u".lng");
-    set_name_order(name_order_of(m_main_skin));
+    set_name_order(m_main_skin.language().locale());
     stamped_log() << u"!!! load_long_operation() 1\n";
     m_main_skin.load(main_skin_file, display() ? display()->screen_info() : ScreenInfo{});
     stamped_log() << u"!!! load_long_operation() 2\n";

@@ -53,8 +53,8 @@ public:
     void list_language_files();
     // The translation of text, or text itself when the language has no entry for it.
     std::u16string translate(std::u16string_view text) const;
-    // The locale the language writes dates and times in, as its entry "Locale" names it
-    // ("de_DE"); empty when it names none.
+    // The locale the language sorts names and writes dates and times in, as its entry "Locale"
+    // names it ("de_DE"); empty when it names none.
     std::string locale() const;
 
     const LanguageTable& language() const { return *m_language; }
