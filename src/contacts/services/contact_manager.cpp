@@ -161,7 +161,8 @@ std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::
 }
 
 // Reads and parses the cards of a folder on several threads at once, handing them out in the
-// order of their names as soon as each is ready.
+// order of their names as soon as each is ready. The workers stay a bounded number of files
+// ahead of the loader, so that a large folder never waits parsed in memory as a whole.
 class ParallelCardReader {
 public:
     ParallelCardReader(const std::u16string& folder, const std::vector<std::u16string>& names)
@@ -173,19 +174,42 @@ public:
             m_workers.emplace_back([this] { work(); });
         }
     }
+    // Workers still waiting for room end without parsing further.
+    ~ParallelCardReader() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_signal.notify_all();
+    }
 
-    // Waits for the cards of the file at index; null when it cannot be read.
+    // Waits for the cards of the file at index; null when it cannot be read. Files are taken in
+    // order.
     std::unique_ptr<ParsedFile> take(std::size_t index) {
-        std::unique_lock lock(m_mutex);
-        m_signal.wait(lock, [&] { return m_ready[index]; });
-        return std::move(m_cards[index]);
+        std::unique_ptr<ParsedFile> file;
+        {
+            std::unique_lock lock(m_mutex);
+            m_signal.wait(lock, [&] { return m_ready[index]; });
+            file = std::move(m_cards[index]);
+            m_taken = index + 1;
+        }
+        m_signal.notify_all();
+        return file;
     }
 
 private:
     static constexpr unsigned max_workers = 8;
+    static constexpr std::size_t most_ahead = 256; // parsed files waiting for the loader
 
     void work() {
         for (std::size_t index = m_next++; index < m_names.size(); index = m_next++) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_signal.wait(lock, [&] { return m_stopping || index < m_taken + most_ahead; });
+                if (m_stopping) {
+                    return;
+                }
+            }
             std::unique_ptr<ParsedFile> file = parse_file(m_folder, m_names[index]);
             {
                 const std::lock_guard lock(m_mutex);
@@ -202,6 +226,8 @@ private:
     std::condition_variable m_signal;
     std::vector<std::unique_ptr<ParsedFile>> m_cards; // a pointer each: an empty slot costs little
     std::vector<bool> m_ready;
+    std::size_t m_taken = 0; // files the loader has taken
+    bool m_stopping = false;
     std::atomic<std::size_t> m_next{0};
     std::vector<std::jthread> m_workers; // last, so that they end before the rest goes
 };
