@@ -23,6 +23,9 @@ constexpr char16_t loading_skin_file[] = u"%app_path%/skins/loading/loading.skin
 constexpr char16_t loading_language_file[] = u"%app_path%/english.lng";
 constexpr char16_t main_skin_file[] = u"%app_path%/skins/default/default.skin";
 constexpr char16_t main_form_name[] = u"MainForm";
+// What a frame may wait for the store's notices: with the frame itself well under the 50 ms
+// that make the program feel stuck.
+constexpr std::uint32_t notice_slice_ms = 25;
 
 // A language file names the ICU locale its names sort in with this text; without it they take
 // the root order.
@@ -71,6 +74,15 @@ void ContactApplication::on_activate() {
 
 bool ContactApplication::is_busy() const {
     return Application::is_busy() || store().has_changes_pending();
+}
+
+bool ContactApplication::is_moving() const {
+    return Application::is_moving() || m_notices_waiting;
+}
+
+bool ContactApplication::frame_step() {
+    m_notices_waiting = store().deliver_notices(notice_slice_ms);
+    return Application::frame_step();
 }
 
 void ContactApplication::on_key_down(KeyCode key) {

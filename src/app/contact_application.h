@@ -24,6 +24,8 @@ public:
     void on_destroy() override;
     void on_activate() override;
     void on_key_down(KeyCode key) override;
+    // A slice of the store's waiting notices comes before each frame.
+    bool frame_step() override;
 
     void on_progress(ContactManager& store, int index, int count) override;
     // A new language of the main skin also orders the names anew.
@@ -39,12 +41,15 @@ public:
 protected:
     // Also while a change of the contacts folder is on its way to the Document.
     bool is_busy() const override;
+    // Also while notices wait for the next frames.
+    bool is_moving() const override;
     void load_long_operation() override;
     void on_load_long_operation_complete() override;
 
 private:
     Skin m_main_skin;
     std::unique_ptr<MainForm> m_main_form;
+    bool m_notices_waiting = false;
 };
 
 } // namespace pelicardia
