@@ -23,9 +23,9 @@ constexpr char16_t loading_skin_file[] = u"%app_path%/skins/loading/loading.skin
 constexpr char16_t loading_language_file[] = u"%app_path%/english.lng";
 constexpr char16_t main_skin_file[] = u"%app_path%/skins/default/default.skin";
 constexpr char16_t main_form_name[] = u"MainForm";
-// What a frame may wait for the store's notices: with the frame itself well under the 50 ms
-// that make the program feel stuck.
-constexpr std::uint32_t notice_slice_ms = 25;
+// What the store's notices may hold back a frame, the messages handled since the last one
+// included: with the frame itself well under the 50 ms that make the program feel stuck.
+constexpr std::uint32_t notice_allowance_ms = 25;
 
 // A language file names the ICU locale its names sort in with this text; without it they take
 // the root order.
@@ -81,8 +81,17 @@ bool ContactApplication::is_moving() const {
 }
 
 bool ContactApplication::frame_step() {
-    m_notices_waiting = store().deliver_notices(notice_slice_ms);
-    return Application::frame_step();
+    const std::uint32_t spent = platform::tick_count() - m_frame_end_tick;
+    m_notices_waiting =
+        store().deliver_notices(spent < notice_allowance_ms ? notice_allowance_ms - spent : 0);
+    const bool going_on = Application::frame_step();
+    m_frame_end_tick = platform::tick_count();
+    return going_on;
+}
+
+void ContactApplication::on_rest_ended() {
+    Application::on_rest_ended();
+    m_frame_end_tick = platform::tick_count();
 }
 
 void ContactApplication::on_key_down(KeyCode key) {

@@ -6,6 +6,7 @@
 #include "skin/skin.h"
 #include "window/key_code.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace pelicardia {
@@ -43,6 +44,7 @@ protected:
     bool is_busy() const override;
     // Also while notices wait for the next frames.
     bool is_moving() const override;
+    void on_rest_ended() override;
     void load_long_operation() override;
     void on_load_long_operation_complete() override;
 
@@ -50,6 +52,7 @@ private:
     Skin m_main_skin;
     std::unique_ptr<MainForm> m_main_form;
     bool m_notices_waiting = false;
+    std::uint32_t m_frame_end_tick = 0; // or the loop's waking
 };
 
 } // namespace pelicardia
