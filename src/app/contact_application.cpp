@@ -23,6 +23,9 @@ constexpr char16_t loading_skin_file[] = u"%app_path%/skins/loading/loading.skin
 constexpr char16_t loading_language_file[] = u"%app_path%/english.lng";
 constexpr char16_t main_skin_file[] = u"%app_path%/skins/default/default.skin";
 constexpr char16_t main_form_name[] = u"MainForm";
+// What the store's notices may hold back a frame, the messages handled since the last one
+// included: with the frame itself well under the 50 ms that make the program feel stuck.
+constexpr std::uint32_t notice_allowance_ms = 25;
 
 // The loading lines start with the tick count.
 Log& stamped_log() {
@@ -62,6 +65,24 @@ void ContactApplication::on_activate() {
 
 bool ContactApplication::is_busy() const {
     return Application::is_busy() || store().has_changes_pending();
+}
+
+bool ContactApplication::is_moving() const {
+    return Application::is_moving() || m_notices_waiting;
+}
+
+bool ContactApplication::frame_step() {
+    const std::uint32_t spent = platform::tick_count() - m_frame_end_tick;
+    m_notices_waiting =
+        store().deliver_notices(spent < notice_allowance_ms ? notice_allowance_ms - spent : 0);
+    const bool going_on = Application::frame_step();
+    m_frame_end_tick = platform::tick_count();
+    return going_on;
+}
+
+void ContactApplication::on_rest_ended() {
+    Application::on_rest_ended();
+    m_frame_end_tick = platform::tick_count();
 }
 
 void ContactApplication::on_key_down(KeyCode key) {

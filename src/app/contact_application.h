@@ -6,6 +6,7 @@
 #include "skin/skin.h"
 #include "window/key_code.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace pelicardia {
@@ -24,6 +25,8 @@ public:
     void on_destroy() override;
     void on_activate() override;
     void on_key_down(KeyCode key) override;
+    // A slice of the store's waiting notices comes before each frame.
+    bool frame_step() override;
 
     void on_progress(ContactManager& store, int index, int count) override;
     // A new language of the main skin also orders the names anew.
@@ -39,12 +42,17 @@ public:
 protected:
     // Also while a change of the contacts folder is on its way to the Document.
     bool is_busy() const override;
+    // Also while notices wait for the next frames.
+    bool is_moving() const override;
+    void on_rest_ended() override;
     void load_long_operation() override;
     void on_load_long_operation_complete() override;
 
 private:
     Skin m_main_skin;
     std::unique_ptr<MainForm> m_main_form;
+    bool m_notices_waiting = false;
+    std::uint32_t m_frame_end_tick = 0; // or the loop's waking
 };
 
 } // namespace pelicardia

@@ -48,14 +48,41 @@ Document::Document(DocumentFiles files)
 
 Document::~Document() = default;
 
-std::list<ContactEntry>::iterator Document::entry_position(ContactId id) {
-    return std::find_if(m_entries.begin(), m_entries.end(),
-                        [id](const ContactEntry& entry) { return entry.contact.id == id; });
+ContactEntry* Document::find_entry(ContactId id) {
+    const auto found = m_by_id.find(id);
+    return found == m_by_id.end() ? nullptr : &*found->second;
 }
 
-ContactEntry* Document::find_entry(ContactId id) {
-    const auto position = entry_position(id);
-    return position == m_entries.end() ? nullptr : &*position;
+// Each entry once under every number key of its telephone fields.
+void Document::index_numbers(ContactEntry& entry) {
+    for (const ContactField& field : entry.contact.fields) {
+        if (!is_telephone(field)) {
+            continue;
+        }
+        std::vector<ContactEntry*>& owners = m_by_number[number_key(field.value)];
+        const auto position = std::lower_bound(
+            owners.begin(), owners.end(), &entry,
+            [](const ContactEntry* a, const ContactEntry* b) { return a->place < b->place; });
+        if (position == owners.end() || *position != &entry) {
+            owners.insert(position, &entry);
+        }
+    }
+}
+
+void Document::unindex_numbers(const ContactEntry& entry) {
+    for (const ContactField& field : entry.contact.fields) {
+        if (!is_telephone(field)) {
+            continue;
+        }
+        const auto owners = m_by_number.find(number_key(field.value));
+        if (owners == m_by_number.end()) {
+            continue;
+        }
+        std::erase(owners->second, &entry);
+        if (owners->second.empty()) {
+            m_by_number.erase(owners);
+        }
+    }
 }
 
 // After every reference equivalent to it, so equal names keep their order of arrival.
@@ -124,7 +151,8 @@ void Document::remove_favorite(ContactId id) {
 
 void Document::load_favorites() {
     m_favorites.clear();
-    for (const ContactId id : read_favorites(m_files.favorites)) {
+    m_favorites_in_file = read_favorites(m_files.favorites);
+    for (const ContactId id : m_favorites_in_file) {
         if (ContactEntry* entry = find_entry(id)) {
             entry->favorite = true;
             m_favorites.push_back(entry);
@@ -138,7 +166,10 @@ void Document::save_favorites() {
     for (const ContactEntry* entry : m_favorites) {
         ids.push_back(entry->contact.id);
     }
-    write_favorites(m_files.favorites, ids);
+    // A file that says it already is not written again; a failed write is tried the next time.
+    if (ids != m_favorites_in_file && write_favorites(m_files.favorites, ids)) {
+        m_favorites_in_file = std::move(ids);
+    }
 }
 
 void Document::delete_contact(ContactId id) {
@@ -165,20 +196,26 @@ void Document::on_contact_added(ContactManager&, const Contact& contact) {
     if (!m_loading) {
         // A file written anew can be announced as created while we still have it.
         if (ContactEntry* existing = find_entry(contact.id)) {
+            unindex_numbers(*existing);
             existing->contact = contact;
+            index_numbers(*existing);
             refile(*existing);
             return;
         }
     }
-    ContactEntry& entry = m_entries.emplace_back();
+    const auto position = m_entries.emplace(m_entries.end());
+    ContactEntry& entry = *position;
     entry.contact = contact;
     entry.keys = make_sort_keys(entry.contact, *m_name_order);
+    entry.place = m_next_place++;
+    m_by_id.try_emplace(entry.contact.id, position);
+    index_numbers(entry);
     if (m_loading) {
         m_all.push_back(&entry);
         return;
     }
     insert_sorted(m_all, entry);
-    notify({.list = true});
+    notify({.list = true, .keys_after = &entry.keys});
 }
 
 void Document::on_progress(ContactManager&, int, int) {}
@@ -192,40 +229,54 @@ void Document::on_contact_changed(ContactManager&, ContactId id) {
     // Read into a copy, so that a failed read leaves the entry as it was.
     Contact reloaded = entry->contact;
     if (m_store.reload_contact(reloaded)) {
+        unindex_numbers(*entry);
         entry->contact = std::move(reloaded);
+        index_numbers(*entry);
     }
     refile(*entry);
 }
 
 void Document::on_contact_removed(ContactManager&, ContactId id) {
     log() << u"Document::on_contact_removed()\n";
-    const auto position = entry_position(id);
-    if (position == m_entries.end()) {
+    const auto found = m_by_id.find(id);
+    if (found == m_by_id.end()) {
         return;
     }
+    const auto position = found->second;
     ContactEntry* entry = &*position;
     detach(*entry);
     // Every reference: a favorites file that lists an id twice gives it two.
     std::erase(m_favorites, entry);
+    unindex_numbers(*entry);
+    m_by_id.erase(found);
+    const SortKeys before = entry->keys;
     m_entries.erase(position);
     notify({.contact = true});
-    notify({.list = true});
+    notify({.list = true, .keys_before = &before});
 }
 
 void Document::on_call_added(CallLog&, const CallRecord& record) {
-    CallEntry& call = m_recent_calls.emplace_front(CallEntry{record, nullptr});
-    for (ContactEntry& entry : m_entries) {
-        if (record.number.empty()) {
-            break; // a withheld number is nobody's
-        }
+    match_call(m_recent_calls.emplace_front(CallEntry{record, nullptr}));
+    notify({.calls = true});
+}
+
+// The first entry of the list that owns the number; only those with a field of its key can.
+void Document::match_call(CallEntry& call) const {
+    if (call.record.number.empty()) {
+        return; // a withheld number is nobody's
+    }
+    const auto owners = m_by_number.find(number_key(call.record.number));
+    if (owners == m_by_number.end()) {
+        return;
+    }
+    for (ContactEntry* entry : owners->second) {
         if (std::optional<std::u16string> label =
-                owns_number(entry.contact, record.number, m_number_match)) {
-            call.contact = &entry;
+                owns_number(entry->contact, call.record.number, m_number_match)) {
+            call.contact = entry;
             call.record.number_label = std::move(*label);
-            break;
+            return;
         }
     }
-    notify({.calls = true});
 }
 
 void Document::on_readable_changed(CallLog&) {
@@ -247,10 +298,10 @@ void Document::detach(ContactEntry& entry) {
 // The entry's contact was replaced: it goes to its new place in the all view.
 void Document::refile(ContactEntry& entry) {
     detach(entry);
-    entry.keys = make_sort_keys(entry.contact, *m_name_order);
+    const SortKeys before = std::exchange(entry.keys, make_sort_keys(entry.contact, *m_name_order));
     insert_sorted(m_all, entry);
     notify({.contact = true});
-    notify({.list = true});
+    notify({.list = true, .keys_before = &before, .keys_after = &entry.keys});
 }
 
 void Document::notify(const DocumentEvent& event) {

@@ -8,11 +8,13 @@
 #include "contacts/services/phone_service.h"
 #include "runtime/singleton.h"
 
+#include <cstddef>
 #include <deque>
 #include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pelicardia {
@@ -20,7 +22,8 @@ namespace pelicardia {
 struct ContactEntry {
     bool favorite = false;
     Contact contact;
-    SortKeys keys; // made again whenever contact is replaced
+    SortKeys keys;         // made again whenever contact is replaced
+    std::size_t place = 0; // in the entry list: an entry that came later has a higher one
 };
 
 struct CallEntry {
@@ -34,6 +37,10 @@ struct DocumentEvent {
     bool calls = false;     // the recent calls
     bool contact = false;   // a contact's data, or a contact went
     bool favorites = false; // the favorites view gained an entry
+    // With list, when one entry came, changed or went: its keys before (none when it came) and
+    // after (none when it went). With neither, any part of the all view may have changed.
+    const SortKeys* keys_before = nullptr;
+    const SortKeys* keys_after = nullptr;
 };
 
 // Follows the Document from construction to destruction. Only while a Document exists.
@@ -110,7 +117,9 @@ public:
 private:
     friend class DocumentObserver;
 
-    std::list<ContactEntry>::iterator entry_position(ContactId id);
+    void index_numbers(ContactEntry& entry);
+    void unindex_numbers(const ContactEntry& entry);
+    void match_call(CallEntry& call) const;
     void insert_sorted(View& view, ContactEntry& entry) const;
     void sort(View& view) const;
     void detach(ContactEntry& entry);
@@ -120,6 +129,13 @@ private:
     const DocumentFiles m_files;
     std::vector<DocumentObserver*> m_observers;
     std::list<ContactEntry> m_entries; // in arrival order; an entry never moves
+    std::size_t m_next_place = 0;
+    std::unordered_map<ContactId, std::list<ContactEntry>::iterator>
+        m_by_id; // the first of each id
+    // The entries with a telephone field of each number key, in entry-list order: a caller's
+    // number is asked only of them.
+    std::unordered_map<std::u16string, std::vector<ContactEntry*>> m_by_number;
+    std::vector<ContactId> m_favorites_in_file; // as last read or written
     View m_all;
     View m_favorites;
     bool m_loading = true;

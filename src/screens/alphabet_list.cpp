@@ -52,24 +52,77 @@ std::int32_t AlphabetList::cell_count() const {
 }
 
 void AlphabetList::on_document_refresh(const DocumentEvent& event) {
-    if (event.list) {
-        invalidate_rows();
+    if (!event.list) {
+        return;
     }
-    rebuild_letters();
-    render_decor();
+    invalidate_rows();
+    if (event.keys_before == nullptr && event.keys_after == nullptr) {
+        rebuild_letters();
+        render_decor();
+    } else {
+        update_letters(event.keys_before, event.keys_after);
+    }
 }
 
 // The letters in the order of the list, each once: the runs of each script follow the
 // collation that ordered the list.
 void AlphabetList::rebuild_letters() {
     m_letters.clear();
+    m_cards.clear();
     const SortingMode mode = document().sorting();
     for (const ContactEntry* entry : view()) {
         std::u16string letter = initial_letter(entry->keys, mode);
-        if (std::ranges::find(m_letters, letter) == m_letters.end()) {
+        if (m_cards[letter]++ == 0) {
             m_letters.push_back(std::move(letter));
         }
     }
+}
+
+// The bar is drawn again only when a letter came or went.
+void AlphabetList::update_letters(const SortKeys* before, const SortKeys* after) {
+    const SortingMode mode = document().sorting();
+    if (before != nullptr && after != nullptr &&
+        initial_letter(*before, mode) == initial_letter(*after, mode)) {
+        return;
+    }
+    const std::size_t letters = m_letters.size();
+    if (before != nullptr) {
+        remove_letter(*before);
+    }
+    if (after != nullptr) {
+        add_letter(*after);
+    }
+    if (m_letters.size() != letters) {
+        render_decor();
+    }
+}
+
+// A letter's cards follow each other in the list, so a new letter comes right after the letter
+// of the card before its first one.
+void AlphabetList::add_letter(const SortKeys& keys) {
+    const SortingMode mode = document().sorting();
+    std::u16string letter = initial_letter(keys, mode);
+    if (m_cards[letter]++ != 0) {
+        return;
+    }
+    const auto first = std::ranges::lower_bound(
+        view(), keys, [mode](const SortKeys& a, const SortKeys& b) { return precedes(a, b, mode); },
+        [](const ContactEntry* entry) -> const SortKeys& { return entry->keys; });
+    auto place = m_letters.begin();
+    if (first != view().begin()) {
+        place = std::ranges::find(m_letters, initial_letter((*(first - 1))->keys, mode)) + 1;
+    }
+    m_letters.insert(place, std::move(letter));
+}
+
+void AlphabetList::remove_letter(const SortKeys& keys) {
+    const std::u16string letter = initial_letter(keys, document().sorting());
+    const auto cards = m_cards.find(letter);
+    if (cards == m_cards.end() || --cards->second != 0) {
+        return;
+    }
+    m_cards.erase(cards);
+    std::erase(m_letters, letter);
 }
 
 } // namespace pelicardia

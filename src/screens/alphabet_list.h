@@ -4,7 +4,9 @@
 #include "graphics/geometry.h"
 #include "screens/row_list.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +57,13 @@ protected:
 
 private:
     void rebuild_letters();
+    // One entry's letter left the bar's count or joined it.
+    void update_letters(const SortKeys* before, const SortKeys* after);
+    void add_letter(const SortKeys& keys);
+    void remove_letter(const SortKeys& keys);
 
     std::vector<std::u16string> m_letters;
+    std::map<std::u16string, std::size_t> m_cards; // of each letter
 };
 
 } // namespace pelicardia

@@ -3,6 +3,7 @@
 #include "contacts/contact.h"
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
+#include "platform/clock.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <set>
@@ -31,6 +34,9 @@
 
 namespace pelicardia {
 namespace {
+
+// A slice that no delivery outlasts.
+constexpr std::uint32_t every_notice = std::numeric_limits<std::uint32_t>::max();
 
 namespace fs = std::filesystem;
 using testing::read_bytes;
@@ -49,6 +55,9 @@ public:
     }
     void on_contact_changed(ContactManager&, ContactId id) override {
         calls.push_back("changed " + std::to_string(id));
+        if (while_changing) {
+            while_changing();
+        }
     }
     void on_contact_removed(ContactManager&, ContactId id) override {
         calls.push_back("removed " + std::to_string(id));
@@ -56,6 +65,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<Contact> contacts;
+    std::function<void()> while_changing;
 };
 
 std::string card(const std::string& uid, const std::string& name, const std::string& extra = {}) {
@@ -139,6 +149,7 @@ protected:
         while (platform::peek_message(message)) {
             platform::dispatch_message(message);
         }
+        m_store->deliver_notices(every_notice);
     }
     // The notices that a change in the folder gives. A card written afterwards is the next
     // notice, so nothing else came between.
@@ -592,6 +603,47 @@ TEST_F(ContactManagerTest, SavingGivesAChangeNotice) {
     ASSERT_EQ(m_store->save_contact(contact_named("Anna Aal"), anna), SaveResult::saved);
     EXPECT_EQ(notices_until_quiet(),
               (std::vector<std::string>{"changed " + std::to_string(anna.id)}));
+}
+
+// The window's messages only queue the notices; each slice hands on those that fit in its time,
+// at least one, and the next slice goes on where it stopped.
+TEST_F(ContactManagerTest, NoticesArriveInSlicesOfTimeInTheirOrder) {
+    follow();
+    platform::ManualClock clock;
+    platform::install_clock(&clock);
+    m_listener.while_changing = [&] { clock.advance(4); };
+    std::vector<std::string> posted;
+    for (std::uintptr_t id = 1; id <= 7; ++id) {
+        platform::post_message(m_window, contact_changed_message, id, 0);
+        posted.push_back("changed " + std::to_string(id));
+    }
+    platform::Message message;
+    while (platform::peek_message(message)) {
+        platform::dispatch_message(message);
+    }
+    EXPECT_TRUE(m_listener.calls.empty());
+    EXPECT_TRUE(m_store->has_changes_pending());
+
+    std::vector<std::size_t> slices;
+    for (bool more = true; more;) {
+        const std::size_t before = m_listener.calls.size();
+        more = m_store->deliver_notices(10);
+        slices.push_back(m_listener.calls.size() - before);
+    }
+    EXPECT_EQ(slices, (std::vector<std::size_t>{3, 3, 1}));
+    EXPECT_EQ(m_listener.calls, posted);
+
+    m_listener.while_changing = [&] { clock.advance(60); };
+    platform::post_message(m_window, contact_changed_message, 8, 0);
+    platform::post_message(m_window, contact_changed_message, 9, 0);
+    while (platform::peek_message(message)) {
+        platform::dispatch_message(message);
+    }
+    EXPECT_TRUE(m_store->deliver_notices(10));
+    EXPECT_EQ(m_listener.calls.back(), "changed 8") << "one that outlasts its slice still comes";
+    EXPECT_FALSE(m_store->deliver_notices(10));
+    EXPECT_EQ(m_listener.calls.back(), "changed 9");
+    platform::install_clock(nullptr);
 }
 
 struct NoticeCase {

@@ -1,7 +1,9 @@
 #include "contacts/document.h"
 
 #include "contacts/favorites.h"
+#include "platform/text.h"
 #include "support/environment.h"
+#include "support/file_bytes.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -372,6 +374,75 @@ TEST_F(DocumentTest, DeletingAContactWaitsForTheStoresNotice) {
     document().delete_contact(anna);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "contacts" / "anna.vcf"));
     EXPECT_NE(document().find_entry(anna), nullptr);
+}
+
+TEST_F(DocumentTest, NoticesReachTheirEntryAmongManyAsContactsComeAndGo) {
+    std::vector<Contact> contacts;
+    for (ContactId id = 1; id <= 100; ++id) {
+        const std::u16string number =
+            u"+49 30 " + platform::utf8_to_utf16(std::to_string(5550000 + id));
+        contacts.push_back(person(id, u"Anna",
+                                  u"Name" + platform::utf8_to_utf16(std::to_string(id + 100)),
+                                  {home(number)}));
+    }
+    load(contacts);
+    document().on_contact_removed(document().store(), 50);
+    document().on_contact_added(document().store(),
+                                person(70, u"Xaver", u"Aaron", {mobile(u"0171 7777777")}));
+    document().on_contact_added(document().store(), person(50, u"Berta", u"Zuse"));
+
+    ASSERT_EQ(document().all().size(), 100u);
+    EXPECT_EQ(document().all().front()->contact.id, 70);
+    EXPECT_EQ(document().all().back()->contact.id, 50);
+    EXPECT_EQ(document().find_entry(50)->contact.first_name, u"Berta");
+    EXPECT_EQ(document().find_entry(70)->contact.last_name, u"Aaron");
+    EXPECT_EQ(document().find_entry(71)->contact.last_name, u"Name171");
+    EXPECT_EQ(document().find_entry(101), nullptr);
+
+    document().on_call_added(document().call_log(), call_from(u"030 5550070"));
+    EXPECT_EQ(document().recent_calls().front().contact, nullptr) << "70's old number";
+    document().on_call_added(document().call_log(), call_from(u"+49 171 7777777"));
+    EXPECT_EQ(document().recent_calls().front().contact, document().find_entry(70));
+    document().on_call_added(document().call_log(), call_from(u"030 5550050"));
+    EXPECT_EQ(document().recent_calls().front().contact, nullptr) << "50 went and came without it";
+    document().on_call_added(document().call_log(), call_from(u"030 5550099"));
+    EXPECT_EQ(document().recent_calls().front().contact, document().find_entry(99));
+    EXPECT_EQ(document().recent_calls().front().record.number_label, u"Home");
+}
+
+// Matching asks the contacts in the order they came, also when an earlier one got the number
+// later.
+TEST_F(DocumentTest, ANumberGivenToAnEarlierContactLaterIsItsFirst) {
+    load({person(1, u"Anna", u"Berg"), person(2, u"Carl", u"Cole", {home(u"030 1234567")})});
+    document().on_contact_added(document().store(),
+                                person(1, u"Anna", u"Berg", {mobile(u"+49 30 1234567")}));
+    document().on_call_added(document().call_log(), call_from(u"030 1234567"));
+    EXPECT_EQ(document().recent_calls().front().contact, document().find_entry(1));
+    EXPECT_EQ(document().recent_calls().front().record.number_label, u"Primary");
+}
+
+// Changes that leave the list of favorites as the file has it do not write the file again;
+// its bytes, a comment included, stay.
+TEST_F(DocumentTest, TheFavoritesFileIsWrittenOnlyWhenItsListChanges) {
+    const std::string written = "<fs><!-- another program's --><f id='1'/><f id='2'/></fs>";
+    testing::write_bytes(m_folder / "favorites.xml", written);
+    add(person(1, u"Anna", u"Adams"));
+    add(person(2, u"Carl", u"Berg"));
+    add(person(3, u"Dora", u"Cole"));
+    document().load_favorites();
+    document().restore_sorting(SortingMode::last_name);
+    document().finish_loading();
+
+    document().on_contact_added(document().store(), person(3, u"Dora", u"Aal"));
+    document().on_contact_added(document().store(), person(2, u"Carl", u"Zorn"));
+    document().on_contact_changed(document().store(), 1);
+    document().on_contact_removed(document().store(), 3);
+    EXPECT_EQ(testing::read_bytes(m_folder / "favorites.xml"), written);
+
+    document().remove_favorite(2);
+    EXPECT_EQ(favorites_file(), Ids{1});
+    document().add_favorite(2);
+    EXPECT_EQ(favorites_file(), (Ids{1, 2}));
 }
 
 class Leaver : public DocumentObserver {

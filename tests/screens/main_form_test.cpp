@@ -383,6 +383,47 @@ INSTANTIATE_TEST_SUITE_P(
             "Company", u"Company", SortingMode::company, {"A", "M", "O", "Z"}, {"Zoe", "Anna"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each change of one contact updates the bar for that contact alone, to what the whole list
+// gives: a letter that comes takes its place in the list's order, one whose last contact left
+// goes.
+TEST_F(MainFormTest, TheLetterBarFollowsEachContactThatChanges) {
+    const auto letters = [&] {
+        Lines shown;
+        for (const std::u16string& letter : form().alphabet_list().letters()) {
+            shown.push_back(utf8(letter));
+        }
+        return shown;
+    };
+    const auto change = [&](ContactId id, std::u16string first_name) {
+        Contact contact = document().find_entry(id)->contact;
+        contact.first_name = std::move(first_name);
+        document().on_contact_added(document().store(), contact);
+    };
+    const auto add = [&](ContactId id, std::u16string first_name) {
+        Contact contact;
+        contact.id = id;
+        contact.first_name = std::move(first_name);
+        document().on_contact_added(document().store(), contact);
+    };
+    const ContactId anna = id_of(u"Anna");
+    const ContactId bob = id_of(u"Bob");
+    const ContactId zoe = id_of(u"Zoe");
+    ASSERT_EQ(letters(), (Lines{"A", "B", "E", "Z"}));
+    change(bob, u"Carl");
+    EXPECT_EQ(letters(), (Lines{"A", "C", "E", "Z"}));
+    add(9001, u"Dora");
+    EXPECT_EQ(letters(), (Lines{"A", "C", "D", "E", "Z"}));
+    document().on_contact_removed(document().store(), zoe);
+    EXPECT_EQ(letters(), (Lines{"A", "C", "D", "E"}));
+    add(9002, u"Aaron");
+    change(anna, u"\u00C4nne");
+    EXPECT_EQ(letters(), (Lines{"A", "C", "D", "E"})) << "two under A, accented or not";
+    document().on_contact_removed(document().store(), 9002);
+    change(anna, u"Yvonne");
+    EXPECT_EQ(letters(), (Lines{"C", "D", "E", "Y"}));
+    EXPECT_EQ(form().alphabet_list().cell_count(), 4);
+}
+
 TEST_F(MainFormTest, ALetterFindsItsFirstContact) {
     form().on_menu_command(u"Lastname");
     EXPECT_EQ(form().alphabet_list().find_cell(u"C"), 2);

@@ -5,6 +5,7 @@
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
 #include "contacts/services/vcard_mapping.h"
+#include "platform/clock.h"
 #include "platform/device_profile.h"
 #include "platform/files.h"
 #include "platform/folder_watch.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -247,7 +249,10 @@ public:
 
     void load_contacts();
     bool attach_window(platform::WindowHandle window);
-    bool has_changes_pending() const { return m_watcher && m_watcher->is_settling(); }
+    bool has_changes_pending() const {
+        return !m_notices.empty() || (m_watcher && m_watcher->is_settling());
+    }
+    bool deliver_notices(std::uint32_t milliseconds);
     bool reload_contact(Contact& contact);
     SaveResult save_contact(const Contact& base, const Contact& edited);
     bool delete_contact(ContactId id);
@@ -275,6 +280,7 @@ private:
     LastLook last_look(const std::set<std::u16string>& present) const;
     void look_at_folder();
     std::vector<Notice> compare_folder(const std::vector<CardFile>& listing);
+    void deliver(const Notice& notice);
 
     ContactManager& m_front;
     const std::u16string m_folder;
@@ -282,6 +288,7 @@ private:
     ContactIds m_ids;
     std::map<ContactId, CardPlace> m_files; // the folder as last seen
     platform::WindowHandle m_window = 0;
+    std::deque<Notice> m_notices; // received on the main thread, not yet delivered
     std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
 };
 
@@ -485,29 +492,54 @@ void ContactManagerImpl2::load_photo(Contact& contact, Point box) {
 
 std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintptr_t wparam,
                                               std::intptr_t, bool&) {
-    const auto id = static_cast<ContactId>(wparam);
-    ContactListener& listener = m_front.listener();
     switch (message) {
+    case contact_created_message:
+    case contact_created_remote_message:
+    case contact_deleted_message:
+    case contact_deleted_remote_message:
+    case contact_changed_message:
+    case contact_changed_remote_message:
+        m_notices.push_back({message, static_cast<ContactId>(wparam)});
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// At least one notice, so that a slow one cannot hold back the rest for ever.
+bool ContactManagerImpl2::deliver_notices(std::uint32_t milliseconds) {
+    const std::uint32_t start = platform::tick_count();
+    while (!m_notices.empty()) {
+        const Notice notice = m_notices.front();
+        m_notices.pop_front();
+        deliver(notice);
+        if (platform::tick_count() - start >= milliseconds) {
+            break;
+        }
+    }
+    return !m_notices.empty();
+}
+
+void ContactManagerImpl2::deliver(const Notice& notice) {
+    ContactListener& listener = m_front.listener();
+    switch (notice.message) {
     case contact_created_message:
     case contact_created_remote_message: {
         Contact contact;
-        contact.id = id;
+        contact.id = notice.id;
         reload_contact(contact); // an unreadable card still arrives, with its id alone
         listener.on_contact_added(m_front, contact);
         break;
     }
     case contact_deleted_message:
     case contact_deleted_remote_message:
-        listener.on_contact_removed(m_front, id);
-        break;
-    case contact_changed_message:
-    case contact_changed_remote_message:
-        listener.on_contact_changed(m_front, id);
+        listener.on_contact_removed(m_front, notice.id);
         break;
     default:
+        listener.on_contact_changed(m_front, notice.id);
         break;
     }
-    return 0;
 }
 
 std::optional<CardPlace> ContactManagerImpl2::place_of(ContactId id) const {
@@ -661,6 +693,10 @@ bool ContactManager::attach_window(platform::WindowHandle window) {
 
 bool ContactManager::has_changes_pending() const {
     return m_impl->has_changes_pending();
+}
+
+bool ContactManager::deliver_notices(std::uint32_t milliseconds) {
+    return m_impl->deliver_notices(milliseconds);
 }
 
 bool ContactManager::reload_contact(Contact& contact) {

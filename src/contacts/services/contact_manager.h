@@ -58,8 +58,13 @@ public:
     // Follows the folder from now on and hooks the window that receives the notices; false
     // when the folder cannot be followed.
     bool attach_window(platform::WindowHandle window);
-    // True while a change of the folder is on its way to becoming a notice.
+    // True while a change of the folder is on its way to becoming a notice or a notice waits
+    // for deliver_notices.
     bool has_changes_pending() const;
+    // The hooked window's notices wait until this hands them to the listener, oldest first, for
+    // about this long (at least one), so that a burst of them is spread over several frames;
+    // true while some still wait.
+    bool deliver_notices(std::uint32_t milliseconds);
 
     // Reads the names and fields of the contact with contact.id again and lets its photo go;
     // false when there is no such card or it cannot be read.
