@@ -70,7 +70,8 @@ void ContactApplication::on_activate() {
 }
 
 bool ContactApplication::is_busy() const {
-    return Application::is_busy() || store().has_changes_pending();
+    return Application::is_busy() || store().has_changes_pending() ||
+           (m_main_form && m_main_form->contact_form().is_loading_photo());
 }
 
 void ContactApplication::on_key_down(KeyCode key) {

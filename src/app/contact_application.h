@@ -37,7 +37,8 @@ public:
     MainForm* main_form() const { return m_main_form.get(); }
 
 protected:
-    // Also while a change of the contacts folder is on its way to the Document.
+    // Also while a change of the contacts folder is on its way to the Document or the card's
+    // photo is being decoded.
     bool is_busy() const override;
     void load_long_operation() override;
     void on_load_long_operation_complete() override;
