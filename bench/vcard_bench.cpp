@@ -165,19 +165,15 @@ int run(int runs) {
     Listener listener;
     ContactManager store(listener, platform::utf8_to_utf16((root / "photo").string()));
     store.load_contacts();
-    Contact contact;
-    contact.id = listener.ids.at(0);
-    // A fresh copy each time: a contact keeps the photo it was given.
-    const double open = best_ms(runs, [&] {
-        contact.photo = {};
-        store.load_photo(contact, photo_box);
-    });
+    SharedRef<Picture> card_photo;
+    const double open =
+        best_ms(runs, [&] { card_photo = store.read_photo(listener.ids.at(0), photo_box); });
     const double decode = best_ms(runs, [&] { make_photo_picture(jpeg, photo_box); });
     std::printf("%-16s %8.1f MB %10.2f ms/MB (decoding the JPEG alone: %.2f ms/MB)%s\n",
                 "photo 12 MP open", photo.megabytes, open / photo.megabytes,
-                decode / photo.megabytes, contact.photo ? "" : " NO PHOTO");
+                decode / photo.megabytes, card_photo ? "" : " NO PHOTO");
     fs::remove_all(root);
-    return contact.photo ? 0 : 1;
+    return card_photo ? 0 : 1;
 }
 
 } // namespace

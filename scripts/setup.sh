@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git clang-format python3
     libsdl2-dev libfreetype-dev libfontconfig-dev libicu-dev libpugixml-dev
-    libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpng-dev librsvg2-bin libphonenumber-dev
-    libharfbuzz-dev libharfbuzz-bin fontconfig
+    libsqlite3-dev sqlite3 libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev librsvg2-bin
+    libphonenumber-dev libharfbuzz-dev libharfbuzz-bin fontconfig
     fonts-dejavu-core fonts-noto-cjk fonts-noto-ui-core fonts-symbola
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi desktop-file-utils

@@ -64,7 +64,8 @@ void ContactApplication::on_activate() {
 }
 
 bool ContactApplication::is_busy() const {
-    return Application::is_busy() || store().has_changes_pending();
+    return Application::is_busy() || store().has_changes_pending() ||
+           (m_main_form && m_main_form->contact_form().is_loading_photo());
 }
 
 bool ContactApplication::is_moving() const {

@@ -40,7 +40,8 @@ public:
     MainForm* main_form() const { return m_main_form.get(); }
 
 protected:
-    // Also while a change of the contacts folder is on its way to the Document.
+    // Also while a change of the contacts folder is on its way to the Document or the card's
+    // photo is being decoded.
     bool is_busy() const override;
     // Also while notices wait for the next frames.
     bool is_moving() const override;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stop_token>
+#include <utility>
 
 namespace pelicardia {
 
@@ -48,6 +50,7 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
 }
 
 void ContainerContact::open_contact(ContactId id) {
+    m_photo_loader.cancel();
     m_id = id;
     m_edit.set_checked(false);
     m_fields.set_edit_mode(false);
@@ -71,9 +74,9 @@ bool ContainerContact::refresh() {
     if (!entry) {
         return false;
     }
-    m_document->store().load_photo(entry->contact, m_photo.size());
     lay_out_for_mode(entry->favorite);
     show(entry->contact);
+    load_photo(entry->contact);
     return true;
 }
 
@@ -206,6 +209,16 @@ void ContainerContact::on_timer(Timer&) {
     m_notice.set_visible(false);
 }
 
+// A failed load leaves the contact's photo as it was.
+void ContainerContact::on_photo_loaded(SharedRef<Picture> photo) {
+    ContactEntry* entry = m_document->find_entry(m_id);
+    if (!photo || !entry) {
+        return;
+    }
+    entry->contact.photo = photo;
+    m_shown.photo = std::move(photo);
+}
+
 void ContainerContact::save(const Contact& base, const Contact& edited) {
     if (m_document->store().save_contact(base, edited) == SaveResult::conflict) {
         m_notice.set_text(skin().translate(u"CardChangedElsewhere"));
@@ -240,6 +253,20 @@ void ContainerContact::show(const Contact& contact) {
     m_company_text.set_text(contact.company);
     m_photo.show_contact(&m_shown);
     m_fields.show_contact(&m_shown);
+}
+
+// A photo is decoded once for the button's size and stays with the contact until the store
+// reads its card again. Any other shows the placeholder while the loader is at work.
+void ContainerContact::load_photo(const Contact& contact) {
+    const Point box = m_photo.size();
+    if (contact.photo && contact.photo->size() == box) {
+        m_photo_loader.cancel();
+        return;
+    }
+    m_shown.photo = {};
+    m_photo_loader.load([&store = m_document->store(), id = contact.id, box](std::stop_token stop) {
+        return store.read_photo(id, box, std::move(stop));
+    });
 }
 
 void ContainerContact::show_confirm_at(Point position) {
@@ -372,6 +399,7 @@ void ContainerContact::focus_details() {
 }
 
 void ContainerContact::close() {
+    m_photo_loader.cancel();
     form_stack().remove_form(*this);
 }
 

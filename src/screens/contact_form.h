@@ -2,6 +2,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/document.h"
+#include "contacts/services/photo_loader.h"
 #include "controls/button.h"
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
@@ -22,7 +23,11 @@ class Skin;
 // The card of one contact: its photo, names and details, and what the user does with it (call,
 // message, mail, open the page, favorite, edit, delete). It shows whatever the Document holds
 // for the contact, so its edits travel to the store and come back through the store's notice.
-class ContainerContact : public Container, public DocumentObserver, public TimerListener {
+// The photo is decoded on a worker; until it comes the photo button shows its own picture.
+class ContainerContact : public Container,
+                         public DocumentObserver,
+                         public TimerListener,
+                         public PhotoListener {
 public:
     ContainerContact(const Skin& skin, FormListener& listener, Document& document);
 
@@ -49,9 +54,11 @@ public:
     void set_active(bool active) override;
     void set_visible(bool visible) override;
     void on_timer(Timer& timer) override;
+    void on_photo_loaded(SharedRef<Picture> photo) override;
 
     ContactId contact_id() const { return m_id; }
     bool edit_mode() const { return m_fields.edit_mode(); }
+    bool is_loading_photo() const { return m_photo_loader.is_loading(); }
     // An index into the contact's fields, or -1 for the whole contact.
     std::int32_t selected_field() const { return m_selected_field; }
 
@@ -60,6 +67,7 @@ private:
     // Puts the names and fields on the card from a copy of contact, which stays shown when the
     // contact goes.
     void show(const Contact& contact);
+    void load_photo(const Contact& contact);
     void show_confirm_at(Point position);
     void ask_to_delete_contact();
     void confirm_delete();
@@ -101,6 +109,7 @@ private:
     std::int32_t m_selected_field = -1;
     bool m_editing_detail = false;
     FocusCycle m_focus_cycle{*this};
+    PhotoLoader m_photo_loader{*this}; // last, so that its worker ends first
 };
 
 } // namespace pelicardia

@@ -29,6 +29,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -538,20 +539,18 @@ TEST_F(ContactManagerTest, LoadsThePhotoAtTheBoxSize) {
     write_card("berta.vcf", card("b", "Berta Berg", "PHOTO;VALUE=uri:https://example.org/b\r\n"));
     ContactManager& store = load_store();
     Contact anna = contact_named("Anna Aal");
-    EXPECT_FALSE(anna.photo);
-    store.load_photo(anna, {48, 40});
-    ASSERT_TRUE(anna.photo);
-    EXPECT_EQ(anna.photo->size(), (Point{48, 40}));
-    const Picture* decoded = anna.photo.get();
-    store.load_photo(anna, {48, 40});
-    EXPECT_EQ(anna.photo.get(), decoded) << "decoded once for its box";
+    EXPECT_FALSE(anna.photo) << "read when a card shows it";
+    const SharedRef<Picture> photo = store.read_photo(anna.id, {48, 40});
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->size(), (Point{48, 40}));
+    EXPECT_FALSE(store.read_photo(contact_named("Berta Berg").id, {48, 40})) << "a link";
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(store.read_photo(anna.id, {48, 40}, stopped.get_token()));
+    anna.photo = photo;
     ASSERT_TRUE(store.reload_contact(anna));
     EXPECT_FALSE(anna.photo) << "a reloaded card may have another photo";
-
-    Contact berta = contact_named("Berta Berg");
-    berta.photo = anna.photo = SharedRef<Picture>(make_photo_picture(png_photo(), {48, 40}));
-    store.load_photo(berta, {24, 20});
-    EXPECT_EQ(berta.photo.get(), anna.photo.get()) << "a photo loaded earlier stays";
 }
 
 TEST_F(ContactManagerTest, ChangesElsewhereArriveAsNotices) {

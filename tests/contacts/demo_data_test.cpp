@@ -87,8 +87,7 @@ TEST_F(DemoData, EveryCardLoadsWithANameAndEveryPhotoDecodes) {
         EXPECT_FALSE(contact.first_name.empty() && contact.last_name.empty() &&
                      contact.company.empty())
             << contact.id;
-        document->store().load_photo(contact, {48, 48});
-        photos += contact.photo ? 1 : 0;
+        photos += document->store().read_photo(contact.id, {48, 48}) ? 1 : 0;
     }
     std::size_t cards_with_photo = 0;
     for (const fs::path& file : card_files()) {

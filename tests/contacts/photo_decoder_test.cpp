@@ -9,8 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
+#include <stop_token>
 
 namespace pelicardia {
 namespace {
@@ -61,6 +65,7 @@ std::string png_laid_out(Point size, const Painter& painter, bool interlaced) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &bytes, append_png_bytes, nullptr);
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, static_cast<png_uint_32>(size.x), static_cast<png_uint_32>(size.y),
                  interlaced ? 8 : 16, interlaced ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
@@ -88,7 +93,9 @@ std::string png_laid_out(Point size, const Painter& painter, bool interlaced) {
     return bytes;
 }
 
-std::string jpeg_of(Point size, const Painter& painter) {
+// scans: a grey progressive JPEG of that many scans, at least 64 (0: a baseline one in colour):
+// the DC, one per AC coefficient, and a refinement for each of the first ones as far as needed.
+std::string jpeg_of(Point size, const Painter& painter, int scans = 0) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -102,6 +109,20 @@ std::string jpeg_of(Point size, const Painter& painter) {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    std::vector<jpeg_scan_info> script;
+    if (scans > 0) {
+        jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+        const int refined = scans - 64;
+        script.push_back({1, {0}, 0, 0, 0, 0});
+        for (int k = 1; k < 64; ++k) {
+            script.push_back({1, {0}, k, k, 0, k <= refined ? 1 : 0});
+        }
+        for (int k = 1; k <= refined; ++k) {
+            script.push_back({1, {0}, k, k, 1, 0});
+        }
+        info.scan_info = script.data();
+        info.num_scans = static_cast<int>(script.size());
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> pixels = paint(size, painter, 3);
     while (info.next_scanline < info.image_height) {
@@ -261,6 +282,64 @@ TEST(PhotoDecode, RejectsWhatIsNoPhoto) {
         EXPECT_FALSE(make_photo_picture(bytes, {48, 48})) << bytes.size();
     }
     EXPECT_FALSE(make_photo_picture(png, {0, 48}));
+}
+
+std::string heavy_photo(const char* name) {
+    std::ifstream file(std::filesystem::path(PELICARDIA_HEAVY_PHOTOS) / name, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
+TEST(PhotoDecode, AProgressiveJpegMayHaveAHundredScans) {
+    const auto grey = [](int, int) { return Rgba{128, 128, 128, 255}; };
+    EXPECT_TRUE(make_photo_picture(jpeg_of({64, 64}, grey, 64), {48, 48}));
+    EXPECT_TRUE(make_photo_picture(jpeg_of({64, 64}, grey, 100), {48, 48}));
+    EXPECT_FALSE(make_photo_picture(jpeg_of({64, 64}, grey, 101), {48, 48}));
+    EXPECT_FALSE(decode_photo(heavy_photo("scan_bomb.jpg"), {96, 96})) << "1,000 scans";
+}
+
+TEST(PhotoDecode, AHugePngIsScaledAsItIsRead) {
+    const std::optional<RgbImage> image = decode_photo(heavy_photo("huge.png"), {96, 96});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->full_size, (Point{8192, 8192}));
+    EXPECT_EQ(image->size, (Point{96, 96}));
+    EXPECT_EQ(image->rgb[0], 0x20);
+    EXPECT_EQ(image->rgb[1], 0xA0);
+    EXPECT_EQ(image->rgb[2], 0x40);
+}
+
+// The JPEG with another size in its frame header; its scans then lack data, which libjpeg
+// takes for zeros.
+std::string resized_jpeg(std::string bytes, Point size) {
+    const std::size_t frame = bytes.find("\xFF\xC2");
+    EXPECT_NE(frame, std::string::npos) << "progressive";
+    for (const auto& [at, side] : {std::pair{frame + 5, size.y}, std::pair{frame + 7, size.x}}) {
+        bytes[at] = static_cast<char>(side >> 8);
+        bytes[at + 1] = static_cast<char>(side & 0xFF);
+    }
+    return bytes;
+}
+
+// Above what a decode may hold of the whole image at once: a progressive JPEG keeps its
+// coefficients, 2 bytes a pixel in grey, and an interlaced PNG its RGBA pixels.
+TEST(PhotoDecode, RefusesAWholeImageTooLargeToHold) {
+    const auto flat = [](int, int) { return green; };
+    const std::string progressive = jpeg_of({64, 64}, flat, 64);
+    EXPECT_TRUE(make_photo_picture(resized_jpeg(progressive, {4000, 4000}), {48, 48}));
+    EXPECT_FALSE(make_photo_picture(resized_jpeg(progressive, {5200, 5200}), {48, 48}));
+    EXPECT_FALSE(make_photo_picture(png_laid_out({3600, 3600}, flat, true), {48, 48}));
+    EXPECT_TRUE(make_photo_picture(png_laid_out({3000, 3000}, flat, true), {48, 48}));
+}
+
+TEST(PhotoDecode, EndsWhenAskedToStop) {
+    std::stop_source source;
+    source.request_stop();
+    for (const std::string& bytes : {jpeg_of({64, 48}, landscape), png_of({64, 48}, landscape),
+                                     png_laid_out({64, 48}, landscape, true)}) {
+        EXPECT_FALSE(decode_photo(bytes, {48, 48}, source.get_token()));
+        EXPECT_TRUE(decode_photo(bytes, {48, 48}));
+    }
 }
 
 } // namespace

@@ -75,6 +75,24 @@ constexpr const char* carl_card = "UID:carl\r\n"
                                   "TEL;TYPE=HOME:030 1000005\r\n"
                                   "TEL;TYPE=VOICE:030 1000006\r\n";
 
+// An image as a vCard 4.0 PHOTO line.
+std::string photo_line(std::string bytes, std::string_view type) {
+    static constexpr std::string_view digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::size_t length = bytes.size();
+    std::string line = "PHOTO:data:image/" + std::string(type) + ";base64,";
+    bytes.append((3 - bytes.size() % 3) % 3, '\0');
+    for (std::size_t i = 0; i < length; i += 3) {
+        const std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16 |
+                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
+                                    static_cast<std::uint8_t>(bytes[i + 2]);
+        for (std::size_t j = 0; j < 4; ++j) {
+            line += i + j <= length ? digits[(group >> (18 - 6 * j)) & 0x3F] : '=';
+        }
+    }
+    return line + "\r\n";
+}
+
 // A solid red PNG as a vCard 4.0 PHOTO line.
 std::string red_photo_line() {
     png_image image{};
@@ -90,19 +108,15 @@ std::string red_photo_line() {
     std::string bytes(length, '\0');
     png_image_write_to_memory(&image, bytes.data(), &length, 0, pixels.data(), 0, nullptr);
     bytes.resize(length);
-    static constexpr std::string_view digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string line = "PHOTO:data:image/png;base64,";
-    bytes.append((3 - bytes.size() % 3) % 3, '\0');
-    for (std::size_t i = 0; i < length; i += 3) {
-        const std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16 |
-                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
-                                    static_cast<std::uint8_t>(bytes[i + 2]);
-        for (std::size_t j = 0; j < 4; ++j) {
-            line += i + j <= length ? digits[(group >> (18 - 6 * j)) & 0x3F] : '=';
-        }
-    }
-    return line + "\r\n";
+    return photo_line(std::move(bytes), "png");
+}
+
+// One of the photos the build makes that cost much to decode.
+std::string heavy_photo_line(const char* name, std::string_view type) {
+    std::ifstream file(std::filesystem::path(PELICARDIA_HEAVY_PHOTOS) / name, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_GT(bytes.size(), 100'000u) << name;
+    return photo_line(std::move(bytes), type);
 }
 
 using testing::centre_of;
@@ -227,6 +241,20 @@ protected:
         field.text_button().set_text(std::move(typed));
         tap(centre_of(*field.keyboard().find_control(u"btnOk")));
         ASSERT_TRUE(card_shown());
+    }
+
+    // Lets the photo decode on the card's worker and arrive, as the main loop would.
+    void wait_for_photo() {
+        while (card().is_loading_photo()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_scheduler->process_actives();
+        }
+    }
+    Pixel photo_centre() const {
+        RenderSurface picture(screen);
+        card().paint(picture, {0, 0});
+        const Point centre = centre_of(control(u"btnPhoto"));
+        return picture.target()->row(centre.y)[centre.x];
     }
 
     // The store's notice that a card changed, as the folder's watcher delivers it.
@@ -618,12 +646,61 @@ TEST_F(ContactFormTest, ThePhotoButtonShowsThePhotoAtItsSize) {
     card().paint(picture, {0, 0});
     EXPECT_NE(picture.target()->row(photo_centre.y)[photo_centre.x], red);
 
+    const Pixel placeholder = picture.target()->row(photo_centre.y)[photo_centre.x];
+
     tap(u"btnBack");
     open(u"Carl");
+    EXPECT_TRUE(card().is_loading_photo());
+    card().paint(picture, {0, 0});
+    EXPECT_EQ(picture.target()->row(photo_centre.y)[photo_centre.x], placeholder)
+        << "decoded on a worker meanwhile";
+    wait_for_photo();
     ASSERT_TRUE(m_document->find_entry(carl)->contact.photo);
     EXPECT_EQ(m_document->find_entry(carl)->contact.photo->size(), control(u"btnPhoto").size());
     card().paint(picture, {0, 0});
     EXPECT_EQ(picture.target()->row(photo_centre.y)[photo_centre.x], red);
+
+    const Picture* decoded = m_document->find_entry(carl)->contact.photo.get();
+    tap(u"btnBack");
+    open(u"Carl");
+    EXPECT_FALSE(card().is_loading_photo()) << "decoded once for its size";
+    EXPECT_EQ(m_document->find_entry(carl)->contact.photo.get(), decoded);
+    card().paint(picture, {0, 0});
+    EXPECT_EQ(picture.target()->row(photo_centre.y)[photo_centre.x], red);
+}
+
+TEST_F(ContactFormTest, APhotoCostlyToDecodeComesLaterOrNotAtAll) {
+    constexpr Pixel green = 0x2508 | OPAQUE_BIT; // 0x20A040 in RGB565
+    open(u"Carl");
+    const Pixel placeholder = photo_centre();
+    write_card("anna.vcf", std::string(anna_card) + heavy_photo_line("huge.png", "png"));
+    write_card("carl.vcf", std::string(carl_card) + heavy_photo_line("scan_bomb.jpg", "jpeg"));
+    notice_change(id_of(u"Anna"));
+    notice_change(id_of(u"Carl"));
+
+    tap(u"btnBack");
+    open(u"Anna");
+    EXPECT_EQ(photo_centre(), placeholder) << "at once";
+    wait_for_photo();
+    EXPECT_EQ(photo_centre(), green) << "8192 x 8192";
+
+    tap(u"btnBack");
+    open(u"Carl");
+    EXPECT_EQ(photo_centre(), placeholder);
+    wait_for_photo();
+    EXPECT_EQ(photo_centre(), placeholder) << "1,000 scans are refused";
+    EXPECT_FALSE(contact(u"Carl").photo);
+}
+
+TEST_F(ContactFormTest, ADecodeOnItsWayIsDroppedWhenTheCardCloses) {
+    write_card("carl.vcf", std::string(carl_card) + heavy_photo_line("huge.png", "png"));
+    notice_change(id_of(u"Carl"));
+    open(u"Carl");
+    EXPECT_TRUE(card().is_loading_photo());
+    tap(u"btnBack");
+    EXPECT_FALSE(card().is_loading_photo());
+    m_scheduler->process_actives();
+    EXPECT_FALSE(contact(u"Carl").photo);
 }
 
 TEST_F(ContactFormTest, LooksInViewMode) {

@@ -4,7 +4,9 @@
 #include "controls/fake_form_stack.h"
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
+#include "platform/message_queue.h"
 #include "platform/text.h"
+#include "runtime/active_scheduler.h"
 #include "skin/menu_item.h"
 #include "skin/skin.h"
 #include "support/environment.h"
@@ -71,6 +73,7 @@ protected:
     MainFormTest() {
         m_environment.set("TZ", "UTC");
         m_environment.set("LC_ALL", "en_US.UTF-8");
+        m_scheduler = std::make_unique<CActiveScheduler>(u"LacquerClass_Test");
         write_opener();
         write_languages();
         write_cards();
@@ -95,6 +98,8 @@ protected:
         m_form.reset();
         install_program_window(nullptr);
         m_document.reset();
+        m_scheduler.reset(); // the card decodes its photo on a worker that reports through it
+        platform::reset_message_queue();
     }
 
     MainForm& form() { return *m_form; }
@@ -174,6 +179,7 @@ protected:
 
     testing::TemporaryFolder m_folder;
     testing::Environment m_environment;
+    std::unique_ptr<CActiveScheduler> m_scheduler;
     FakeFormStack m_stack{{240, 320}};
     Skin m_skin{m_folder.path().u16string()};
     testing::RecordingListener m_events;

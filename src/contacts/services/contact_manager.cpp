@@ -258,7 +258,7 @@ public:
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
-    void load_photo(Contact& contact, Point box);
+    SharedRef<Picture> read_photo(ContactId id, Point box, std::stop_token stop) const;
 
     std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
                              bool& call_previous) override;
@@ -468,26 +468,23 @@ void ContactManagerImpl2::create_contact() {
     }
 }
 
-// A photo is decoded once for its box; reloading the contact lets it go.
-void ContactManagerImpl2::load_photo(Contact& contact, Point box) {
-    if (contact.photo && contact.photo->size() == box) {
-        return;
-    }
-    const std::optional<Vcard> card = card_of(contact.id);
+SharedRef<Picture> ContactManagerImpl2::read_photo(ContactId id, Point box,
+                                                   std::stop_token stop) const {
+    const std::optional<Vcard> card = card_of(id);
     if (!card) {
-        return;
+        return {};
     }
     for (const VcardProperty& property : card->properties()) {
-        if (property.name != "PHOTO") {
+        if (property.name != "PHOTO" || stop.stop_requested()) {
             continue;
         }
         if (const std::optional<std::string> bytes = decode_binary(property)) {
-            if (SharedRef<Picture> photo = make_photo_picture(*bytes, box)) {
-                contact.photo = std::move(photo);
-                return;
+            if (SharedRef<Picture> photo = make_photo_picture(*bytes, box, stop)) {
+                return photo;
             }
         }
     }
+    return {};
 }
 
 std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintptr_t wparam,
@@ -719,8 +716,8 @@ void ContactManager::create_contact() {
     m_impl->create_contact();
 }
 
-void ContactManager::load_photo(Contact& contact, Point box) {
-    m_impl->load_photo(contact, box);
+SharedRef<Picture> ContactManager::read_photo(ContactId id, Point box, std::stop_token stop) const {
+    return m_impl->read_photo(id, box, std::move(stop));
 }
 
 } // namespace pelicardia

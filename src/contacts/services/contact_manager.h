@@ -2,10 +2,13 @@
 
 #include "contacts/forward.h"
 #include "graphics/geometry.h"
+#include "graphics/picture.h"
+#include "graphics/shared_ref.h"
 #include "platform/types.h"
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace pelicardia {
@@ -44,7 +47,8 @@ inline constexpr std::uint32_t contact_changed_remote_message = 0x8107;
 // The program's door to the user's contacts: a folder of vCard files, one card per .vcf file
 // (the vdir layout of khard and vdirsyncer) or several (an export), each card a contact. Ids stay
 // with their cards across runs (kept in $XDG_DATA_HOME/pelicardia/ids). Everything runs on the main
-// thread except load_contacts, which the startup worker calls before attach_window.
+// thread except load_contacts, which the startup worker calls before attach_window, and
+// read_photo.
 class ContactManager {
 public:
     ContactManager(ContactListener& listener, std::u16string folder);
@@ -80,9 +84,10 @@ public:
     void show_contact(ContactId id, bool edit);
     // Writes a fresh card and opens it like show_contact; it arrives with a creation notice.
     void create_contact();
-    // Makes contact.photo the card's photo at exactly the box size, cut to fill it; leaves it as
-    // it was when it has that size already or the card has no photo that can be decoded.
-    void load_photo(Contact& contact, Point box);
+    // The card's first photo that can be decoded, as a picture of exactly the box size, cut to
+    // fill it; null when there is none or once stop is requested. Safe on any thread: the card
+    // calls it on the worker of its PhotoLoader.
+    SharedRef<Picture> read_photo(ContactId id, Point box, std::stop_token stop = {}) const;
 
     ContactListener& listener() const { return *m_listener; }
 

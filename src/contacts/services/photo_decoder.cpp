@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace pelicardia {
 
@@ -19,6 +20,12 @@ namespace {
 // Larger images are not taken for photos; this also bounds the memory a damaged file can ask for.
 constexpr std::int64_t max_image_pixels = 64 * 1024 * 1024;
 constexpr std::int32_t max_thumbnail_side = 16384;
+// What a decode may hold of the whole image at once: libjpeg's buffers (a progressive JPEG keeps
+// every coefficient until its last scan) or an interlaced PNG.
+constexpr long max_whole_image_bytes = 48L * 1024 * 1024;
+// Every scan of a progressive JPEG runs over the whole image; a photo needs a dozen, so a file
+// of hundreds costs much and shows nothing more. libjpeg-turbo's own tools offer the same limit.
+constexpr int max_jpeg_scans = 100;
 
 // Toward zero, and no further than a thumbnail may reach.
 std::int32_t truncated(double value) {
@@ -40,6 +47,20 @@ struct JpegError {
 }
 
 void no_jpeg_message(j_common_ptr) {}
+
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    const std::stop_token* stop;
+};
+
+// libjpeg calls it between the rows of every scan and of the output.
+void watch_jpeg(j_common_ptr info) {
+    const auto* progress = reinterpret_cast<const JpegProgress*>(info->progress);
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > max_jpeg_scans ||
+        progress->stop->stop_requested()) {
+        jump_on_jpeg_error(info);
+    }
+}
 
 // Source pixels [begin, end) that make up destination pixel i of length pixels.
 std::pair<std::int64_t, std::int64_t> span(std::int64_t i, std::int64_t length,
@@ -142,6 +163,7 @@ unsigned jpeg_scale_denominator(Point full, Point thumbnail) {
 // The parts of a decode that live outside the frames that libjpeg and libpng jump back into.
 struct Decode {
     Point box;
+    std::stop_token stop;
     Point full_size;
     std::vector<std::uint8_t> row;
     std::unique_ptr<RowScaler> scaler;
@@ -162,13 +184,15 @@ bool prepare(Decode* decode, Point decoded, std::size_t row_bytes) {
 
 // Every libjpeg error jumps back into this frame, so nothing here may need a destructor; what
 // the decode keeps lives in the caller's frame.
-bool run_jpeg(jpeg_decompress_struct* info, JpegError* error, const unsigned char* data,
-              unsigned long size, Decode* decode) {
+bool run_jpeg(jpeg_decompress_struct* info, JpegError* error, JpegProgress* progress,
+              const unsigned char* data, unsigned long size, Decode* decode) {
     if (setjmp(error->jump) != 0) {
         jpeg_destroy_decompress(info);
         return false;
     }
     jpeg_create_decompress(info);
+    info->progress = &progress->manager;
+    info->mem->max_memory_to_use = max_whole_image_bytes;
     jpeg_mem_src(info, data, size);
     jpeg_read_header(info, TRUE);
     decode->full_size = {static_cast<std::int32_t>(info->image_width),
@@ -197,15 +221,17 @@ bool run_jpeg(jpeg_decompress_struct* info, JpegError* error, const unsigned cha
     return true;
 }
 
-std::optional<RgbImage> decode_jpeg(std::string_view bytes, Point box) {
+std::optional<RgbImage> decode_jpeg(std::string_view bytes, Point box, std::stop_token stop) {
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jump_on_jpeg_error;
     error.manager.output_message = no_jpeg_message;
-    Decode decode{box, {}, {}, {}, {}, {}};
-    if (!run_jpeg(&info, &error, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                  &decode)) {
+    Decode decode{box, std::move(stop), {}, {}, {}, {}, {}};
+    JpegProgress progress{{}, &decode.stop};
+    progress.manager.progress_monitor = watch_jpeg;
+    if (!run_jpeg(&info, &error, &progress, reinterpret_cast<const unsigned char*>(bytes.data()),
+                  bytes.size(), &decode)) {
         return std::nullopt;
     }
     return decode.scaler->image(decode.full_size);
@@ -246,17 +272,28 @@ void add_png_row(Decode* decode) {
 
 // The rows of an interlaced PNG come in several passes over the whole image, which is read
 // first; any other comes a row at a time.
-void read_interlaced_png(png_structp png, Decode* decode) {
+bool read_interlaced_png(png_structp png, int passes, Decode* decode) {
     const auto stride = decode->row.size();
+    if (static_cast<double>(stride) * decode->full_size.y > max_whole_image_bytes) {
+        return false;
+    }
     decode->image.resize(stride * static_cast<std::size_t>(decode->full_size.y));
     for (std::int32_t y = 0; y < decode->full_size.y; ++y) {
         decode->image_rows.push_back(decode->image.data() + stride * static_cast<std::size_t>(y));
     }
-    png_read_image(png, decode->image_rows.data());
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const png_bytep row : decode->image_rows) {
+            if (decode->stop.stop_requested()) {
+                return false;
+            }
+            png_read_row(png, row, nullptr);
+        }
+    }
     for (const png_bytep row : decode->image_rows) {
         std::copy_n(row, stride, decode->row.data());
         add_png_row(decode);
     }
+    return true;
 }
 
 // As run_jpeg: libpng's errors jump back into this frame.
@@ -268,7 +305,7 @@ bool run_png(png_structp png, png_infop info, PngSource* source, Decode* decode)
     png_read_info(png, info);
     decode->full_size = {static_cast<std::int32_t>(png_get_image_width(png, info)),
                          static_cast<std::int32_t>(png_get_image_height(png, info))};
-    const bool interlaced = png_set_interlace_handling(png) > 1;
+    const int passes = png_set_interlace_handling(png);
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -277,18 +314,20 @@ bool run_png(png_structp png, png_infop info, PngSource* source, Decode* decode)
     if (!prepare(decode, decode->full_size, static_cast<std::size_t>(decode->full_size.x) * 4)) {
         return false;
     }
-    if (interlaced) {
-        read_interlaced_png(png, decode);
-        return true;
+    if (passes > 1) {
+        return read_interlaced_png(png, passes, decode);
     }
     for (std::int32_t y = 0; y < decode->full_size.y; ++y) {
+        if (decode->stop.stop_requested()) {
+            return false;
+        }
         png_read_row(png, decode->row.data(), nullptr);
         add_png_row(decode);
     }
     return true;
 }
 
-std::optional<RgbImage> decode_png(std::string_view bytes, Point box) {
+std::optional<RgbImage> decode_png(std::string_view bytes, Point box, std::stop_token stop) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jump_on_png_error, no_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -297,7 +336,7 @@ std::optional<RgbImage> decode_png(std::string_view bytes, Point box) {
         return std::nullopt;
     }
     PngSource source{bytes};
-    Decode decode{box, {}, {}, {}, {}, {}};
+    Decode decode{box, std::move(stop), {}, {}, {}, {}, {}};
     const bool decoded = run_png(png, info, &source, &decode);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!decoded) {
@@ -333,21 +372,21 @@ PhotoCrop photo_crop(Point image, Point box) {
     return {{box.x, truncated(static_cast<double>(box.x) * image.y / image.x)}, 0};
 }
 
-std::optional<RgbImage> decode_photo(std::string_view bytes, Point box) {
+std::optional<RgbImage> decode_photo(std::string_view bytes, Point box, std::stop_token stop) {
     if (box.x <= 0 || box.y <= 0) {
         return std::nullopt;
     }
     if (bytes.starts_with("\xFF\xD8\xFF")) {
-        return decode_jpeg(bytes, box);
+        return decode_jpeg(bytes, box, std::move(stop));
     }
     if (bytes.starts_with("\x89PNG\r\n\x1A\n")) {
-        return decode_png(bytes, box);
+        return decode_png(bytes, box, std::move(stop));
     }
     return std::nullopt;
 }
 
-SharedRef<Picture> make_photo_picture(std::string_view bytes, Point box) {
-    const std::optional<RgbImage> image = decode_photo(bytes, box);
+SharedRef<Picture> make_photo_picture(std::string_view bytes, Point box, std::stop_token stop) {
+    const std::optional<RgbImage> image = decode_photo(bytes, box, std::move(stop));
     if (!image) {
         return {};
     }

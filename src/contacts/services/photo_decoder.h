@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,13 @@ struct RgbImage {
 // Decodes a JPEG or PNG (told apart by their signatures) into its thumbnail for the box, a row
 // at a time: besides the thumbnail it holds one row of the image (a JPEG decoded at a reduced
 // scale that still covers the thumbnail), or the whole of an interlaced PNG. Transparency is
-// laid on white. None for anything else, a damaged image or one too large to be a photo.
-std::optional<RgbImage> decode_photo(std::string_view bytes, Point box);
+// laid on white. None for anything else, a damaged image, one too large to be a photo, one that
+// needs too much memory whole (a large progressive JPEG or interlaced PNG), a JPEG of more than
+// 100 scans, or once stop is requested, which ends the decode within a row or a scan.
+std::optional<RgbImage> decode_photo(std::string_view bytes, Point box, std::stop_token stop = {});
 
 // The photo as a picture of exactly the box size; none when it cannot be decoded.
-SharedRef<Picture> make_photo_picture(std::string_view bytes, Point box);
+SharedRef<Picture> make_photo_picture(std::string_view bytes, Point box, std::stop_token stop = {});
 
 // A picture held in memory, drawn like any other.
 class PhotoPicture final : public Picture {
