@@ -173,6 +173,7 @@ void Document::on_contact_added(ContactManager&, const Contact& contact) {
     ContactEntry& entry = m_entries.emplace_back();
     entry.contact = contact;
     entry.keys = make_sort_keys(entry.contact, *m_name_order);
+    entry.search = m_search_index.keys(entry.contact);
     if (m_loading) {
         m_all.push_back(&entry);
         return;
@@ -248,6 +249,7 @@ void Document::detach(ContactEntry& entry) {
 void Document::refile(ContactEntry& entry) {
     detach(entry);
     entry.keys = make_sort_keys(entry.contact, *m_name_order);
+    entry.search = m_search_index.keys(entry.contact);
     insert_sorted(m_all, entry);
     notify({.contact = true});
     notify({.list = true});

@@ -1,0 +1,228 @@
+#include "contacts/search_index.h"
+
+#include "contacts/contact.h"
+#include "platform/text.h"
+#include "runtime/fatal_error.h"
+
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace pelicardia {
+
+namespace {
+
+constexpr char separator = ' ';
+
+// The keys of a phone keypad: Latin letters as printed on it, Cyrillic ones as a Russian
+// keypad places them (with the Ukrainian letters beside their Russian neighbours).
+constexpr std::array<std::pair<std::u16string_view, char16_t>, 16> keypad_letters{{
+    {u"abc", u'2'},
+    {u"def", u'3'},
+    {u"ghi", u'4'},
+    {u"jkl", u'5'},
+    {u"mno", u'6'},
+    {u"pqrs", u'7'},
+    {u"tuv", u'8'},
+    {u"wxyz", u'9'},
+    {u"абвгґ", u'2'},
+    {u"деёжзє", u'3'},
+    {u"ийклії", u'4'},
+    {u"мноп", u'5'},
+    {u"рсту", u'6'},
+    {u"фхцч", u'7'},
+    {u"шщъы", u'8'},
+    {u"ьэюя", u'9'},
+}};
+
+bool is_digit(char16_t unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+
+// The key of one lowercase unit; 0 for a unit on no key.
+char16_t keypad_key(char16_t unit) {
+    if (is_digit(unit)) {
+        return unit;
+    }
+    for (const auto& [letters, key] : keypad_letters) {
+        if (letters.find(unit) != std::u16string_view::npos) {
+            return key;
+        }
+    }
+    return 0;
+}
+
+// Letters and digits of any script belong to a word, as do the marks on them and the halves of
+// a character outside the basic plane.
+bool is_word_unit(char16_t unit) {
+    return u_isalnum(unit) || U16_IS_SURROGATE(unit) || u_charType(unit) == U_NON_SPACING_MARK;
+}
+
+// Calls add with each word of text.
+template <typename Add>
+void for_each_word(std::u16string_view text, Add add) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        while (start < text.size() && !is_word_unit(text[start])) {
+            ++start;
+        }
+        std::size_t end = start;
+        while (end < text.size() && is_word_unit(text[end])) {
+            ++end;
+        }
+        if (end > start) {
+            add(text.substr(start, end - start));
+        }
+        start = end;
+    }
+}
+
+bool is_ascii(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+}
+
+std::unique_ptr<icu::Transliterator> make_transliterator(const char* rules) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> transliterator(
+        icu::Transliterator::createInstance(rules, UTRANS_FORWARD, status));
+    if (U_FAILURE(status) || !transliterator) {
+        fatal_error(u"SearchIndex",
+                    u"ICU has no transliterator for " + platform::utf8_to_utf16(rules));
+    }
+    return transliterator;
+}
+
+std::u16string transliterated(const icu::Transliterator& transliterator, std::u16string_view text) {
+    icu::UnicodeString string(text.data(), static_cast<int32_t>(text.size()));
+    transliterator.transliterate(string);
+    return std::u16string(string.getBuffer(), static_cast<std::size_t>(string.length()));
+}
+
+} // namespace
+
+struct SearchIndex::Impl {
+    // Any script in plain Latin letters, lowercase.
+    std::unique_ptr<icu::Transliterator> latin =
+        make_transliterator("Any-Latin; Latin-ASCII; Lower");
+    // Accents off, scripts kept: the keypad has keys for Cyrillic letters of its own.
+    std::unique_ptr<icu::Transliterator> unaccented =
+        make_transliterator("NFD; [:Nonspacing Mark:] Remove; NFC; Latin-ASCII; Lower");
+};
+
+SearchIndex::SearchIndex() : m_impl(std::make_unique<Impl>()) {}
+
+SearchIndex::~SearchIndex() = default;
+
+std::u16string SearchIndex::fold(std::u16string_view text) const {
+    // Most names are plain ASCII, and a transliterator is slow for them.
+    if (is_ascii(text)) {
+        return platform::to_lower(text);
+    }
+    return transliterated(*m_impl->latin, text);
+}
+
+std::u16string SearchIndex::keypad_fold(std::u16string_view text) const {
+    if (is_ascii(text)) {
+        return platform::to_lower(text);
+    }
+    return transliterated(*m_impl->unaccented, text);
+}
+
+void SearchIndex::add_words(SearchKeys& keys, std::u16string_view text) const {
+    if (text.empty()) {
+        return;
+    }
+    for_each_word(fold(text), [&](std::u16string_view word) {
+        keys.words += separator;
+        keys.words += platform::utf16_to_utf8(word);
+    });
+    for_each_word(keypad_fold(text), [&](std::u16string_view word) {
+        keys.dial_starts.push_back(static_cast<std::uint32_t>(keys.dial.size()));
+        for (const char16_t unit : word) {
+            if (const char16_t key = keypad_key(unit)) {
+                keys.dial += static_cast<char>(key);
+                continue;
+            }
+            // A letter of another script takes the keys of its Latin letters.
+            for (const char16_t latin : fold(std::u16string_view(&unit, 1))) {
+                if (const char16_t key = keypad_key(latin)) {
+                    keys.dial += static_cast<char>(key);
+                }
+            }
+        }
+    });
+}
+
+SearchKeys SearchIndex::keys(const Contact& contact) const {
+    SearchKeys keys;
+    add_words(keys, contact.first_name);
+    for (const ContactField& field : contact.fields) {
+        if (field.kind == field_kind::middle_name) {
+            add_words(keys, field.value);
+        }
+    }
+    add_words(keys, contact.last_name);
+    add_words(keys, contact.company);
+    for (const ContactField& field : contact.fields) {
+        if (field.kind == field_kind::e_mail) {
+            add_words(keys, field.value);
+        } else if (is_telephone(field)) {
+            keys.digits += separator;
+            for (const char16_t unit : field.value) {
+                if (is_digit(unit)) {
+                    keys.digits += static_cast<char>(unit);
+                }
+            }
+        }
+    }
+    return keys;
+}
+
+SearchQuery SearchIndex::text_query(std::u16string_view text) const {
+    SearchQuery query;
+    for_each_word(fold(text), [&](std::u16string_view word) {
+        const std::string utf8 = platform::utf16_to_utf8(word);
+        query.words.push_back(separator + utf8);
+        const bool digits = std::all_of(word.begin(), word.end(), is_digit);
+        query.digits.push_back(digits ? utf8 : std::string());
+    });
+    return query;
+}
+
+SearchQuery SearchIndex::dial_query(std::u16string_view text) {
+    SearchQuery query;
+    for (const char16_t unit : text) {
+        if (is_digit(unit)) {
+            query.dial += static_cast<char>(unit);
+        }
+    }
+    return query;
+}
+
+bool SearchIndex::matches(const SearchKeys& keys, const SearchQuery& query) {
+    if (!query.dial.empty()) {
+        if (keys.digits.find(query.dial) != std::string::npos) {
+            return true;
+        }
+        return std::any_of(keys.dial_starts.begin(), keys.dial_starts.end(),
+                           [&](std::uint32_t start) {
+                               return keys.dial.compare(start, query.dial.size(), query.dial) == 0;
+                           });
+    }
+    for (std::size_t i = 0; i < query.words.size(); ++i) {
+        if (keys.words.find(query.words[i]) != std::string::npos) {
+            continue;
+        }
+        if (!query.digits[i].empty() && keys.digits.find(query.digits[i]) != std::string::npos) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace pelicardia
