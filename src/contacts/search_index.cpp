@@ -81,6 +81,42 @@ void for_each_word(std::u16string_view text, Add add) {
     }
 }
 
+// Whether word starts one of the words of keys. Searching for the word's first letter skips
+// most places faster than searching for the separator before it.
+bool starts_word(std::string_view words, std::string_view word) {
+    for (std::size_t at = words.find(word); at != std::string_view::npos;
+         at = words.find(word, at + 1)) {
+        if (words[at - 1] == separator) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether keys, read from the start of one of dial's words on over the ends of the words that
+// follow, begin with keys.
+bool starts_keys(std::string_view dial, std::string_view keys) {
+    for (std::size_t start = 1; start < dial.size(); ++start) {
+        if (dial[start] != keys.front() || dial[start - 1] != separator) {
+            continue;
+        }
+        std::size_t matched = 0;
+        for (std::size_t at = start; at < dial.size() && matched < keys.size(); ++at) {
+            if (dial[at] == separator) {
+                continue;
+            }
+            if (dial[at] != keys[matched]) {
+                break;
+            }
+            ++matched;
+        }
+        if (matched == keys.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool is_ascii(std::u16string_view text) {
     return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
 }
@@ -132,25 +168,25 @@ std::u16string SearchIndex::keypad_fold(std::u16string_view text) const {
     return transliterated(*m_impl->unaccented, text);
 }
 
-void SearchIndex::add_words(SearchKeys& keys, std::u16string_view text) const {
+void SearchIndex::add_words(std::string& words, std::string& dial, std::u16string_view text) const {
     if (text.empty()) {
         return;
     }
     for_each_word(fold(text), [&](std::u16string_view word) {
-        keys.words += separator;
-        keys.words += platform::utf16_to_utf8(word);
+        words += separator;
+        words += platform::utf16_to_utf8(word);
     });
     for_each_word(keypad_fold(text), [&](std::u16string_view word) {
-        keys.dial_starts.push_back(static_cast<std::uint32_t>(keys.dial.size()));
+        dial += separator;
         for (const char16_t unit : word) {
             if (const char16_t key = keypad_key(unit)) {
-                keys.dial += static_cast<char>(key);
+                dial += static_cast<char>(key);
                 continue;
             }
             // A letter of another script takes the keys of its Latin letters.
             for (const char16_t latin : fold(std::u16string_view(&unit, 1))) {
                 if (const char16_t key = keypad_key(latin)) {
-                    keys.dial += static_cast<char>(key);
+                    dial += static_cast<char>(key);
                 }
             }
         }
@@ -158,27 +194,33 @@ void SearchIndex::add_words(SearchKeys& keys, std::u16string_view text) const {
 }
 
 SearchKeys SearchIndex::keys(const Contact& contact) const {
-    SearchKeys keys;
-    add_words(keys, contact.first_name);
+    std::string words;
+    std::string digits;
+    std::string dial;
+    add_words(words, dial, contact.first_name);
     for (const ContactField& field : contact.fields) {
         if (field.kind == field_kind::middle_name) {
-            add_words(keys, field.value);
+            add_words(words, dial, field.value);
         }
     }
-    add_words(keys, contact.last_name);
-    add_words(keys, contact.company);
+    add_words(words, dial, contact.last_name);
+    add_words(words, dial, contact.company);
     for (const ContactField& field : contact.fields) {
         if (field.kind == field_kind::e_mail) {
-            add_words(keys, field.value);
+            add_words(words, dial, field.value);
         } else if (is_telephone(field)) {
-            keys.digits += separator;
+            digits += separator;
             for (const char16_t unit : field.value) {
                 if (is_digit(unit)) {
-                    keys.digits += static_cast<char>(unit);
+                    digits += static_cast<char>(unit);
                 }
             }
         }
     }
+    SearchKeys keys;
+    keys.digits_at = static_cast<std::uint32_t>(words.size());
+    keys.dial_at = static_cast<std::uint32_t>(words.size() + digits.size());
+    keys.text = words + digits + dial;
     return keys;
 }
 
@@ -186,7 +228,7 @@ SearchQuery SearchIndex::text_query(std::u16string_view text) const {
     SearchQuery query;
     for_each_word(fold(text), [&](std::u16string_view word) {
         const std::string utf8 = platform::utf16_to_utf8(word);
-        query.words.push_back(separator + utf8);
+        query.words.push_back(utf8);
         const bool digits = std::all_of(word.begin(), word.end(), is_digit);
         query.digits.push_back(digits ? utf8 : std::string());
     });
@@ -205,19 +247,15 @@ SearchQuery SearchIndex::dial_query(std::u16string_view text) {
 
 bool SearchIndex::matches(const SearchKeys& keys, const SearchQuery& query) {
     if (!query.dial.empty()) {
-        if (keys.digits.find(query.dial) != std::string::npos) {
-            return true;
-        }
-        return std::any_of(keys.dial_starts.begin(), keys.dial_starts.end(),
-                           [&](std::uint32_t start) {
-                               return keys.dial.compare(start, query.dial.size(), query.dial) == 0;
-                           });
+        return keys.digits().find(query.dial) != std::string_view::npos ||
+               starts_keys(keys.dial(), query.dial);
     }
     for (std::size_t i = 0; i < query.words.size(); ++i) {
-        if (keys.words.find(query.words[i]) != std::string::npos) {
+        if (starts_word(keys.words(), query.words[i])) {
             continue;
         }
-        if (!query.digits[i].empty() && keys.digits.find(query.digits[i]) != std::string::npos) {
+        if (!query.digits[i].empty() &&
+            keys.digits().find(query.digits[i]) != std::string_view::npos) {
             continue;
         }
         return false;

@@ -13,19 +13,27 @@ namespace pelicardia {
 // What finding a contact needs, made once when the contact is loaded or replaced: its words
 // folded (lowercase, no accents, in Latin letters), its numbers as digits, and its words as
 // the keys of a phone keypad.
-// In UTF-8, which the standard library searches faster than UTF-16.
+// In UTF-8, which the standard library searches faster than UTF-16, and in one allocation, so
+// that a keystroke reads each contact's keys from one place.
 struct SearchKeys {
-    std::string words;                      // each folded word after a separator
-    std::string digits;                     // each number's digits after a separator
-    std::string dial;                       // the keypad digits of every word, one after the other
-    std::vector<std::uint32_t> dial_starts; // where each word begins in dial
+    // Three parts, each item after a separator: the folded words, each number's digits and
+    // each word's keypad digits.
+    std::string text;
+    std::uint32_t digits_at = 0;
+    std::uint32_t dial_at = 0;
+
+    std::string_view words() const { return std::string_view(text).substr(0, digits_at); }
+    std::string_view digits() const {
+        return std::string_view(text).substr(digits_at, dial_at - digits_at);
+    }
+    std::string_view dial() const { return std::string_view(text).substr(dial_at); }
 
     bool operator==(const SearchKeys&) const = default;
 };
 
 // A query as keys compare with it.
 struct SearchQuery {
-    std::vector<std::string> words;  // each folded word after a separator
+    std::vector<std::string> words;  // each folded word
     std::vector<std::string> digits; // per word: the word if it is all digits, else empty
     std::string dial;                // keypad digits, for a smart-dial query
 
@@ -56,7 +64,7 @@ public:
 private:
     std::u16string fold(std::u16string_view text) const;
     std::u16string keypad_fold(std::u16string_view text) const;
-    void add_words(SearchKeys& keys, std::u16string_view text) const;
+    void add_words(std::string& words, std::string& dial, std::u16string_view text) const;
 
     struct Impl; // the ICU transliterators
     std::unique_ptr<Impl> m_impl;
