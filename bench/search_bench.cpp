@@ -1,5 +1,6 @@
 // One keystroke's filtering of the contacts list: the query made from the typed text and every
-// contact's precomputed keys compared with it, beside a memcpy of one 480 x 800 frame.
+// contact's precomputed keys compared with it, beside a memcpy of one 480 x 800 frame; and the
+// cost of making the keys when the contacts load.
 
 #include "contacts/contact.h"
 #include "contacts/search_index.h"
@@ -81,6 +82,20 @@ void filter_by_dial(benchmark::State& state) {
     filter(state, [](const SearchIndex&) { return SearchIndex::dial_query(u"5366"); });
 }
 BENCHMARK(filter_by_dial)->Arg(10000)->Arg(50000);
+
+// What loading adds: the keys of every contact, made once.
+void make_keys_at_load(benchmark::State& state) {
+    const SearchIndex index;
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(make_keys(index, count).data());
+    }
+    const double each =
+        std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
+    state.counters["us_per_contact"] = 1e6 * each / static_cast<double>(count);
+}
+BENCHMARK(make_keys_at_load)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pelicardia

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "runtime/fatal_error.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -121,6 +122,13 @@ bool is_ascii(std::u16string_view text) {
     return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
 }
 
+// Latin letters, their accents and the common punctuation: nothing to transliterate.
+bool is_latin(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) {
+        return unit < 0x250 || (unit >= 0x300 && unit < 0x370) || (unit >= 0x1E00 && unit < 0x1F00);
+    });
+}
+
 std::unique_ptr<icu::Transliterator> make_transliterator(const char* rules) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> transliterator(
@@ -140,32 +148,51 @@ std::u16string transliterated(const icu::Transliterator& transliterator, std::u1
 
 } // namespace
 
+// The rule-based transliterators are slow, so they run only where they are needed: Any-Latin
+// on text outside the Latin script, Latin-ASCII on the Latin letters that remain after the
+// accents are taken off (ß, ł, ø, ...).
 struct SearchIndex::Impl {
-    // Any script in plain Latin letters, lowercase.
-    std::unique_ptr<icu::Transliterator> latin =
-        make_transliterator("Any-Latin; Latin-ASCII; Lower");
-    // Accents off, scripts kept: the keypad has keys for Cyrillic letters of its own.
-    std::unique_ptr<icu::Transliterator> unaccented =
-        make_transliterator("NFD; [:Nonspacing Mark:] Remove; NFC; Latin-ASCII; Lower");
+    std::unique_ptr<icu::Transliterator> latin = make_transliterator("Any-Latin");
+    std::unique_ptr<icu::Transliterator> ascii = make_transliterator("Latin-ASCII");
+    const icu::Normalizer2* decomposition = nullptr;
 };
 
-SearchIndex::SearchIndex() : m_impl(std::make_unique<Impl>()) {}
+SearchIndex::SearchIndex() : m_impl(std::make_unique<Impl>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    m_impl->decomposition = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) {
+        fatal_error(u"SearchIndex", u"ICU has no NFD normalizer");
+    }
+}
 
 SearchIndex::~SearchIndex() = default;
 
 std::u16string SearchIndex::fold(std::u16string_view text) const {
-    // Most names are plain ASCII, and a transliterator is slow for them.
     if (is_ascii(text)) {
         return platform::to_lower(text);
     }
-    return transliterated(*m_impl->latin, text);
+    std::u16string latin =
+        is_latin(text) ? std::u16string(text) : transliterated(*m_impl->latin, text);
+    std::u16string plain = keypad_fold(latin);
+    return is_ascii(plain) ? plain : platform::to_lower(transliterated(*m_impl->ascii, plain));
 }
 
 std::u16string SearchIndex::keypad_fold(std::u16string_view text) const {
     if (is_ascii(text)) {
         return platform::to_lower(text);
     }
-    return transliterated(*m_impl->unaccented, text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString decomposed = m_impl->decomposition->normalize(
+        icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())), status);
+    std::u16string plain;
+    plain.reserve(static_cast<std::size_t>(decomposed.length()));
+    for (int32_t i = 0; i < decomposed.length(); ++i) {
+        const char16_t unit = decomposed.charAt(i);
+        if (u_charType(unit) != U_NON_SPACING_MARK) {
+            plain += platform::to_lower(unit);
+        }
+    }
+    return plain;
 }
 
 void SearchIndex::add_words(std::string& words, std::string& dial, std::u16string_view text) const {
@@ -178,17 +205,20 @@ void SearchIndex::add_words(std::string& words, std::string& dial, std::u16strin
     });
     for_each_word(keypad_fold(text), [&](std::u16string_view word) {
         dial += separator;
+        const std::size_t start = dial.size();
         for (const char16_t unit : word) {
-            if (const char16_t key = keypad_key(unit)) {
-                dial += static_cast<char>(key);
-                continue;
-            }
-            // A letter of another script takes the keys of its Latin letters.
-            for (const char16_t latin : fold(std::u16string_view(&unit, 1))) {
-                if (const char16_t key = keypad_key(latin)) {
-                    dial += static_cast<char>(key);
+            const char16_t key = keypad_key(unit);
+            if (key == 0) {
+                // A word of another script takes the keys of its Latin letters.
+                dial.resize(start);
+                for (const char16_t latin : fold(word)) {
+                    if (const char16_t latin_key = keypad_key(latin)) {
+                        dial += static_cast<char>(latin_key);
+                    }
                 }
+                return;
             }
+            dial += static_cast<char>(key);
         }
     });
 }
