@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -112,6 +113,21 @@ TEST_F(SearchIndexTest, DialDigitsMatchKeypadGroupsAtAWordStartOrPartOfANumber) 
     for (const QueryCase& row : cases) {
         EXPECT_EQ(found(SearchIndex::dial_query(row.query)), row.found) << row.name;
     }
+}
+
+TEST_F(SearchIndexTest, AContactWrittenAnewIsFoundByItsNewName) {
+    const SearchIndex& index = m_document->search_index();
+    const auto john = std::ranges::find_if(m_document->all(), [](const ContactEntry* entry) {
+        return entry->contact.first_name == u"John";
+    });
+    ASSERT_NE(john, m_document->all().end());
+    Contact renamed = (*john)->contact;
+    renamed.first_name = u"Quentin";
+    renamed.last_name = u"Ashworth";
+    m_document->on_contact_added(m_document->store(), renamed);
+    EXPECT_EQ(found(index.text_query(u"quentin ash")),
+              std::vector<std::string>{"Quentin Ashworth"});
+    EXPECT_EQ(found(index.text_query(u"john")), std::vector<std::string>{});
 }
 
 TEST_F(SearchIndexTest, AnEmptyQueryFindsEveryone) {
