@@ -12,9 +12,8 @@ namespace pelicardia {
 
 // What finding a contact needs, made once when the contact is loaded or replaced: its words
 // folded (lowercase, no accents, in Latin letters), its numbers as digits, and its words as
-// the keys of a phone keypad.
-// In UTF-8, which the standard library searches faster than UTF-16, and in one allocation, so
-// that a keystroke reads each contact's keys from one place.
+// the keys of a phone keypad. In UTF-8, which the standard library searches faster than UTF-16,
+// and in one allocation, so that a keystroke reads each contact's keys from one place.
 struct SearchKeys {
     // Three parts, each item after a separator: the folded words, each number's digits and
     // each word's keypad digits.
@@ -36,8 +35,6 @@ struct SearchQuery {
     std::vector<std::string> words;  // each folded word
     std::vector<std::string> digits; // per word: the word if it is all digits, else empty
     std::string dial;                // keypad digits, for a smart-dial query
-
-    bool empty() const { return words.empty() && dial.empty(); }
 };
 
 // Finding contacts as the user types. Every word of a text query must start a word of the
@@ -62,11 +59,13 @@ public:
     static bool matches(const SearchKeys& keys, const SearchQuery& query);
 
 private:
+    // Lowercase, without accents, in Latin letters.
     std::u16string fold(std::u16string_view text) const;
+    // Lowercase and without accents, in its own script.
     std::u16string keypad_fold(std::u16string_view text) const;
     void add_words(std::string& words, std::string& dial, std::u16string_view text) const;
 
-    struct Impl; // the ICU transliterators
+    struct Impl; // the ICU transliterators and decomposition
     std::unique_ptr<Impl> m_impl;
 };
 
