@@ -2,12 +2,12 @@
 #include "graphics/font_rep.h"
 #include "graphics/render_surface.h"
 
+#include "frame_copy.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <string_view>
-#include <vector>
 
 namespace pelicardia {
 namespace {
@@ -25,21 +25,6 @@ constexpr std::u16string_view fallback_text =
 constexpr std::u16string_view long_text =
     u"A contact name much too long for its row, cut with an ellipsis at the end";
 
-// The cost of copying one frame's bytes, the yardstick a frame's text is held against.
-double seconds_per_frame_copy() {
-    const std::size_t bytes = static_cast<std::size_t>(padded_pitch(frame.x)) * frame.y;
-    const std::vector<std::byte> from(bytes, std::byte{0x5A});
-    std::vector<std::byte> to(bytes);
-    constexpr int copies = 500;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < copies; ++i) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count() / copies;
-}
-
 template <typename Draw>
 void run(benchmark::State& state, Draw draw) {
     FontDesc desc;
@@ -48,7 +33,7 @@ void run(benchmark::State& state, Draw draw) {
     const FontRep font(desc);
     RenderSurface surface(frame);
     fill_rect(surface, {0, 0}, frame, Color{255, 255, 255, 255});
-    const double frame_copy = seconds_per_frame_copy();
+    const double frame_copy = bench::seconds_per_frame_copy(frame);
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         draw(font, surface);

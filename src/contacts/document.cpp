@@ -208,6 +208,7 @@ void Document::on_contact_added(ContactManager&, const Contact& contact) {
     entry.contact = contact;
     entry.keys = make_sort_keys(entry.contact, *m_name_order);
     entry.place = m_next_place++;
+    entry.search = m_search_index.keys(entry.contact);
     m_by_id.try_emplace(entry.contact.id, position);
     index_numbers(entry);
     if (m_loading) {
@@ -299,6 +300,7 @@ void Document::detach(ContactEntry& entry) {
 void Document::refile(ContactEntry& entry) {
     detach(entry);
     const SortKeys before = std::exchange(entry.keys, make_sort_keys(entry.contact, *m_name_order));
+    entry.search = m_search_index.keys(entry.contact);
     insert_sorted(m_all, entry);
     notify({.contact = true});
     notify({.list = true, .keys_before = &before, .keys_after = &entry.keys});

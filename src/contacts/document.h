@@ -3,6 +3,7 @@
 #include "contacts/contact.h"
 #include "contacts/name_order.h"
 #include "contacts/number_match.h"
+#include "contacts/search_index.h"
 #include "contacts/services/call_log.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
@@ -23,6 +24,7 @@ struct ContactEntry {
     bool favorite = false;
     Contact contact;
     SortKeys keys;         // made again whenever contact is replaced
+    SearchKeys search;     // made again whenever contact is replaced
     std::size_t place = 0; // in the entry list: an entry that came later has a higher one
 };
 
@@ -82,6 +84,7 @@ public:
     const std::deque<CallEntry>& recent_calls() const { return m_recent_calls; }
     SortingMode sorting() const { return m_sorting; }
     ContactEntry* find_entry(ContactId id);
+    const SearchIndex& search_index() const { return m_search_index; }
 
     ContactManager& store() { return m_store; }
     const ContactManager& store() const { return m_store; }
@@ -142,6 +145,7 @@ private:
     std::deque<CallEntry> m_recent_calls; // newest first
     SortingMode m_sorting = static_cast<SortingMode>(3);
     std::unique_ptr<NameOrder> m_name_order;
+    SearchIndex m_search_index;
     const NumberMatch m_number_match; // in the region of the user's locale
     ContactManager m_store;
     CallLog m_call_log;

@@ -16,6 +16,9 @@ struct ContactField;
 struct ContactLine;
 class NameOrder;
 class NumberMatch;
+class SearchIndex;
+struct SearchKeys;
+struct SearchQuery;
 struct SortKeys;
 
 } // namespace pelicardia
