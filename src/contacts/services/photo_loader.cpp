@@ -35,7 +35,9 @@ void PhotoLoader::load(Make make) {
 }
 
 void PhotoLoader::cancel() {
-    CActiveScheduler::instance().cancel(*m_active);
+    if (is_loading()) {
+        CActiveScheduler::instance().cancel(*m_active);
+    }
     m_worker = {};
     m_photo = {};
 }
