@@ -261,15 +261,6 @@ bool FileHandle::sync() {
     return ::fsync(m_fd) == 0;
 }
 
-std::optional<FileStamp> file_stamp(std::u16string_view path) {
-    struct stat status {};
-    if (::stat(to_system_path(path).c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileStamp{status.st_ino, status.st_size,
-                     status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
-}
-
 std::optional<std::string> read_file(std::u16string_view path) {
     FileHandle file(path, FileAccess::read, Symlinks::follow);
     if (!file.is_open()) {
@@ -303,14 +294,17 @@ bool create_folders(std::u16string_view path) {
     return !folder.empty() && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool replace_file(std::u16string_view path, std::string_view bytes) {
-    const std::string target = to_system_path(path);
+namespace {
+
+// A synced temporary file next to the target with the bytes and the target's permissions; its
+// name, or nullopt when it could not be written (and nothing is left behind).
+std::optional<std::string> write_temporary(const std::string& target, std::string_view bytes) {
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     std::string temporary;
     const int fd = create_temporary(target, temporary);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
     bool written = write_all(fd, bytes);
     if (written && replacing) {
@@ -318,12 +312,70 @@ bool replace_file(std::u16string_view path, std::string_view bytes) {
     }
     written = written && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!written) {
         ::unlink(temporary.c_str());
+        return std::nullopt;
+    }
+    return temporary;
+}
+
+} // namespace
+
+std::optional<FileStamp> file_stamp(std::u16string_view path) {
+    struct stat status {};
+    if (::stat(to_system_path(path).c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{status.st_ino, status.st_size,
+                     status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+bool replace_file(std::u16string_view path, std::string_view bytes) {
+    const std::string target = to_system_path(path);
+    const std::optional<std::string> temporary = write_temporary(target, bytes);
+    if (!temporary) {
+        return false;
+    }
+    if (::rename(temporary->c_str(), target.c_str()) != 0) {
+        ::unlink(temporary->c_str());
         return false;
     }
     sync_folder(folder_of(target));
     return true;
+}
+
+// The new file and the old one swap names in one step; the old one, now under the temporary
+// name, shows whether it held the expected bytes, and when it did not it swaps back. Bytes, not
+// stamps: a freed inode comes back at once, and times are only as fine as the kernel's tick.
+ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
+                                     std::string_view expected) {
+    const std::string target = to_system_path(path);
+    const std::optional<std::string> temporary = write_temporary(target, bytes);
+    if (!temporary) {
+        return ReplaceResult::failed;
+    }
+    // Readers see the swapped-in file until it swaps back: a look first makes that rare.
+    if (read_file(path) != expected) {
+        ::unlink(temporary->c_str());
+        return ReplaceResult::changed;
+    }
+    const char* swapped = temporary->c_str();
+    if (::renameat2(AT_FDCWD, swapped, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        // A file system without the swap: the look above was as close to the rename as it gets.
+        const bool fallback = errno == EINVAL || errno == ENOSYS;
+        if (!fallback || ::rename(swapped, target.c_str()) != 0) {
+            ::unlink(swapped);
+            return ReplaceResult::failed;
+        }
+    } else if (read_file(utf8_to_utf16(*temporary)) != expected) {
+        ::renameat2(AT_FDCWD, swapped, AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        ::unlink(swapped);
+        return ReplaceResult::changed;
+    } else {
+        ::unlink(swapped);
+    }
+    sync_folder(folder_of(target));
+    return ReplaceResult::replaced;
 }
 
 bool remove_file(std::u16string_view path) {

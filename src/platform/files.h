@@ -75,6 +75,15 @@ bool create_folders(std::u16string_view path);
 // are kept. On failure the old file is untouched.
 bool replace_file(std::u16string_view path, std::string_view bytes);
 
+enum class ReplaceResult { replaced, changed, failed };
+
+// Replaces the file like replace_file, but only while it still holds the expected bytes
+// (changed otherwise, and the other writer's file stays). The check is made as the new file takes
+// the old one's place, so that a change that lands while the new file is written and synced is
+// never overwritten.
+ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
+                                     std::string_view expected);
+
 // Removes one file (a folder is never removed); false when there was nothing to remove or it
 // could not be removed.
 bool remove_file(std::u16string_view path);

@@ -479,6 +479,50 @@ INSTANTIATE_TEST_SUITE_P(Rewrites, ContactManagerConflict,
                              return info.index == 0 ? "renamed_over" : "rewritten_in_place";
                          });
 
+// Another program renumbers the card as fast as it can while we rename it over and over, each
+// edit starting from the one before as the card screen's do: neither side loses a change.
+TEST_F(ContactManagerTest, SavesRacingAnotherWriterKeepEveryChangeOfBoth) {
+    write_card("anna.vcf", card("u-1", "Anna Aal", "TEL;TYPE=CELL:0\r\n"));
+    ContactManager& store = load_store();
+    const fs::path report = card_path("../report");
+    testing::ChildProcess writer(PELICARDIA_CARD_WRITER,
+                                 {card_path("anna.vcf").string(), "2000", report.string()});
+    ASSERT_GT(writer.id(), 0);
+    Contact base = contact_named("Anna Aal");
+    std::map<SaveResult, int> results;
+    int saves = 0;
+    int numbers_gone_back = 0;
+    int names_lost = 0;
+    long highest = 0;
+    while (saves < 1000 || !writer.exit_code()) {
+        Contact edited = base;
+        edited.first_name = u"Ann" + platform::utf8_to_utf16(std::to_string(++saves));
+        const SaveResult result = store.save_contact(base, edited);
+        ++results[result];
+        base = edited;
+        // As the card screen hears it: the card is read again.
+        if (result != SaveResult::saved) {
+            ASSERT_TRUE(store.reload_contact(base));
+        }
+        const std::string text = read_bytes(card_path("anna.vcf"));
+        const std::size_t at = text.find("TEL;TYPE=CELL:") + 14;
+        const long number = std::stol(text.substr(at, text.find('\r', at) - at));
+        numbers_gone_back += number < highest ? 1 : 0;
+        highest = std::max(highest, number);
+        names_lost += text.find(";Ann" + std::to_string(saves) + ";") == std::string::npos;
+    }
+    ASSERT_EQ(writer.wait(), 0);
+    EXPECT_EQ(results[SaveResult::saved], saves) << results[SaveResult::conflict] << " conflicts, "
+                                                 << results[SaveResult::failed] << " failed";
+    EXPECT_EQ(numbers_gone_back, 0);
+    EXPECT_EQ(names_lost, 0);
+    // The writer found its own last number at every read, and the card ends with it.
+    EXPECT_EQ(read_bytes(report), "writes 2000 reverted 0 last 2000\n");
+    const std::string last = read_bytes(card_path("anna.vcf"));
+    EXPECT_NE(last.find("TEL;TYPE=CELL:2000\r\n"), std::string::npos);
+    EXPECT_NE(last.find(";Ann" + std::to_string(saves) + ";"), std::string::npos);
+}
+
 TEST_F(ContactManagerTest, ACardThatIsGoneCannotBeSavedOrReloaded) {
     write_card("anna.vcf", edited_card);
     ContactManager& store = load_store();

@@ -92,6 +92,18 @@ TEST_F(FilesTest, ReplacingWritesTheNewContentAndKeepsPermissions) {
     EXPECT_EQ(entries(file("work")), 1); // no temporary file is left
 }
 
+TEST_F(FilesTest, AnUnchangedReplacementGoesOnlyOverTheExpectedBytes) {
+    write_bytes(file("work/card"), "theirs");
+    EXPECT_EQ(replace_unchanged_file(path("work/card"), "ours", "what we read"),
+              ReplaceResult::changed);
+    EXPECT_EQ(read_bytes(file("work/card")), "theirs");
+    EXPECT_EQ(replace_unchanged_file(path("work/card"), "ours", "theirs"), ReplaceResult::replaced);
+    EXPECT_EQ(read_bytes(file("work/card")), "ours");
+    EXPECT_EQ(entries(file("work")), 1);
+    EXPECT_EQ(replace_unchanged_file(path("work/gone"), "ours", "theirs"), ReplaceResult::changed);
+    EXPECT_EQ(entries(file("work")), 1);
+}
+
 TEST_F(FilesTest, AFailedReplacementLeavesNothingBehind) {
     fs::create_directories(file("work/target/inner"));
     EXPECT_FALSE(replace_file(path("work/target"), "bytes"));

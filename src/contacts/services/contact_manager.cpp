@@ -33,7 +33,7 @@ namespace pelicardia {
 namespace {
 
 // A save reads the card, merges and writes it; another writer in between makes it start over.
-constexpr int save_attempts = 3;
+constexpr int save_attempts = 5;
 
 // Long enough for a sync tool's burst of writes and renames to end in one look at the folder.
 constexpr std::chrono::milliseconds settle_time{200};
@@ -337,11 +337,9 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         const std::optional<CardPlace> place = place_of(edited.id);
         const std::optional<std::u16string> path =
             place ? std::optional<std::u16string>(path_of(*place)) : std::nullopt;
-        const std::optional<platform::FileStamp> stamp =
-            path ? platform::file_stamp(*path) : std::nullopt;
         const std::optional<std::string> text = path ? platform::read_file(*path) : std::nullopt;
         std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
-        if (!stamp || !cards || place->index >= cards->size()) {
+        if (!cards || place->index >= cards->size()) {
             return SaveResult::failed;
         }
         Vcard& card = cards->card(place->index);
@@ -354,10 +352,12 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         }
         const std::string written = cards->bytes();
         if (written != *text) { // sync tools need not see an unchanged card
-            if (platform::file_stamp(*path) != stamp) {
+            const platform::ReplaceResult replaced =
+                platform::replace_unchanged_file(*path, written, *text);
+            if (replaced == platform::ReplaceResult::changed) {
                 continue;
             }
-            if (!platform::replace_file(*path, written)) {
+            if (replaced == platform::ReplaceResult::failed) {
                 return SaveResult::failed;
             }
         }
@@ -371,7 +371,8 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         return SaveResult::conflict;
     }
     log() << "ContactManagerImpl2::save_contact() - the card keeps changing, not saved\n";
-    return SaveResult::failed;
+    m_front.listener().on_contact_changed(m_front, edited.id);
+    return SaveResult::conflict;
 }
 
 // A file of several cards loses only the one card; the file of a single card goes.

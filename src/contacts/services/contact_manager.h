@@ -28,7 +28,8 @@ public:
 
 enum class SaveResult {
     saved,    // everything the edit changed is in the card (or nothing was to be written)
-    conflict, // another program's change of an edited detail stays; the rest is written
+    conflict, // another program's change of an edited detail stays and the rest is written,
+              // or the card kept changing while it was saved and nothing is
     failed,   // the card is gone or cannot be read or written
 };
 
@@ -65,9 +66,10 @@ public:
     // false when there is no such card or it cannot be read.
     bool reload_contact(Contact& contact);
     // Writes the names and fields that edited changes against base, the contact as the edit
-    // started from, into the card, touching only their lines. A detail that another program
-    // changed since then keeps that program's value (conflict); the listener then hears of a
-    // change of the contact, so that it reads it again.
+    // started from, into the card as it is now, touching only their lines. A detail that another
+    // program changed since then keeps that program's value (conflict); the listener then hears
+    // of a change of the contact, so that it reads it again. A card that changes while it is
+    // written makes the save start over, a few times.
     SaveResult save_contact(const Contact& base, const Contact& edited);
     // Removes the card: its file, or its lines alone from a file of several cards.
     bool delete_contact(ContactId id);
