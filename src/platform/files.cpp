@@ -311,12 +311,29 @@ std::optional<std::string> write_temporary(const std::string& target, std::strin
         written = ::fchmod(fd, old.st_mode & 07777) == 0;
     }
     written = written && ::fsync(fd) == 0;
+    const int error = errno;
     written = ::close(fd) == 0 && written;
     if (!written) {
         ::unlink(temporary.c_str());
+        errno = error;
         return std::nullopt;
     }
     return temporary;
+}
+
+ReplaceResult failure_of(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ReplaceResult::no_space;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ReplaceResult::no_permission;
+    default:
+        return ReplaceResult::failed;
+    }
 }
 
 } // namespace
@@ -352,7 +369,7 @@ ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view 
     const std::string target = to_system_path(path);
     const std::optional<std::string> temporary = write_temporary(target, bytes);
     if (!temporary) {
-        return ReplaceResult::failed;
+        return failure_of(errno);
     }
     // Readers see the swapped-in file until it swaps back: a look first makes that rare.
     if (read_file(path) != expected) {
@@ -364,8 +381,9 @@ ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view 
         // A file system without the swap: the look above was as close to the rename as it gets.
         const bool fallback = errno == EINVAL || errno == ENOSYS;
         if (!fallback || ::rename(swapped, target.c_str()) != 0) {
+            const int error = errno;
             ::unlink(swapped);
-            return ReplaceResult::failed;
+            return failure_of(error);
         }
     } else if (read_file(utf8_to_utf16(*temporary)) != expected) {
         ::renameat2(AT_FDCWD, swapped, AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
@@ -385,6 +403,13 @@ bool remove_file(std::u16string_view path) {
 bool is_readable_folder(std::u16string_view folder) {
     const std::string system_folder = to_system_path(folder);
     return !system_folder.empty() && open_directory(system_folder) != nullptr;
+}
+
+bool is_read_only_file(std::u16string_view path) {
+    const std::string system_path = to_system_path(path);
+    struct stat status {};
+    return ::stat(system_path.c_str(), &status) == 0 &&
+           ((status.st_mode & 0222) == 0 || ::access(system_path.c_str(), W_OK) != 0);
 }
 
 bool is_writable_folder(std::u16string_view folder) {

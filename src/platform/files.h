@@ -75,7 +75,13 @@ bool create_folders(std::u16string_view path);
 // are kept. On failure the old file is untouched.
 bool replace_file(std::u16string_view path, std::string_view bytes);
 
-enum class ReplaceResult { replaced, changed, failed };
+enum class ReplaceResult {
+    replaced,
+    changed,       // the file no longer held the expected bytes
+    no_space,      // the disk or the file size limit is full
+    no_permission, // the folder may not be written
+    failed,        // gone, or any other error
+};
 
 // Replaces the file like replace_file, but only while it still holds the expected bytes
 // (changed otherwise, and the other writer's file stays). The check is made as the new file takes
@@ -90,6 +96,10 @@ bool remove_file(std::u16string_view path);
 
 // True when the folder exists and its entries can be listed.
 bool is_readable_folder(std::u16string_view folder);
+
+// True when the file exists and is marked read-only (no write permission for anyone) or this
+// process may not write it.
+bool is_read_only_file(std::u16string_view path);
 
 // True when the folder exists and this process may create files in it.
 bool is_writable_folder(std::u16string_view folder);

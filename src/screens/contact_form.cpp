@@ -91,6 +91,10 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
     if (&sender == &m_back) {
         close();
     } else if (&sender == &m_edit) {
+        if (m_edit.is_checked() && m_document->store().is_read_only(m_id)) {
+            m_edit.set_checked(false);
+            show_notice(u"CardReadOnly");
+        }
         m_fields.set_edit_mode(m_edit.is_checked());
         refresh();
     } else if (&sender == &m_favorite) {
@@ -206,12 +210,33 @@ void ContainerContact::on_timer(Timer&) {
     m_notice.set_visible(false);
 }
 
+// A save that failed leaves the edit on the card, with the reason it is not in the file.
 void ContainerContact::save(const Contact& base, const Contact& edited) {
-    if (m_document->store().save_contact(base, edited) == SaveResult::conflict) {
-        m_notice.set_text(skin().translate(u"CardChangedElsewhere"));
-        m_notice.set_visible(true);
-        m_notice_timer.start(notice_seconds);
+    switch (m_document->store().save_contact(base, edited)) {
+    case SaveResult::saved:
+        break;
+    case SaveResult::conflict:
+        show_notice(u"CardChangedElsewhere");
+        break;
+    case SaveResult::no_space:
+        show_notice(u"CardNoSpace");
+        break;
+    case SaveResult::no_permission:
+        show_notice(u"CardNoPermission");
+        break;
+    case SaveResult::read_only:
+        show_notice(u"CardReadOnly");
+        break;
+    case SaveResult::failed:
+        show_notice(u"CardNotSaved");
+        break;
     }
+}
+
+void ContainerContact::show_notice(std::u16string_view key) {
+    m_notice.set_text(skin().translate(key));
+    m_notice.set_visible(true);
+    m_notice_timer.start(notice_seconds);
 }
 
 void ContainerContact::lay_out_for_mode(bool favorite) {

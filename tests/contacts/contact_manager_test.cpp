@@ -15,12 +15,14 @@
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -521,6 +523,79 @@ TEST_F(ContactManagerTest, SavesRacingAnotherWriterKeepEveryChangeOfBoth) {
     const std::string last = read_bytes(card_path("anna.vcf"));
     EXPECT_NE(last.find("TEL;TYPE=CELL:2000\r\n"), std::string::npos);
     EXPECT_NE(last.find(";Ann" + std::to_string(saves) + ";"), std::string::npos);
+}
+
+// A save that cannot be written says why, and the folder is as it was: the card's bytes and no
+// other file.
+class ContactManagerFailedSave : public ContactManagerTest {
+protected:
+    SaveResult save_first_name() {
+        Contact anna = contact_named("Anna Aal");
+        Contact edited = anna;
+        edited.first_name = u"Anne";
+        return m_store->save_contact(anna, edited);
+    }
+    void expect_untouched() {
+        EXPECT_EQ(read_bytes(card_path("anna.vcf")), edited_card);
+        EXPECT_EQ(std::distance(fs::directory_iterator(card_path("")), fs::directory_iterator()),
+                  1);
+    }
+};
+
+TEST_F(ContactManagerFailedSave, AReadOnlyCardIsNotReplaced) {
+    write_card("anna.vcf", edited_card);
+    load_store();
+    fs::permissions(card_path("anna.vcf"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(m_store->is_read_only(id_of("Anna Aal")));
+    EXPECT_EQ(save_first_name(), SaveResult::read_only);
+    expect_untouched();
+}
+
+TEST_F(ContactManagerFailedSave, AFullDiskKeepsTheOldCard) {
+    write_card("anna.vcf", edited_card);
+    load_store();
+    EXPECT_FALSE(m_store->is_read_only(id_of("Anna Aal")));
+    // A file size limit below the card's size: writes beyond it fail as on a full disk.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SaveResult result = save_first_name();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, SaveResult::no_space);
+    expect_untouched();
+}
+
+// Root may write anywhere, so the save runs as nobody then, in a child of its own.
+TEST_F(ContactManagerFailedSave, AReadOnlyFolderKeepsTheOldCard) {
+    write_card("anna.vcf", edited_card);
+    load_store();
+    fs::permissions(m_folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    fs::permissions(card_path(""), fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    // The card is the user's own; the folder is not theirs to write.
+    ASSERT_TRUE(::geteuid() != 0 || ::chown(card_path("anna.vcf").c_str(), 65534, 65534) == 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(100);
+        }
+        ::_exit(static_cast<int>(save_first_name()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(card_path(""), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveResult::no_permission));
+    expect_untouched();
 }
 
 TEST_F(ContactManagerTest, ACardThatIsGoneCannotBeSavedOrReloaded) {

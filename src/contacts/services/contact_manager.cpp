@@ -206,6 +206,17 @@ private:
     std::vector<std::jthread> m_workers; // last, so that they end before the rest goes
 };
 
+SaveResult result_of(platform::ReplaceResult failure) {
+    switch (failure) {
+    case platform::ReplaceResult::no_space:
+        return SaveResult::no_space;
+    case platform::ReplaceResult::no_permission:
+        return SaveResult::no_permission;
+    default:
+        return SaveResult::failed;
+    }
+}
+
 void open_with_desktop(const std::u16string& path) {
     platform::start_process(platform::read_device_profile().opener, {path});
 }
@@ -224,6 +235,7 @@ public:
     bool has_changes_pending() const { return m_watcher && m_watcher->is_settling(); }
     bool reload_contact(Contact& contact);
     SaveResult save_contact(const Contact& base, const Contact& edited);
+    bool is_read_only(ContactId id) const;
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
@@ -352,13 +364,17 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         }
         const std::string written = cards->bytes();
         if (written != *text) { // sync tools need not see an unchanged card
+            if (platform::is_read_only_file(*path)) {
+                return SaveResult::read_only;
+            }
             const platform::ReplaceResult replaced =
                 platform::replace_unchanged_file(*path, written, *text);
             if (replaced == platform::ReplaceResult::changed) {
                 continue;
             }
-            if (replaced == platform::ReplaceResult::failed) {
-                return SaveResult::failed;
+            if (replaced != platform::ReplaceResult::replaced) {
+                log() << "ContactManagerImpl2::save_contact() - " << *path << " not saved\n";
+                return result_of(replaced);
             }
         }
         if (changes.conflicts.empty()) {
@@ -373,6 +389,11 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
     log() << "ContactManagerImpl2::save_contact() - the card keeps changing, not saved\n";
     m_front.listener().on_contact_changed(m_front, edited.id);
     return SaveResult::conflict;
+}
+
+bool ContactManagerImpl2::is_read_only(ContactId id) const {
+    const std::optional<CardPlace> place = place_of(id);
+    return place && platform::is_read_only_file(path_of(*place));
 }
 
 // A file of several cards loses only the one card; the file of a single card goes.
@@ -644,6 +665,10 @@ bool ContactManager::reload_contact(Contact& contact) {
 
 SaveResult ContactManager::save_contact(const Contact& base, const Contact& edited) {
     return m_impl->save_contact(base, edited);
+}
+
+bool ContactManager::is_read_only(ContactId id) const {
+    return m_impl->is_read_only(id);
 }
 
 bool ContactManager::delete_contact(ContactId id) {
