@@ -15,6 +15,24 @@ namespace {
 
 constexpr double notice_seconds = 4.0;
 
+std::u16string_view notice_of(SaveResult result) {
+    switch (result) {
+    case SaveResult::saved:
+        return {};
+    case SaveResult::conflict:
+        return u"CardChangedElsewhere";
+    case SaveResult::no_space:
+        return u"CardNoSpace";
+    case SaveResult::no_permission:
+        return u"CardNoPermission";
+    case SaveResult::read_only:
+        return u"CardReadOnly";
+    case SaveResult::failed:
+        return u"CardNotSaved";
+    }
+    return u"CardNotSaved";
+}
+
 } // namespace
 
 ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Document& document)
@@ -212,24 +230,9 @@ void ContainerContact::on_timer(Timer&) {
 
 // A save that failed leaves the edit on the card, with the reason it is not in the file.
 void ContainerContact::save(const Contact& base, const Contact& edited) {
-    switch (m_document->store().save_contact(base, edited)) {
-    case SaveResult::saved:
-        break;
-    case SaveResult::conflict:
-        show_notice(u"CardChangedElsewhere");
-        break;
-    case SaveResult::no_space:
-        show_notice(u"CardNoSpace");
-        break;
-    case SaveResult::no_permission:
-        show_notice(u"CardNoPermission");
-        break;
-    case SaveResult::read_only:
-        show_notice(u"CardReadOnly");
-        break;
-    case SaveResult::failed:
-        show_notice(u"CardNotSaved");
-        break;
+    if (const std::u16string_view key = notice_of(m_document->store().save_contact(base, edited));
+        !key.empty()) {
+        show_notice(key);
     }
 }
 
