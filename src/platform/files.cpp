@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -140,13 +141,24 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new name next to the target; O_EXCL makes sure no other writer's file is taken over.
-int create_temporary(const std::string& target, std::string& name) {
+// Marks the temporary files of replacements; what a killed save left behind has it too.
+constexpr std::string_view temporary_mark = ".pelicardia-tmp-";
+
+std::atomic<void (*)(const std::string&)> replace_pause{nullptr};
+
+// A new hidden name next to the target, created with the given mode so that the copy is never
+// readable by more than the file it replaces; O_EXCL makes sure no other writer's file is taken
+// over.
+int create_temporary(const std::string& target, mode_t mode, std::string& name) {
     static std::atomic<unsigned> counter{0};
+    const std::size_t slash = target.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string hidden = target.substr(0, start) + "." + target.substr(start);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        name = hidden + std::string(temporary_mark) + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++);
         const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -302,11 +314,14 @@ std::optional<std::string> write_temporary(const std::string& target, std::strin
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     std::string temporary;
-    const int fd = create_temporary(target, temporary);
+    const int fd = create_temporary(target, replacing ? old.st_mode & 0777 : 0666, temporary);
     if (fd < 0) {
         return std::nullopt;
     }
     bool written = write_all(fd, bytes);
+    if (const auto pause = replace_pause.load()) {
+        pause(temporary);
+    }
     if (written && replacing) {
         written = ::fchmod(fd, old.st_mode & 07777) == 0;
     }
@@ -394,6 +409,31 @@ ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view 
     }
     sync_folder(folder_of(target));
     return ReplaceResult::replaced;
+}
+
+void set_replace_pause(void (*pause)(const std::string& temporary)) {
+    replace_pause = pause;
+}
+
+void remove_stale_temporaries(std::u16string_view folder, std::chrono::seconds age) {
+    const std::string system_folder = to_system_path(folder);
+    const Directory directory = open_directory(system_folder);
+    if (!directory) {
+        return;
+    }
+    const auto oldest = std::chrono::system_clock::now() - age;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with('.') || name.find(temporary_mark) == std::string_view::npos) {
+            continue;
+        }
+        const std::string path = join(system_folder, name);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            std::chrono::system_clock::from_time_t(status.st_mtime) < oldest) {
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 bool remove_file(std::u16string_view path) {

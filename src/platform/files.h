@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -89,6 +90,14 @@ enum class ReplaceResult {
 // never overwritten.
 ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
                                      std::string_view expected);
+
+// Removes what replacements killed while writing left in the folder: their hidden temporary
+// files older than age (younger ones may be another instance's save in progress).
+void remove_stale_temporaries(std::u16string_view folder, std::chrono::seconds age);
+
+// For tests: a call with the temporary file's name while a replacement has written it and not
+// yet synced and renamed it; null for none.
+void set_replace_pause(void (*pause)(const std::string& temporary));
 
 // Removes one file (a folder is never removed); false when there was nothing to remove or it
 // could not be removed.

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -596,6 +597,20 @@ TEST_F(ContactManagerFailedSave, AReadOnlyFolderKeepsTheOldCard) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveResult::no_permission));
     expect_untouched();
+}
+
+// A save killed before its rename leaves a hidden copy; the next start removes it once it is
+// old enough not to be another instance's save in progress.
+TEST_F(ContactManagerTest, LoadingRemovesWhatAKilledSaveLeftBehind) {
+    write_card("anna.vcf", edited_card);
+    write_card(".anna.vcf.pelicardia-tmp-99-0", edited_card);
+    fs::last_write_time(card_path(".anna.vcf.pelicardia-tmp-99-0"),
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    write_card(".anna.vcf.pelicardia-tmp-99-1", edited_card);
+    load_store();
+    EXPECT_FALSE(fs::exists(card_path(".anna.vcf.pelicardia-tmp-99-0")));
+    EXPECT_TRUE(fs::exists(card_path(".anna.vcf.pelicardia-tmp-99-1")));
+    EXPECT_EQ(m_listener.contacts.size(), 1u);
 }
 
 TEST_F(ContactManagerTest, ACardThatIsGoneCannotBeSavedOrReloaded) {

@@ -33,7 +33,10 @@ namespace pelicardia {
 namespace {
 
 // A save reads the card, merges and writes it; another writer in between makes it start over.
-constexpr int save_attempts = 5;
+constexpr int save_attempts = 10;
+
+// A save takes far less; an older temporary file is what a killed one left.
+constexpr std::chrono::seconds stale_temporary_age{60};
 
 // Long enough for a sync tool's burst of writes and renames to end in one look at the folder.
 constexpr std::chrono::milliseconds settle_time{200};
@@ -286,6 +289,7 @@ void ContactManagerImpl2::load_contacts() {
         return;
     }
     log() << "ContactManagerImpl2::load_contacts() - 1\n";
+    platform::remove_stale_temporaries(m_folder, stale_temporary_age);
     const std::vector<std::u16string> names = card_names(m_folder);
     log() << "ContactManagerImpl2::load_contacts() - 2\n";
     const int count = static_cast<int>(names.size());
@@ -571,6 +575,7 @@ LastLook ContactManagerImpl2::last_look(const std::set<std::u16string>& present)
 
 // Notices are posted under the lock, so that two looks cannot post out of order.
 void ContactManagerImpl2::look_at_folder() {
+    platform::remove_stale_temporaries(m_folder, stale_temporary_age);
     std::vector<CardFile> listing;
     for (const std::u16string& name : card_names(m_folder)) {
         if (const std::optional<platform::FileStamp> stamp =
