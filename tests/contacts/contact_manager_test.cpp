@@ -3,6 +3,7 @@
 #include "contacts/contact.h"
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
+#include "platform/files.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -597,6 +598,47 @@ TEST_F(ContactManagerFailedSave, AReadOnlyFolderKeepsTheOldCard) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveResult::no_permission));
     expect_untouched();
+}
+
+void die_in_the_middle(const std::string&) {
+    ::kill(::getpid(), SIGKILL);
+}
+
+// A save killed after it wrote its copy and before the rename: the card is the old one, the copy
+// is no wider than the card, and the next start removes it once it is old.
+TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy) {
+    write_card("anna.vcf", edited_card);
+    fs::permissions(card_path("anna.vcf"), fs::perms::owner_read | fs::perms::owner_write);
+    load_store();
+    const Contact anna = contact_named("Anna Aal");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::umask(0);
+        platform::set_replace_pause(die_in_the_middle);
+        Contact edited = anna;
+        edited.first_name = u"Anne";
+        m_store->save_contact(anna, edited);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), edited_card);
+    std::vector<fs::path> copies;
+    for (const fs::directory_entry& entry : fs::directory_iterator(card_path(""))) {
+        if (entry.path().filename() != "anna.vcf") {
+            copies.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().starts_with(".anna.vcf.")) << copies[0];
+    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::last_write_time(copies[0], fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    load_store();
+    EXPECT_FALSE(fs::exists(copies[0]));
+    EXPECT_EQ(contact_named("Anna Aal").id, anna.id);
 }
 
 // A save killed before its rename leaves a hidden copy; the next start removes it once it is
