@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -351,6 +352,21 @@ ReplaceResult failure_of(int error) {
     }
 }
 
+// A link is replaced at its target, in the target's folder, so that it stays a link.
+std::string final_target(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 } // namespace
 
 std::optional<FileStamp> file_stamp(std::u16string_view path) {
@@ -363,7 +379,7 @@ std::optional<FileStamp> file_stamp(std::u16string_view path) {
 }
 
 bool replace_file(std::u16string_view path, std::string_view bytes) {
-    const std::string target = to_system_path(path);
+    const std::string target = final_target(to_system_path(path));
     const std::optional<std::string> temporary = write_temporary(target, bytes);
     if (!temporary) {
         return false;
@@ -381,7 +397,7 @@ bool replace_file(std::u16string_view path, std::string_view bytes) {
 // stamps: a freed inode comes back at once, and times are only as fine as the kernel's tick.
 ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
                                      std::string_view expected) {
-    const std::string target = to_system_path(path);
+    const std::string target = final_target(to_system_path(path));
     const std::optional<std::string> temporary = write_temporary(target, bytes);
     if (!temporary) {
         return failure_of(errno);

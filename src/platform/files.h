@@ -73,7 +73,8 @@ bool create_folders(std::u16string_view path);
 
 // Replaces the file's content so that a crash leaves either the old or the new file: a temporary
 // file in the same folder is written, synced and renamed over it. An existing file's permissions
-// are kept. On failure the old file is untouched.
+// are kept; a symbolic link stays and its target is replaced. On failure the old file is
+// untouched.
 bool replace_file(std::u16string_view path, std::string_view bytes);
 
 enum class ReplaceResult {

@@ -145,6 +145,19 @@ TEST_F(FilesTest, OnlyTemporaryFilesOlderThanTheAgeAreRemoved) {
     EXPECT_EQ(entries(file("work")), 4);
 }
 
+TEST_F(FilesTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+    write_bytes(file("real/card.vcf"), "old");
+    fs::create_directories(file("work"));
+    fs::create_symlink("../real/card.vcf", file("work/card.vcf"));
+    ASSERT_TRUE(replace_file(path("work/card.vcf"), "new"));
+    EXPECT_EQ(replace_unchanged_file(path("work/card.vcf"), "newer", "new"),
+              ReplaceResult::replaced);
+    EXPECT_TRUE(fs::is_symlink(file("work/card.vcf")));
+    EXPECT_EQ(read_bytes(file("real/card.vcf")), "newer");
+    EXPECT_EQ(entries(file("work")), 1);
+    EXPECT_EQ(entries(file("real")), 1);
+}
+
 TEST_F(FilesTest, AFailedReplacementLeavesNothingBehind) {
     fs::create_directories(file("work/target/inner"));
     EXPECT_FALSE(replace_file(path("work/target"), "bytes"));
