@@ -31,6 +31,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pelicardia {
@@ -514,6 +515,8 @@ TEST_F(ContactManagerTest, SavesRacingAnotherWriterKeepEveryChangeOfBoth) {
         numbers_gone_back += number < highest ? 1 : 0;
         highest = std::max(highest, number);
         names_lost += text.find(";Ann" + std::to_string(saves) + ";") == std::string::npos;
+        // Our saves spread over the writer's whole run instead of crowding its first seconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
     ASSERT_EQ(writer.wait(), 0);
     EXPECT_EQ(results[SaveResult::saved], saves) << results[SaveResult::conflict] << " conflicts, "
