@@ -350,7 +350,8 @@ TEST_F(Card, ANumberChangedElsewhereWhileTheKeyboardIsOpenKeepsTheOtherProgramsV
     open_contact(script, amelia_row);
     tap_card(script, u"chkEdit");
     tap(script, SkinLayout::centre(field_text(mobile)));
-    script.shot(shot("keyboard")).hold(changed).wait(1.0);
+    // Done comes at once after the hold, before the program hears of the change.
+    script.shot(shot("keyboard")).hold(changed);
     type(script, 1, u"");
     tap(script, centre_of(u"Edit", {u"btnOk"}));
     script.shot(shot("notice")).wait(6.0).shot(shot("later"));
