@@ -350,10 +350,13 @@ TEST_F(Card, ANumberChangedElsewhereWhileTheKeyboardIsOpenKeepsTheOtherProgramsV
     open_contact(script, amelia_row);
     tap_card(script, u"chkEdit");
     tap(script, SkinLayout::centre(field_text(mobile)));
-    // Done comes at once after the hold, before the program hears of the change.
-    script.shot(shot("keyboard")).hold(changed);
     type(script, 1, u"");
-    tap(script, centre_of(u"Edit", {u"btnOk"}));
+    // Done comes at once after the hold, with no wait between the press and the release (a wait
+    // would stand still while the change settles), so the save meets the change in the file.
+    script.shot(shot("keyboard")).hold(changed);
+    const Point done = centre_of(u"Edit", {u"btnOk"});
+    script.line("down " + std::to_string(done.x) + " " + std::to_string(done.y));
+    script.line("up " + std::to_string(done.x) + " " + std::to_string(done.y));
     script.shot(shot("notice")).wait(6.0).shot(shot("later"));
     const auto program = start(script.quit());
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(shot("keyboard")); }));
