@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -140,13 +142,24 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new name next to the target; O_EXCL makes sure no other writer's file is taken over.
-int create_temporary(const std::string& target, std::string& name) {
+// Marks the temporary files of replacements; what a killed save left behind has it too.
+constexpr std::string_view temporary_mark = ".pelicardia-tmp-";
+
+std::atomic<void (*)(const std::string&)> replace_pause{nullptr};
+
+// A new hidden name next to the target, created with the given mode so that the copy is never
+// readable by more than the file it replaces; O_EXCL makes sure no other writer's file is taken
+// over.
+int create_temporary(const std::string& target, mode_t mode, std::string& name) {
     static std::atomic<unsigned> counter{0};
+    const std::size_t slash = target.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::string hidden = target.substr(0, start) + "." + target.substr(start);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        name = hidden + std::string(temporary_mark) + std::to_string(::getpid()) + "-" +
+               std::to_string(counter++);
         const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -261,15 +274,6 @@ bool FileHandle::sync() {
     return ::fsync(m_fd) == 0;
 }
 
-std::optional<FileStamp> file_stamp(std::u16string_view path) {
-    struct stat status {};
-    if (::stat(to_system_path(path).c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileStamp{status.st_ino, status.st_size,
-                     status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
-}
-
 std::optional<std::string> read_file(std::u16string_view path) {
     FileHandle file(path, FileAccess::read, Symlinks::follow);
     if (!file.is_open()) {
@@ -303,27 +307,149 @@ bool create_folders(std::u16string_view path) {
     return !folder.empty() && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool replace_file(std::u16string_view path, std::string_view bytes) {
-    const std::string target = to_system_path(path);
+namespace {
+
+// A synced temporary file next to the target with the bytes and the target's permissions; its
+// name, or nullopt when it could not be written (and nothing is left behind).
+std::optional<std::string> write_temporary(const std::string& target, std::string_view bytes) {
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     std::string temporary;
-    const int fd = create_temporary(target, temporary);
+    const int fd = create_temporary(target, replacing ? old.st_mode & 0777 : 0666, temporary);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
     bool written = write_all(fd, bytes);
+    if (const auto pause = replace_pause.load()) {
+        pause(temporary);
+    }
     if (written && replacing) {
         written = ::fchmod(fd, old.st_mode & 07777) == 0;
     }
     written = written && ::fsync(fd) == 0;
+    const int error = errno;
     written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!written) {
         ::unlink(temporary.c_str());
+        errno = error;
+        return std::nullopt;
+    }
+    return temporary;
+}
+
+ReplaceResult failure_of(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return ReplaceResult::no_space;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ReplaceResult::no_permission;
+    default:
+        return ReplaceResult::failed;
+    }
+}
+
+// A link is replaced at its target, in the target's folder, so that it stays a link.
+std::string final_target(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+} // namespace
+
+std::optional<FileStamp> file_stamp(std::u16string_view path) {
+    struct stat status {};
+    if (::stat(to_system_path(path).c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{status.st_ino, status.st_size,
+                     status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+bool replace_file(std::u16string_view path, std::string_view bytes) {
+    const std::string target = final_target(to_system_path(path));
+    const std::optional<std::string> temporary = write_temporary(target, bytes);
+    if (!temporary) {
+        return false;
+    }
+    if (::rename(temporary->c_str(), target.c_str()) != 0) {
+        ::unlink(temporary->c_str());
         return false;
     }
     sync_folder(folder_of(target));
     return true;
+}
+
+// The new file and the old one swap names in one step; the old one, now under the temporary
+// name, shows whether it held the expected bytes, and when it did not it swaps back. Bytes, not
+// stamps: a freed inode comes back at once, and times are only as fine as the kernel's tick.
+ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
+                                     std::string_view expected) {
+    const std::string target = final_target(to_system_path(path));
+    const std::optional<std::string> temporary = write_temporary(target, bytes);
+    if (!temporary) {
+        return failure_of(errno);
+    }
+    // Readers see the swapped-in file until it swaps back: a look first makes that rare.
+    if (read_file(path) != expected) {
+        ::unlink(temporary->c_str());
+        return ReplaceResult::changed;
+    }
+    const char* swapped = temporary->c_str();
+    if (::renameat2(AT_FDCWD, swapped, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        // A file system without the swap: the look above was as close to the rename as it gets.
+        const bool fallback = errno == EINVAL || errno == ENOSYS;
+        if (!fallback || ::rename(swapped, target.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(swapped);
+            return failure_of(error);
+        }
+    } else if (read_file(utf8_to_utf16(*temporary)) != expected) {
+        ::renameat2(AT_FDCWD, swapped, AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        ::unlink(swapped);
+        return ReplaceResult::changed;
+    } else {
+        ::unlink(swapped);
+    }
+    sync_folder(folder_of(target));
+    return ReplaceResult::replaced;
+}
+
+void set_replace_pause(void (*pause)(const std::string& temporary)) {
+    replace_pause = pause;
+}
+
+void remove_stale_temporaries(std::u16string_view folder, std::chrono::seconds age) {
+    const std::string system_folder = to_system_path(folder);
+    const Directory directory = open_directory(system_folder);
+    if (!directory) {
+        return;
+    }
+    const auto oldest = std::chrono::system_clock::now() - age;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with('.') || name.find(temporary_mark) == std::string_view::npos) {
+            continue;
+        }
+        const std::string path = join(system_folder, name);
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            std::chrono::system_clock::from_time_t(status.st_mtime) < oldest) {
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 bool remove_file(std::u16string_view path) {
@@ -333,6 +459,13 @@ bool remove_file(std::u16string_view path) {
 bool is_readable_folder(std::u16string_view folder) {
     const std::string system_folder = to_system_path(folder);
     return !system_folder.empty() && open_directory(system_folder) != nullptr;
+}
+
+bool is_read_only_file(std::u16string_view path) {
+    const std::string system_path = to_system_path(path);
+    struct stat status {};
+    return ::stat(system_path.c_str(), &status) == 0 &&
+           ((status.st_mode & 0222) == 0 || ::access(system_path.c_str(), W_OK) != 0);
 }
 
 bool is_writable_folder(std::u16string_view folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -72,8 +73,32 @@ bool create_folders(std::u16string_view path);
 
 // Replaces the file's content so that a crash leaves either the old or the new file: a temporary
 // file in the same folder is written, synced and renamed over it. An existing file's permissions
-// are kept. On failure the old file is untouched.
+// are kept; a symbolic link stays and its target is replaced. On failure the old file is
+// untouched.
 bool replace_file(std::u16string_view path, std::string_view bytes);
+
+enum class ReplaceResult {
+    replaced,
+    changed,       // the file no longer held the expected bytes
+    no_space,      // the disk or the file size limit is full
+    no_permission, // the folder may not be written
+    failed,        // gone, or any other error
+};
+
+// Replaces the file like replace_file, but only while it still holds the expected bytes
+// (changed otherwise, and the other writer's file stays). The check is made as the new file takes
+// the old one's place, so that a change that lands while the new file is written and synced is
+// never overwritten.
+ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
+                                     std::string_view expected);
+
+// Removes what replacements killed while writing left in the folder: their hidden temporary
+// files older than age (younger ones may be another instance's save in progress).
+void remove_stale_temporaries(std::u16string_view folder, std::chrono::seconds age);
+
+// For tests: a call with the temporary file's name while a replacement has written it and not
+// yet synced and renamed it; null for none.
+void set_replace_pause(void (*pause)(const std::string& temporary));
 
 // Removes one file (a folder is never removed); false when there was nothing to remove or it
 // could not be removed.
@@ -81,6 +106,10 @@ bool remove_file(std::u16string_view path);
 
 // True when the folder exists and its entries can be listed.
 bool is_readable_folder(std::u16string_view folder);
+
+// True when the file exists and is marked read-only (no write permission for anyone) or this
+// process may not write it.
+bool is_read_only_file(std::u16string_view path);
 
 // True when the folder exists and this process may create files in it.
 bool is_writable_folder(std::u16string_view folder);

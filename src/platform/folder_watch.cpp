@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr std::uint32_t watched_events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                          IN_MOVED_TO | IN_DELETE | IN_ATTRIB | IN_ONLYDIR;
+
+// A writer that never pauses for the quiet period still gets a call this often.
+constexpr std::chrono::seconds longest_burst{1};
 
 } // namespace
 
@@ -55,8 +59,9 @@ void FolderWatch::run() {
         // Set before the events are taken, so that is_settling sees either them or the flag.
         m_settling = true;
         drain();
+        const auto latest = std::chrono::steady_clock::now() + longest_burst;
         Wake wake;
-        while ((wake = wait(static_cast<int>(m_quiet_period.count()))) == Wake::events) {
+        while ((wake = wait(wait_ms(latest))) == Wake::events) {
             drain();
         }
         if (wake == Wake::stop) {
@@ -65,6 +70,13 @@ void FolderWatch::run() {
         m_on_change();
         m_settling = false;
     }
+}
+
+// The quiet period, or what is left of the burst's time when that is shorter.
+int FolderWatch::wait_ms(std::chrono::steady_clock::time_point latest) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        latest - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), m_quiet_period).count());
 }
 
 bool FolderWatch::is_settling() const {

@@ -11,7 +11,8 @@ namespace pelicardia::platform {
 // Follows the files of one folder with inotify on a thread of its own. A burst of changes
 // (a program writing a file in pieces, a sync tool writing a temporary file and renaming it
 // into place) gives one call of on_change on that thread, once the folder has been quiet for
-// the quiet period. Stops and joins its thread when destroyed.
+// the quiet period, or one second after the burst began when it goes on longer. Stops and joins
+// its thread when destroyed.
 class FolderWatch {
 public:
     // With a first look, on_change is also called once as soon as the folder is watched, for
@@ -35,6 +36,7 @@ private:
 
     void run();
     Wake wait(int timeout_ms) const;
+    int wait_ms(std::chrono::steady_clock::time_point latest) const;
     void drain() const;
 
     const std::chrono::milliseconds m_quiet_period;

@@ -17,6 +17,24 @@ namespace {
 
 constexpr double notice_seconds = 4.0;
 
+std::u16string_view notice_of(SaveResult result) {
+    switch (result) {
+    case SaveResult::saved:
+        return {};
+    case SaveResult::conflict:
+        return u"CardChangedElsewhere";
+    case SaveResult::no_space:
+        return u"CardNoSpace";
+    case SaveResult::no_permission:
+        return u"CardNoPermission";
+    case SaveResult::read_only:
+        return u"CardReadOnly";
+    case SaveResult::failed:
+        return u"CardNotSaved";
+    }
+    return u"CardNotSaved";
+}
+
 } // namespace
 
 ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Document& document)
@@ -94,6 +112,10 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
     if (&sender == &m_back) {
         close();
     } else if (&sender == &m_edit) {
+        if (m_edit.is_checked() && m_document->store().is_read_only(m_id)) {
+            m_edit.set_checked(false);
+            show_notice(u"CardReadOnly");
+        }
         m_fields.set_edit_mode(m_edit.is_checked());
         refresh();
     } else if (&sender == &m_favorite) {
@@ -219,12 +241,18 @@ void ContainerContact::on_photo_loaded(SharedRef<Picture> photo) {
     m_shown.photo = std::move(photo);
 }
 
+// A save that failed leaves the edit on the card, with the reason it is not in the file.
 void ContainerContact::save(const Contact& base, const Contact& edited) {
-    if (m_document->store().save_contact(base, edited) == SaveResult::conflict) {
-        m_notice.set_text(skin().translate(u"CardChangedElsewhere"));
-        m_notice.set_visible(true);
-        m_notice_timer.start(notice_seconds);
+    if (const std::u16string_view key = notice_of(m_document->store().save_contact(base, edited));
+        !key.empty()) {
+        show_notice(key);
     }
+}
+
+void ContainerContact::show_notice(std::u16string_view key) {
+    m_notice.set_text(skin().translate(key));
+    m_notice.set_visible(true);
+    m_notice_timer.start(notice_seconds);
 }
 
 void ContainerContact::lay_out_for_mode(bool favorite) {

@@ -83,6 +83,7 @@ private:
     void focus_details();
     void close();
     void save(const Contact& base, const Contact& edited);
+    void show_notice(std::u16string_view key);
 
     Document* m_document;
     Button m_back;

@@ -4,6 +4,7 @@
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -16,12 +17,15 @@
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -31,6 +35,7 @@
 #include <sstream>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pelicardia {
@@ -490,6 +495,180 @@ INSTANTIATE_TEST_SUITE_P(Rewrites, ContactManagerConflict,
                          [](const ::testing::TestParamInfo<Rewrite>& info) {
                              return info.index == 0 ? "renamed_over" : "rewritten_in_place";
                          });
+
+// Another program renumbers the card as fast as it can while we rename it over and over, each
+// edit starting from the one before as the card screen's do: neither side loses a change.
+TEST_F(ContactManagerTest, SavesRacingAnotherWriterKeepEveryChangeOfBoth) {
+    write_card("anna.vcf", card("u-1", "Anna Aal", "TEL;TYPE=CELL:0\r\n"));
+    ContactManager& store = load_store();
+    const fs::path report = card_path("../report");
+    testing::ChildProcess writer(PELICARDIA_CARD_WRITER,
+                                 {card_path("anna.vcf").string(), "2000", report.string()});
+    ASSERT_GT(writer.id(), 0);
+    Contact base = contact_named("Anna Aal");
+    std::map<SaveResult, int> results;
+    int saves = 0;
+    int numbers_gone_back = 0;
+    int names_lost = 0;
+    long highest = 0;
+    while (saves < 1000 || !writer.exit_code()) {
+        Contact edited = base;
+        edited.first_name = u"Ann" + platform::utf8_to_utf16(std::to_string(++saves));
+        const SaveResult result = store.save_contact(base, edited);
+        ++results[result];
+        base = edited;
+        // As the card screen hears it: the card is read again.
+        if (result != SaveResult::saved) {
+            ASSERT_TRUE(store.reload_contact(base));
+        }
+        const std::string text = read_bytes(card_path("anna.vcf"));
+        const std::size_t at = text.find("TEL;TYPE=CELL:") + 14;
+        const long number = std::stol(text.substr(at, text.find('\r', at) - at));
+        numbers_gone_back += number < highest ? 1 : 0;
+        highest = std::max(highest, number);
+        names_lost += text.find(";Ann" + std::to_string(saves) + ";") == std::string::npos;
+        // Our saves spread over the writer's whole run instead of crowding its first seconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    ASSERT_EQ(writer.wait(), 0);
+    EXPECT_EQ(results[SaveResult::saved], saves) << results[SaveResult::conflict] << " conflicts, "
+                                                 << results[SaveResult::failed] << " failed";
+    EXPECT_EQ(numbers_gone_back, 0);
+    EXPECT_EQ(names_lost, 0);
+    // The writer found its own last number at every read, and the card ends with it.
+    EXPECT_EQ(read_bytes(report), "writes 2000 reverted 0 last 2000\n");
+    const std::string last = read_bytes(card_path("anna.vcf"));
+    EXPECT_NE(last.find("TEL;TYPE=CELL:2000\r\n"), std::string::npos);
+    EXPECT_NE(last.find(";Ann" + std::to_string(saves) + ";"), std::string::npos);
+}
+
+// A save that cannot be written says why, and the folder is as it was: the card's bytes and no
+// other file.
+class ContactManagerFailedSave : public ContactManagerTest {
+protected:
+    SaveResult save_first_name() {
+        Contact anna = contact_named("Anna Aal");
+        Contact edited = anna;
+        edited.first_name = u"Anne";
+        return m_store->save_contact(anna, edited);
+    }
+    void expect_untouched() {
+        EXPECT_EQ(read_bytes(card_path("anna.vcf")), edited_card);
+        EXPECT_EQ(std::distance(fs::directory_iterator(card_path("")), fs::directory_iterator()),
+                  1);
+    }
+};
+
+TEST_F(ContactManagerFailedSave, AReadOnlyCardIsNotReplaced) {
+    write_card("anna.vcf", edited_card);
+    load_store();
+    fs::permissions(card_path("anna.vcf"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(m_store->is_read_only(id_of("Anna Aal")));
+    EXPECT_EQ(save_first_name(), SaveResult::read_only);
+    expect_untouched();
+}
+
+TEST_F(ContactManagerFailedSave, AFullDiskKeepsTheOldCard) {
+    write_card("anna.vcf", edited_card);
+    load_store();
+    EXPECT_FALSE(m_store->is_read_only(id_of("Anna Aal")));
+    // A file size limit below the card's size: writes beyond it fail as on a full disk.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const SaveResult result = save_first_name();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, SaveResult::no_space);
+    expect_untouched();
+}
+
+// Root may write anywhere, so the save runs as nobody then, in a child of its own.
+TEST_F(ContactManagerFailedSave, AReadOnlyFolderKeepsTheOldCard) {
+    write_card("anna.vcf", edited_card);
+    load_store();
+    fs::permissions(m_folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    fs::permissions(card_path(""), fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    // The card is the user's own; the folder is not theirs to write.
+    ASSERT_TRUE(::geteuid() != 0 || ::chown(card_path("anna.vcf").c_str(), 65534, 65534) == 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(100);
+        }
+        ::_exit(static_cast<int>(save_first_name()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(card_path(""), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveResult::no_permission));
+    expect_untouched();
+}
+
+void die_in_the_middle(const std::string&) {
+    ::kill(::getpid(), SIGKILL);
+}
+
+// A save killed after it wrote its copy and before the rename: the card is the old one, the copy
+// is no wider than the card, and the next start removes it once it is old.
+TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy) {
+    write_card("anna.vcf", edited_card);
+    fs::permissions(card_path("anna.vcf"), fs::perms::owner_read | fs::perms::owner_write);
+    load_store();
+    const Contact anna = contact_named("Anna Aal");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::umask(0);
+        platform::set_replace_pause(die_in_the_middle);
+        Contact edited = anna;
+        edited.first_name = u"Anne";
+        m_store->save_contact(anna, edited);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(read_bytes(card_path("anna.vcf")), edited_card);
+    std::vector<fs::path> copies;
+    for (const fs::directory_entry& entry : fs::directory_iterator(card_path(""))) {
+        if (entry.path().filename() != "anna.vcf") {
+            copies.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().starts_with(".anna.vcf.")) << copies[0];
+    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::last_write_time(copies[0], fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    load_store();
+    EXPECT_FALSE(fs::exists(copies[0]));
+    EXPECT_EQ(contact_named("Anna Aal").id, anna.id);
+}
+
+// A save killed before its rename leaves a hidden copy; the next start removes it once it is
+// old enough not to be another instance's save in progress.
+TEST_F(ContactManagerTest, LoadingRemovesWhatAKilledSaveLeftBehind) {
+    write_card("anna.vcf", edited_card);
+    write_card(".anna.vcf.pelicardia-tmp-99-0", edited_card);
+    fs::last_write_time(card_path(".anna.vcf.pelicardia-tmp-99-0"),
+                        fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    write_card(".anna.vcf.pelicardia-tmp-99-1", edited_card);
+    load_store();
+    EXPECT_FALSE(fs::exists(card_path(".anna.vcf.pelicardia-tmp-99-0")));
+    EXPECT_TRUE(fs::exists(card_path(".anna.vcf.pelicardia-tmp-99-1")));
+    EXPECT_EQ(m_listener.contacts.size(), 1u);
+}
 
 TEST_F(ContactManagerTest, ACardThatIsGoneCannotBeSavedOrReloaded) {
     write_card("anna.vcf", edited_card);

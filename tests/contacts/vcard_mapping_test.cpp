@@ -308,6 +308,73 @@ TEST(VcardSave, APartEndingInABackslashStaysApartFromTheNext) {
     EXPECT_EQ(again.last_name, u"Roe");
 }
 
+struct EscapeCase {
+    const char* name;
+    std::string file;
+};
+
+void PrintTo(const EscapeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class VcardEditEscape : public testing::TestWithParam<EscapeCase> {};
+
+// A line break reads as CR LF from quoted-printable and as LF from the escape of 3.0 and 4.0.
+std::u16string with_plain_line_breaks(std::u16string text) {
+    for (std::size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n")) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+// Each name part and the company edited in turn, to a value full of what needs escaping: the card
+// reads again with that value and every other detail as it was.
+TEST_P(VcardEditEscape, AnEditOfOneDetailKeepsEveryOther) {
+    for (const Detail edited : {Detail::first_name, Detail::last_name, Detail::middle_name,
+                                Detail::company, Detail::department}) {
+        const auto index = static_cast<std::size_t>(edited);
+        Vcard card = card_of(GetParam().file);
+        const CardDetails before = read_details(card);
+        EditedDetails change;
+        change[index] = u"Ed;it,ed:\\";
+        write_details(card, change);
+        const CardDetails after = read_details(card_of(card.text()));
+        for (std::size_t r = 0; r < detail_count; ++r) {
+            EXPECT_EQ(with_plain_line_breaks(after[r]),
+                      r == index ? *change[index] : with_plain_line_breaks(before[r]))
+                << "detail " << r << " after an edit of " << index << " in\n"
+                << card.text();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VcardEditEscape,
+    testing::Values(
+        EscapeCase{"quoted_printable_breaks_in_21",
+                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Smith=0D=0AJones;"
+                   "Ann;;;\r\nORG;ENCODING=QUOTED-PRINTABLE:Acme=0D=0AInc;Sales=0D=0AWest\r\n"
+                   "END:VCARD\r\n"},
+        EscapeCase{"quoted_printable_breaks_in_30",
+                   card30("N;ENCODING=QUOTED-PRINTABLE:Smith=0D=0AJones;Ann;;;\r\n"
+                          "ORG;ENCODING=QUOTED-PRINTABLE:Acme=0D=0AInc;Sales=0D=0AWest\r\n")},
+        EscapeCase{"quoted_printable_breaks_in_40",
+                   "BEGIN:VCARD\r\nVERSION:4.0\r\nN;ENCODING=QUOTED-PRINTABLE:Smith=0D=0AJones;"
+                   "Ann;Lee=0D=0AMay;;\r\nORG;ENCODING=QUOTED-PRINTABLE:Acme;Sales=0D=0AWest\r\n"
+                   "END:VCARD\r\n"},
+        EscapeCase{"escaped_line_breaks_in_30",
+                   card30("N:Smith\\nJones;Ann\\nMarie;;;\r\nORG:Acme\\nInc;Sales\r\n")},
+        EscapeCase{"trailing_backslashes_in_each_part",
+                   card30("N:Doe\\\\;John\\\\;Paul\\\\;Dr\\\\;Jr\\\\\r\n"
+                          "ORG:Acme\\\\;Sales\\\\\r\n")},
+        EscapeCase{"a_lone_backslash_at_the_end", card30("N:Doe;John\\\r\nORG:Acme;Sales\\\r\n")},
+        EscapeCase{"semicolons_commas_and_colons",
+                   card30("N:Do\\;e;Jo\\,hn;Pa:ul;;\r\nORG:A\\;B;C\\,D:E\r\n")},
+        EscapeCase{"semicolons_commas_and_colons_in_21",
+                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Do\\;e;Jo,hn;Pa:ul;;\r\nORG:A\\;B;C,D:E\r\n"
+                   "END:VCARD\r\n"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
 TEST(VcardSave, ACompanyCardIsNamedByItsCompany) {
     const std::string file = card30("N:;;;;\r\nFN:Acme\r\nORG:Acme\r\n");
     Contact contact = contact_of(file);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,71 @@ TEST_F(FilesTest, ReplacingWritesTheNewContentAndKeepsPermissions) {
     EXPECT_EQ(read_bytes(file("work/settings")), "new");
     EXPECT_EQ(fs::status(file("work/settings")).permissions() & fs::perms::all, mode);
     EXPECT_EQ(entries(file("work")), 1); // no temporary file is left
+}
+
+TEST_F(FilesTest, AnUnchangedReplacementGoesOnlyOverTheExpectedBytes) {
+    write_bytes(file("work/card"), "theirs");
+    EXPECT_EQ(replace_unchanged_file(path("work/card"), "ours", "what we read"),
+              ReplaceResult::changed);
+    EXPECT_EQ(read_bytes(file("work/card")), "theirs");
+    EXPECT_EQ(replace_unchanged_file(path("work/card"), "ours", "theirs"), ReplaceResult::replaced);
+    EXPECT_EQ(read_bytes(file("work/card")), "ours");
+    EXPECT_EQ(entries(file("work")), 1);
+    EXPECT_EQ(replace_unchanged_file(path("work/gone"), "ours", "theirs"), ReplaceResult::changed);
+    EXPECT_EQ(entries(file("work")), 1);
+}
+
+// What a replacement killed in the middle leaves: seen from the pause between write and rename.
+struct Leftover {
+    std::string name;
+    mode_t mode = 0;
+};
+Leftover leftover;
+
+void look_at_temporary(const std::string& temporary) {
+    struct stat status {};
+    ASSERT_EQ(::stat(temporary.c_str(), &status), 0);
+    leftover = {fs::path(temporary).filename().string(), status.st_mode & 07777};
+}
+
+TEST_F(FilesTest, TheTemporaryFileIsHiddenAndNeverWiderThanTheFile) {
+    write_bytes(file("work/card.vcf"), "private");
+    fs::permissions(file("work/card.vcf"), fs::perms::owner_read | fs::perms::owner_write);
+    const mode_t umask_before = ::umask(0); // the mode of the creation itself is seen
+    set_replace_pause(look_at_temporary);
+    const bool replaced = replace_file(path("work/card.vcf"), "new private");
+    set_replace_pause(nullptr);
+    ::umask(umask_before);
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(leftover.name.starts_with(".card.vcf.pelicardia-tmp-")) << leftover.name;
+    EXPECT_EQ(leftover.mode, 0600u);
+    EXPECT_EQ(entries(file("work")), 1);
+}
+
+TEST_F(FilesTest, OnlyTemporaryFilesOlderThanTheAgeAreRemoved) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    for (const char* name : {".a.vcf.pelicardia-tmp-7-0", ".b.vcf.pelicardia-tmp-7-1", ".hidden",
+                             "a.vcf", "c.vcf.pelicardia-tmp-7-2"}) {
+        write_bytes(file(std::string("work/") + name), "x");
+        fs::last_write_time(file(std::string("work/") + name), old);
+    }
+    fs::last_write_time(file("work/.b.vcf.pelicardia-tmp-7-1"), fs::file_time_type::clock::now());
+    remove_stale_temporaries(path("work"), std::chrono::seconds(60));
+    EXPECT_FALSE(fs::exists(file("work/.a.vcf.pelicardia-tmp-7-0")));
+    EXPECT_EQ(entries(file("work")), 4);
+}
+
+TEST_F(FilesTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+    write_bytes(file("real/card.vcf"), "old");
+    fs::create_directories(file("work"));
+    fs::create_symlink("../real/card.vcf", file("work/card.vcf"));
+    ASSERT_TRUE(replace_file(path("work/card.vcf"), "new"));
+    EXPECT_EQ(replace_unchanged_file(path("work/card.vcf"), "newer", "new"),
+              ReplaceResult::replaced);
+    EXPECT_TRUE(fs::is_symlink(file("work/card.vcf")));
+    EXPECT_EQ(read_bytes(file("real/card.vcf")), "newer");
+    EXPECT_EQ(entries(file("work")), 1);
+    EXPECT_EQ(entries(file("real")), 1);
 }
 
 TEST_F(FilesTest, AFailedReplacementLeavesNothingBehind) {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 namespace pelicardia::platform {
 namespace {
@@ -38,6 +40,17 @@ TEST_F(FolderWatchTest, ABurstOfChangesGivesOneCall) {
     testing::write_bytes(m_folder / "other.vcf", "x");
     ASSERT_TRUE(calls_reach(2));
     EXPECT_EQ(m_calls.load(), 2);
+}
+
+// A writer that never pauses as long as the quiet period: the calls still come while it writes.
+TEST_F(FolderWatchTest, ChangesThatNeverPauseStillGiveCalls) {
+    FolderWatch watch(m_folder.file(""), quiet_period, [this] { ++m_calls; });
+    ASSERT_TRUE(watch.is_watching());
+    for (int i = 0; i < 100; ++i) {
+        testing::write_bytes(m_folder / "card.vcf", std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_GE(m_calls.load(), 2);
 }
 
 // Scripted runs hold their time while a change settles: it must show from the write itself.

@@ -467,6 +467,34 @@ TEST_F(ContactFormTest, ANumberAnotherProgramChangesWhileTheKeyboardIsOpenKeepsT
     EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"CardChangedElsewhere"));
 }
 
+TEST_F(ContactFormTest, AReadOnlyCardCannotBeEditedAndThePencilSaysWhy) {
+    const std::string before = card_text("anna.vcf");
+    std::filesystem::permissions(contacts() / "anna.vcf", std::filesystem::perms::owner_read);
+    open(u"Anna");
+    tap(u"chkEdit");
+    EXPECT_FALSE(card().edit_mode());
+    EXPECT_TRUE(visible(u"lblNotice"));
+    EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"CardReadOnly"));
+    EXPECT_EQ(card_text("anna.vcf"), before);
+}
+
+// The card became read-only while it was being edited: the edit stays on screen, the file as
+// it was, and the notice tells why.
+TEST_F(ContactFormTest, AFailedSaveKeepsTheEditOnScreenAndSaysWhy) {
+    const std::string before = card_text("anna.vcf");
+    open_in_edit_mode(u"Anna");
+    std::filesystem::permissions(contacts() / "anna.vcf", std::filesystem::perms::owner_read);
+    tap(u"btnFirst");
+    type_and_accept(edit_field(u"btnFirst"), u"Anne");
+    EXPECT_EQ(text(u"frmFirst"), u"Anne");
+    EXPECT_TRUE(visible(u"lblNotice"));
+    EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"CardReadOnly"));
+    EXPECT_EQ(card_text("anna.vcf"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(contacts()),
+                            std::filesystem::directory_iterator()),
+              static_cast<std::ptrdiff_t>(m_document->all().size()));
+}
+
 TEST_F(ContactFormTest, EditingTheFirstNameChangesTheCardAndTheFile) {
     const ContactId anna = id_of(u"Anna");
     open_in_edit_mode(u"Anna");

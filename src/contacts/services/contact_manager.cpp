@@ -35,7 +35,10 @@ namespace pelicardia {
 namespace {
 
 // A save reads the card, merges and writes it; another writer in between makes it start over.
-constexpr int save_attempts = 3;
+constexpr int save_attempts = 10;
+
+// A save takes far less; an older temporary file is what a killed one left.
+constexpr std::chrono::seconds stale_temporary_age{60};
 
 // Long enough for a sync tool's burst of writes and renames to end in one look at the folder.
 constexpr std::chrono::milliseconds settle_time{200};
@@ -234,6 +237,17 @@ private:
     std::vector<std::jthread> m_workers; // last, so that they end before the rest goes
 };
 
+SaveResult result_of(platform::ReplaceResult failure) {
+    switch (failure) {
+    case platform::ReplaceResult::no_space:
+        return SaveResult::no_space;
+    case platform::ReplaceResult::no_permission:
+        return SaveResult::no_permission;
+    default:
+        return SaveResult::failed;
+    }
+}
+
 void open_with_desktop(const std::u16string& path) {
     platform::start_process(platform::read_device_profile().opener, {path});
 }
@@ -255,6 +269,7 @@ public:
     bool deliver_notices(std::uint32_t milliseconds);
     bool reload_contact(Contact& contact);
     SaveResult save_contact(const Contact& base, const Contact& edited);
+    bool is_read_only(ContactId id) const;
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
@@ -307,6 +322,7 @@ void ContactManagerImpl2::load_contacts() {
         return;
     }
     log() << "ContactManagerImpl2::load_contacts() - 1\n";
+    platform::remove_stale_temporaries(m_folder, stale_temporary_age);
     const std::vector<std::u16string> names = card_names(m_folder);
     log() << "ContactManagerImpl2::load_contacts() - 2\n";
     const int count = static_cast<int>(names.size());
@@ -370,11 +386,9 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         const std::optional<CardPlace> place = place_of(edited.id);
         const std::optional<std::u16string> path =
             place ? std::optional<std::u16string>(path_of(*place)) : std::nullopt;
-        const std::optional<platform::FileStamp> stamp =
-            path ? platform::file_stamp(*path) : std::nullopt;
         const std::optional<std::string> text = path ? platform::read_file(*path) : std::nullopt;
         std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
-        if (!stamp || !cards || place->index >= cards->size()) {
+        if (!cards || place->index >= cards->size()) {
             return SaveResult::failed;
         }
         Vcard& card = cards->card(place->index);
@@ -387,11 +401,17 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         }
         const std::string written = cards->bytes();
         if (written != *text) { // sync tools need not see an unchanged card
-            if (platform::file_stamp(*path) != stamp) {
+            if (platform::is_read_only_file(*path)) {
+                return SaveResult::read_only;
+            }
+            const platform::ReplaceResult replaced =
+                platform::replace_unchanged_file(*path, written, *text);
+            if (replaced == platform::ReplaceResult::changed) {
                 continue;
             }
-            if (!platform::replace_file(*path, written)) {
-                return SaveResult::failed;
+            if (replaced != platform::ReplaceResult::replaced) {
+                log() << "ContactManagerImpl2::save_contact() - " << *path << " not saved\n";
+                return result_of(replaced);
             }
         }
         if (changes.conflicts.empty()) {
@@ -404,7 +424,13 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         return SaveResult::conflict;
     }
     log() << "ContactManagerImpl2::save_contact() - the card keeps changing, not saved\n";
-    return SaveResult::failed;
+    m_front.listener().on_contact_changed(m_front, edited.id);
+    return SaveResult::conflict;
+}
+
+bool ContactManagerImpl2::is_read_only(ContactId id) const {
+    const std::optional<CardPlace> place = place_of(id);
+    return place && platform::is_read_only_file(path_of(*place));
 }
 
 // A file of several cards loses only the one card; the file of a single card goes.
@@ -604,6 +630,7 @@ LastLook ContactManagerImpl2::last_look(const std::set<std::u16string>& present)
 
 // Notices are posted under the lock, so that two looks cannot post out of order.
 void ContactManagerImpl2::look_at_folder() {
+    platform::remove_stale_temporaries(m_folder, stale_temporary_age);
     std::vector<CardFile> listing;
     for (const std::u16string& name : card_names(m_folder)) {
         if (const std::optional<platform::FileStamp> stamp =
@@ -702,6 +729,10 @@ bool ContactManager::reload_contact(Contact& contact) {
 
 SaveResult ContactManager::save_contact(const Contact& base, const Contact& edited) {
     return m_impl->save_contact(base, edited);
+}
+
+bool ContactManager::is_read_only(ContactId id) const {
+    return m_impl->is_read_only(id);
 }
 
 bool ContactManager::delete_contact(ContactId id) {

@@ -30,9 +30,13 @@ public:
 };
 
 enum class SaveResult {
-    saved,    // everything the edit changed is in the card (or nothing was to be written)
-    conflict, // another program's change of an edited detail stays; the rest is written
-    failed,   // the card is gone or cannot be read or written
+    saved,         // everything the edit changed is in the card (or nothing was to be written)
+    conflict,      // another program's change of an edited detail stays and the rest is written,
+                   // or the card kept changing while it was saved and nothing is
+    no_space,      // nothing is written: the disk is full
+    no_permission, // nothing is written: the folder may not be written
+    read_only,     // nothing is written: the card is marked read-only
+    failed,        // the card is gone or cannot be read or written
 };
 
 // The messages that carry the store's notices to the main window, the item id in wparam. The
@@ -74,10 +78,13 @@ public:
     // false when there is no such card or it cannot be read.
     bool reload_contact(Contact& contact);
     // Writes the names and fields that edited changes against base, the contact as the edit
-    // started from, into the card, touching only their lines. A detail that another program
-    // changed since then keeps that program's value (conflict); the listener then hears of a
-    // change of the contact, so that it reads it again.
+    // started from, into the card as it is now, touching only their lines. A detail that another
+    // program changed since then keeps that program's value (conflict); the listener then hears
+    // of a change of the contact, so that it reads it again. A card that changes while it is
+    // written makes the save start over, a few times.
     SaveResult save_contact(const Contact& base, const Contact& edited);
+    // True when the contact's card is marked read-only: it cannot be saved.
+    bool is_read_only(ContactId id) const;
     // Removes the card: its file, or its lines alone from a file of several cards.
     bool delete_contact(ContactId id);
     // Opens the card with the desktop's application for vCards; edit makes no difference there.

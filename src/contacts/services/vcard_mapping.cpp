@@ -254,6 +254,24 @@ std::string closed(std::string part) {
     return part;
 }
 
+// A part as written, ready to be written again: a line break that the transfer encoding held
+// becomes the version's own (an escape, or a bare one that 2.1 writes quoted-printable).
+std::string kept(const std::string& part, VcardVersion version) {
+    const bool modern = version != VcardVersion::v2_1;
+    std::string result;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] != '\r' && part[i] != '\n') {
+            result += part[i];
+            continue;
+        }
+        if (part[i] == '\r' && i + 1 < part.size() && part[i + 1] == '\n') {
+            ++i;
+        }
+        result += modern ? "\\n" : "\n";
+    }
+    return closed(std::move(result));
+}
+
 // Replaces some parts of a structured value; the other parts keep their text as written.
 void write_components(Vcard& card, std::string_view name,
                       const std::vector<std::pair<int, std::u16string>>& changes) {
@@ -261,7 +279,7 @@ void write_components(Vcard& card, std::string_view name,
     std::vector<std::string> parts;
     if (origin) {
         for (std::string& part : split_components(decoded(card, *origin))) {
-            parts.push_back(closed(std::move(part)));
+            parts.push_back(kept(part, card.version()));
         }
     }
     for (const auto& [component, value] : changes) {
