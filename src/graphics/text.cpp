@@ -35,25 +35,6 @@ struct BreakDeleter {
     void operator()(UBreakIterator* breaks) const { ubrk_close(breaks); }
 };
 
-// Where each user-perceived character (grapheme cluster) starts, and the end of the text:
-// searches count these, so that a cut never parts a mark from its letter, a conjunct, an emoji
-// sequence or a surrogate pair.
-std::vector<std::size_t> cluster_starts(std::u16string_view text) {
-    std::vector<std::size_t> starts{0};
-    UErrorCode error = U_ZERO_ERROR;
-    const std::unique_ptr<UBreakIterator, BreakDeleter> breaks(
-        ubrk_open(UBRK_CHARACTER, "", text.data(), static_cast<std::int32_t>(text.size()), &error));
-    if (U_FAILURE(error)) {
-        starts.push_back(text.size());
-        return starts;
-    }
-    ubrk_first(breaks.get());
-    for (std::int32_t at = ubrk_next(breaks.get()); at != UBRK_DONE; at = ubrk_next(breaks.get())) {
-        starts.push_back(static_cast<std::size_t>(at));
-    }
-    return starts;
-}
-
 struct Bounds {
     std::size_t lo = 0;
     std::size_t hi = 0;
@@ -79,6 +60,22 @@ std::int32_t width_of(const Font& font, std::u16string_view text) {
 }
 
 } // namespace
+
+std::vector<std::size_t> cluster_starts(std::u16string_view text) {
+    std::vector<std::size_t> starts{0};
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, BreakDeleter> breaks(
+        ubrk_open(UBRK_CHARACTER, "", text.data(), static_cast<std::int32_t>(text.size()), &error));
+    if (U_FAILURE(error)) {
+        starts.push_back(text.size());
+        return starts;
+    }
+    ubrk_first(breaks.get());
+    for (std::int32_t at = ubrk_next(breaks.get()); at != UBRK_DONE; at = ubrk_next(breaks.get())) {
+        starts.push_back(static_cast<std::size_t>(at));
+    }
+    return starts;
+}
 
 char32_t next_code_point(std::u16string_view text, std::size_t& index) {
     const char16_t unit = text[index++];

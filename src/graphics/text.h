@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelicardia {
 
@@ -19,6 +20,10 @@ inline constexpr char16_t horizontal_ellipsis = u'\u2026';
 // The character that starts at index, which then moves past it. A surrogate pair is one
 // character; a surrogate without its partner reads as U+FFFD.
 char32_t next_code_point(std::u16string_view text, std::size_t& index);
+
+// Where each user-perceived character (grapheme cluster) starts, and the end of the text: a cut
+// there never parts a mark from its letter, a conjunct, an emoji sequence or a surrogate pair.
+std::vector<std::size_t> cluster_starts(std::u16string_view text);
 
 // Brings drawn text back into a target: a pixel the text left as it was stays, any other
 // becomes the drawn pixel with OPAQUE_BIT set, so that text is never keyed out or blended.
