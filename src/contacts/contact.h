@@ -4,6 +4,7 @@
 #include "graphics/forward.h"
 #include "graphics/shared_ref.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ struct Contact {
     ~Contact();
 
     ContactId id = 0;
+    // A hash of what the card is known by (its UID, else its file and place in it): the same in
+    // every run, whatever ids a program gave out before.
+    std::uint32_t key_hash = 0;
     std::u16string first_name;
     std::u16string last_name;
     std::u16string company;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -245,6 +246,26 @@ TEST_F(ContactManagerTest, IdsStayWithTheirCards) {
     load_store();
     EXPECT_NE(id_of("Carl Cole"), anna) << "an id is never given to another card";
     EXPECT_NE(id_of("Carl Cole"), berta);
+}
+
+// The key hash picks a contact's colour: it follows the card, not the ids the program gave.
+TEST_F(ContactManagerTest, AKeyHashFollowsTheCardAcrossRunsAndReloads) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    write_card("berta.vcf", card("", "Berta Berg"));
+    ContactManager& store = load_store();
+    const std::uint32_t anna = contact_named("Anna Aal").key_hash;
+    const std::uint32_t berta = contact_named("Berta Berg").key_hash;
+    EXPECT_NE(anna, berta);
+
+    Contact reloaded;
+    reloaded.id = id_of("Berta Berg");
+    ASSERT_TRUE(store.reload_contact(reloaded));
+    EXPECT_EQ(reloaded.key_hash, berta) << "a card that arrives with a notice";
+
+    fs::rename(card_path("anna.vcf"), card_path("renamed.vcf"));
+    load_store();
+    EXPECT_EQ(contact_named("Anna Aal").key_hash, anna) << "a card with a UID, renamed";
+    EXPECT_EQ(contact_named("Berta Berg").key_hash, berta) << "restart";
 }
 
 TEST_F(ContactManagerTest, TwoFilesWithOneUidAreTwoContacts) {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -113,6 +114,15 @@ std::string file_key(const std::u16string& name, std::size_t index) {
 std::string card_key(const std::u16string& name, std::size_t index, const Vcard& card) {
     const std::string uid = card_uid(card);
     return uid.empty() ? file_key(name, index) : "uid:" + uid;
+}
+
+// FNV-1a.
+std::uint32_t hash_of_key(const std::string& key) {
+    std::uint32_t hash = 2166136261U;
+    for (const char byte : key) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
+    }
+    return hash;
 }
 
 std::optional<VcardFile> read_cards(const std::u16string& path) {
@@ -284,7 +294,6 @@ private:
         return path_in(m_folder, place.file.name);
     }
     std::optional<Vcard> card_of(ContactId id) const;
-    std::optional<CardDetails> read_for(ContactId id);
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
     ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
                        std::optional<ContactId> previous,
@@ -335,6 +344,7 @@ void ContactManagerImpl2::load_contacts() {
         }
         for (std::size_t k = 0; k < file->cards.size(); ++k) {
             Contact contact = make_contact(file->cards[k].details);
+            contact.key_hash = hash_of_key(file->cards[k].key);
             {
                 const std::lock_guard lock(m_mutex);
                 contact.id =
@@ -368,11 +378,13 @@ bool ContactManagerImpl2::attach_window(platform::WindowHandle window) {
 }
 
 bool ContactManagerImpl2::reload_contact(Contact& contact) {
-    const std::optional<CardDetails> details = read_for(contact.id);
-    if (!details) {
+    const std::optional<CardPlace> place = place_of(contact.id);
+    const std::optional<Vcard> card = card_of(contact.id);
+    if (!place || !card) {
         return false;
     }
-    Contact fresh = make_contact(*details);
+    Contact fresh = make_contact(read_details(*card));
+    contact.key_hash = hash_of_key(card_key(place->file.name, place->index, *card));
     contact.first_name = std::move(fresh.first_name);
     contact.last_name = std::move(fresh.last_name);
     contact.company = std::move(fresh.company);
@@ -578,11 +590,6 @@ std::optional<Vcard> ContactManagerImpl2::card_of(ContactId id) const {
         return std::nullopt;
     }
     return std::move(cards->card(place->index));
-}
-
-std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
-    const std::optional<Vcard> card = card_of(id);
-    return card ? std::optional<CardDetails>(read_details(*card)) : std::nullopt;
 }
 
 // A card is known by its key. A card whose key is new keeps the id it had before (a sync tool
