@@ -65,7 +65,8 @@ void ContactApplication::on_activate() {
 
 bool ContactApplication::is_busy() const {
     return Application::is_busy() || store().has_changes_pending() ||
-           (m_main_form && m_main_form->contact_form().is_loading_photo());
+           (m_main_form && (m_main_form->contact_form().is_loading_photo() ||
+                            m_main_form->thumbnails().is_loading()));
 }
 
 bool ContactApplication::is_moving() const {

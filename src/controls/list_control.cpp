@@ -332,6 +332,16 @@ void ListControl::invalidate_row(std::int32_t index) {
     }
 }
 
+void ListControl::invalidate_rows_showing(const std::function<bool(std::int32_t index)>& shows) {
+    const std::int32_t count = item_count();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const std::int32_t item = m_first_cached + static_cast<std::int32_t>(row);
+        if (0 <= item && item < count && shows(item)) {
+            m_rows[row].dirty = true;
+        }
+    }
+}
+
 const Appearance& ListControl::row_appearance(std::int32_t index, bool highlighted) const {
     if (highlighted && !m_keypad) {
         return m_item_highlight;

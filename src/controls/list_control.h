@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,8 @@ public:
     void render_decor();
     void invalidate_rows();
     void invalidate_row(std::int32_t index);
+    // Renders again the rows in the cache whose item shows says it shows.
+    void invalidate_rows_showing(const std::function<bool(std::int32_t index)>& shows);
 
     std::int32_t get_item_height() const { return m_item_height; }
     double get_scroll() const { return m_scroll; }

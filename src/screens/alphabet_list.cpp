@@ -1,31 +1,51 @@
 #include "screens/alphabet_list.h"
 
 #include "contacts/contact.h"
+#include "contacts/initials.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace pelicardia {
 
-ContactRowList::ContactRowList(Container& form, std::u16string name, Document& document)
-    : RowList(form, std::move(name)), m_document(&document) {}
+ContactRowList::ContactRowList(Container& form, std::u16string name, Document& document,
+                               ThumbnailCache& thumbnails)
+    : RowList(form, std::move(name)), m_document(&document), m_thumbnails(&thumbnails) {
+    m_thumbnails->add_listener(*this);
+}
+
+ContactRowList::~ContactRowList() {
+    m_thumbnails->remove_listener(*this);
+}
 
 std::int32_t ContactRowList::item_count() const {
     return static_cast<std::int32_t>(view().size());
+}
+
+void ContactRowList::on_thumbnail_ready(ContactId id) {
+    invalidate_rows_showing([this, id](std::int32_t index) {
+        return view()[static_cast<std::size_t>(index)]->contact.id == id;
+    });
 }
 
 void ContactRowList::render_contact(std::int32_t index, RenderSurface& surface, Point at,
                                     Point size, bool selected, bool highlighted,
                                     std::int32_t width) const {
     row_appearance(index, highlighted).picture.draw(surface, at, size);
-    const ContactLine line =
-        contact_line(view()[static_cast<std::size_t>(index)]->contact, m_document->sorting());
+    const Contact& contact = view()[static_cast<std::size_t>(index)]->contact;
+    const ContactLine line = contact_line(contact, m_document->sorting());
+    const std::int32_t avatar = avatars().size();
+    const AvatarFace face{.photo = avatar > 0 ? m_thumbnails->find(contact.id, {avatar, avatar})
+                                              : nullptr,
+                          .initials = avatar_initials(contact),
+                          .key_hash = contact.key_hash};
     draw_row(index, surface, at, {width, size.y}, selected, highlighted,
-             {.bold = line.bold, .normal = line.normal, .small = line.small});
+             {.bold = line.bold, .normal = line.normal, .small = line.small}, &face);
 }
 
-AlphabetList::AlphabetList(Container& form, std::u16string name, Document& document)
-    : ContactRowList(form, std::move(name), document) {
+AlphabetList::AlphabetList(Container& form, std::u16string name, Document& document,
+                           ThumbnailCache& thumbnails)
+    : ContactRowList(form, std::move(name), document, thumbnails) {
     rebuild_letters();
     render_decor();
 }

@@ -3,6 +3,7 @@
 #include "contacts/document.h"
 #include "graphics/geometry.h"
 #include "screens/row_list.h"
+#include "screens/thumbnail_cache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +17,17 @@ namespace pelicardia {
 class Container;
 class RenderSurface;
 
-// Rows of the contacts of one of the Document's views, written as the sorting mode says.
-class ContactRowList : public RowList, public DocumentObserver {
+// Rows of the contacts of one of the Document's views, written as the sorting mode says, each
+// with the contact's photo or initials.
+class ContactRowList : public RowList, public DocumentObserver, public ThumbnailListener {
 public:
-    ContactRowList(Container& form, std::u16string name, Document& document);
+    ContactRowList(Container& form, std::u16string name, Document& document,
+                   ThumbnailCache& thumbnails);
+    ~ContactRowList() override;
 
     std::int32_t item_count() const override;
+
+    void on_thumbnail_ready(ContactId id) override;
 
 protected:
     virtual const Document::View& view() const = 0;
@@ -33,12 +39,14 @@ protected:
 
 private:
     Document* m_document;
+    ThumbnailCache* m_thumbnails;
 };
 
 // All contacts, with a letter bar of their initials.
 class AlphabetList final : public ContactRowList {
 public:
-    AlphabetList(Container& form, std::u16string name, Document& document);
+    AlphabetList(Container& form, std::u16string name, Document& document,
+                 ThumbnailCache& thumbnails);
 
     std::u16string cell_text(std::int32_t cell) const override;
     // The first contact of that initial; 0 when there is none.

@@ -4,8 +4,9 @@
 
 namespace pelicardia {
 
-FavoritesList::FavoritesList(Container& form, std::u16string name, Document& document)
-    : ContactRowList(form, std::move(name), document) {}
+FavoritesList::FavoritesList(Container& form, std::u16string name, Document& document,
+                             ThumbnailCache& thumbnails)
+    : ContactRowList(form, std::move(name), document, thumbnails) {}
 
 void FavoritesList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                                 bool selected, bool highlighted) {

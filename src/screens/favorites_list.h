@@ -3,6 +3,7 @@
 #include "contacts/document.h"
 #include "graphics/geometry.h"
 #include "screens/alphabet_list.h"
+#include "screens/thumbnail_cache.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,8 @@ class RenderSurface;
 // The favorite contacts, in the order of the all view; no letter bar.
 class FavoritesList final : public ContactRowList {
 public:
-    FavoritesList(Container& form, std::u16string name, Document& document);
+    FavoritesList(Container& form, std::u16string name, Document& document,
+                  ThumbnailCache& thumbnails);
 
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;

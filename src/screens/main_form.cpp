@@ -1,6 +1,7 @@
 #include "screens/main_form.h"
 
 #include "contacts/contact.h"
+#include "contacts/services/contact_manager.h"
 #include "controls/form_stack.h"
 #include "runtime/app_instance.h"
 #include "runtime/fatal_error.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <stop_token>
 #include <utility>
 
 namespace pelicardia {
@@ -24,6 +26,8 @@ constexpr std::u16string_view exit_command = u"Exit";
 // The commands of the sorting modes, in the order of their values.
 constexpr std::array<std::u16string_view, 3> sorting_commands = {u"Firstname", u"Lastname",
                                                                  u"Company"};
+// Room for the thumbnails of a few hundred rows, far more than a screen shows.
+constexpr std::size_t thumbnail_budget = std::size_t{4} << 20;
 
 // Any mode outside the known ones sorts by company.
 std::size_t command_index(SortingMode mode) {
@@ -53,14 +57,20 @@ ProgramWindow& program_window() {
 MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Document& document)
     : Container(skin, std::move(name), SkinMode::Form, &listener, {0, 0},
                 form_stack().screen_size()),
-      m_shared_skin(&skin), m_document(&document), m_menu(*this, u"panelMenu", SkinMode::Form),
+      m_shared_skin(&skin), m_document(&document),
+      m_thumbnails(
+          [&store = document.store()](ContactId id, Point size, std::stop_token stop) {
+              return store.read_photo(id, size, std::move(stop));
+          },
+          thumbnail_budget),
+      m_menu(*this, u"panelMenu", SkinMode::Form),
       m_bottom(*this, u"panelMainBottom", SkinMode::Form),
       m_alphabet_panel(*this, u"panelAlphabet", SkinMode::Form),
-      m_alphabet(m_alphabet_panel.get_content(), u"list", document),
+      m_alphabet(m_alphabet_panel.get_content(), u"list", document, m_thumbnails),
       m_favorites_panel(*this, u"panelFavorites", SkinMode::Form),
-      m_favorites(m_favorites_panel.get_content(), u"list", document),
+      m_favorites(m_favorites_panel.get_content(), u"list", document, m_thumbnails),
       m_recent_panel(*this, u"panelRecent", SkinMode::Form),
-      m_recent(m_recent_panel.get_content(), u"listStars", document),
+      m_recent(m_recent_panel.get_content(), u"listStars", document, m_thumbnails),
       m_alphabet_tab(m_bottom.get_content(), u"btnAlphabet", SkinMode::Form),
       m_favorites_tab(m_bottom.get_content(), u"btnFavorites", SkinMode::Form),
       m_recent_tab(m_bottom.get_content(), u"btnRecent", SkinMode::Form),

@@ -10,6 +10,7 @@
 #include "screens/contact_form.h"
 #include "screens/favorites_list.h"
 #include "screens/recent_list.h"
+#include "screens/thumbnail_cache.h"
 #include "skin/container.h"
 #include "skin/form_listener.h"
 
@@ -71,6 +72,7 @@ public:
     RadioButton& recent_tab() { return m_recent_tab; }
     CheckBox& menu_button() { return m_menu_button; }
     ContainerContact& contact_form() { return m_contact_form; }
+    ThumbnailCache& thumbnails() { return m_thumbnails; }
 
 private:
     // The panel of a tab button; null for any other control.
@@ -88,6 +90,7 @@ private:
 
     Skin* m_shared_skin;
     Document* m_document;
+    ThumbnailCache m_thumbnails; // before the lists that draw them
     MenuPanel m_menu;
     TemplatePanel m_bottom;
     TemplatePanel m_alphabet_panel;

@@ -1,6 +1,7 @@
 #include "screens/recent_list.h"
 
 #include "contacts/date_time.h"
+#include "contacts/initials.h"
 #include "graphics/fill.h"
 #include "graphics/font.h"
 #include "graphics/picture_ref.h"
@@ -63,9 +64,15 @@ CallTexts call_texts(const CallEntry& call, const Skin& skin) {
 
 } // namespace
 
-RecentList::RecentList(Container& form, std::u16string name, Document& document)
-    : RowList(form, std::move(name)), m_document(&document) {
+RecentList::RecentList(Container& form, std::u16string name, Document& document,
+                       ThumbnailCache& thumbnails)
+    : RowList(form, std::move(name)), m_document(&document), m_thumbnails(&thumbnails) {
     render_icons();
+    m_thumbnails->add_listener(*this);
+}
+
+RecentList::~RecentList() {
+    m_thumbnails->remove_listener(*this);
 }
 
 void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
@@ -80,12 +87,13 @@ void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point a
     const CallEntry& call = calls[static_cast<std::size_t>(index)];
     const std::int32_t times_width = draw_times(call.record, surface, at, size);
     const CallTexts texts = call_texts(call, container().skin());
+    const AvatarFace face = face_of(call);
     draw_row(index, surface, at, {size.x - border_max().x - times_width, size.y}, selected,
-             highlighted, {.caption = texts.caption, .small = texts.small});
+             highlighted, {.caption = texts.caption, .small = texts.small}, &face);
     const std::size_t kind = icon_of(call.record);
     if (kind < m_icons.size()) {
         const RenderSurface& icon = m_icons[kind];
-        const Point icon_at = {at.x + icon_width() / 2 - icon.size().x / 2,
+        const Point icon_at = {at.x + icon_column() + icon_width() / 2 - icon.size().x / 2,
                                at.y + size.y / 2 - icon.size().y / 2};
         draw(icon, surface, icon_at, KeyedBlendOp(icon_weight));
     }
@@ -107,6 +115,26 @@ void RecentList::on_document_refresh(const DocumentEvent& event) {
     if (event.calls || event.contact) {
         invalidate_rows();
     }
+}
+
+void RecentList::on_thumbnail_ready(ContactId id) {
+    const auto& calls = m_document->recent_calls();
+    invalidate_rows_showing([&calls, id](std::int32_t index) {
+        const auto call = static_cast<std::size_t>(index);
+        return call < calls.size() && calls[call].contact != nullptr &&
+               calls[call].contact->contact.id == id;
+    });
+}
+
+AvatarFace RecentList::face_of(const CallEntry& call) {
+    if (call.contact == nullptr) {
+        return {.contact = false};
+    }
+    const Contact& contact = call.contact->contact;
+    const std::int32_t avatar = avatars().size();
+    return {.photo = avatar > 0 ? m_thumbnails->find(contact.id, {avatar, avatar}) : nullptr,
+            .initials = avatar_initials(contact),
+            .key_hash = contact.key_hash};
 }
 
 void RecentList::render_icons() {

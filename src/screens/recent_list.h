@@ -4,6 +4,7 @@
 #include "graphics/geometry.h"
 #include "graphics/render_surface.h"
 #include "screens/row_list.h"
+#include "screens/thumbnail_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -13,12 +14,15 @@ namespace pelicardia {
 
 class Container;
 
-// The recent calls, newest first: the direction's icon in the icon column, the caller in the
-// top line and the number below (a withheld number says so), the time and the duration of an
-// answered call at the right; a last row tells when the call history cannot be read.
-class RecentList final : public RowList, public DocumentObserver {
+// The recent calls, newest first: the caller's avatar (the person icon for a caller without a
+// contact), the direction's icon in the icon column, the caller in the top line and the number
+// below (a withheld number says so), the time and the duration of an answered call at the
+// right; a last row tells when the call history cannot be read.
+class RecentList final : public RowList, public DocumentObserver, public ThumbnailListener {
 public:
-    RecentList(Container& form, std::u16string name, Document& document);
+    RecentList(Container& form, std::u16string name, Document& document,
+               ThumbnailCache& thumbnails);
+    ~RecentList() override;
 
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;
@@ -26,14 +30,17 @@ public:
     void reload_skin() override;
 
     void on_document_refresh(const DocumentEvent& event) override;
+    void on_thumbnail_ready(ContactId id) override;
 
 private:
+    AvatarFace face_of(const CallEntry& call);
     void render_icons();
     // Draws the time, and the duration of an answered call; the width they take.
     std::int32_t draw_times(const CallRecord& call, RenderSurface& surface, Point at,
                             Point size) const;
 
     Document* m_document;
+    ThumbnailCache* m_thumbnails;
     // Incoming, missed, outgoing, outgoing unanswered.
     std::array<RenderSurface, 4> m_icons;
 };

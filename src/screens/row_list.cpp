@@ -28,12 +28,17 @@ void RowList::reload_skin() {
 }
 
 void RowList::draw_row(std::int32_t index, RenderSurface& surface, Point at, Point size,
-                       bool /*selected*/, bool highlighted, const RowTexts& texts) const {
+                       bool /*selected*/, bool highlighted, const RowTexts& texts,
+                       const AvatarFace* face) const {
     const Appearance& look = row_appearance(index, highlighted);
     look.picture.draw(surface, at, size);
-    Point box = {at.x + m_border_min.x + m_icon_width, at.y + m_border_min.y};
-    Point box_size = {size.x - m_border_min.x - m_border_max.x - m_icon_width,
-                      size.y - m_border_min.y - m_border_max.y};
+    if (face != nullptr) {
+        m_avatars.draw(surface, {at.x + m_border_min.x, at.y + (size.y - m_avatars.size()) / 2},
+                       *face);
+    }
+    const std::int32_t start = m_border_min.x + m_avatars.column() + m_icon_width;
+    Point box = {at.x + start, at.y + m_border_min.y};
+    Point box_size = {size.x - start - m_border_max.x, size.y - m_border_min.y - m_border_max.y};
     if (!texts.small.empty()) {
         m_small_font->draw_text_end_ellipsis(
             surface, m_small_color, texts.small, {box.x + small_label_indent, box.y},
@@ -88,6 +93,7 @@ void RowList::read_properties() {
     m_small_color = get_color(u"Small", Color{0, 0, 0, 255});
     // Scaled like the borders and the pictures in it, or a doubled skin loses its icon column.
     m_icon_width = get_scaled_int(u"IconWidth", 0);
+    m_avatars.read(*this);
 }
 
 } // namespace pelicardia

@@ -4,6 +4,7 @@
 #include "graphics/font.h"
 #include "graphics/geometry.h"
 #include "runtime/app_instance.h"
+#include "screens/avatar.h"
 
 #include <array>
 #include <cstdint>
@@ -24,23 +25,29 @@ struct RowTexts {
     std::u16string_view small = {};
 };
 
-// The list that the program's data lists are built on: rows with an icon column at the left
-// (the subclasses draw the icons), a top line and a small label. The subclasses choose the
-// texts; the row list measures and draws them.
+// The list that the program's data lists are built on: rows with an avatar at the start, an
+// icon column after it (the subclasses draw the icons), a top line and a small label. The
+// subclasses choose the texts and the faces; the row list measures and draws them.
 class RowList : public ListControl {
 public:
     RowList(Container& form, std::u16string name, bool keypad = static_capability_is_smartphone());
 
     void reload_skin() override;
 
-    // Width of the icon column at the row's left.
+    // Width of the icon column after the avatar.
     std::int32_t icon_width() const { return m_icon_width; }
+    // Where the icon column starts in a row: after the avatar, or at the row's left edge.
+    std::int32_t icon_column() const {
+        return m_avatars.size() > 0 ? m_border_min.x + m_avatars.column() : 0;
+    }
+    const AvatarLook& avatars() const { return m_avatars; }
 
 protected:
     // Draws the row's background for its state and its texts, each ending in an ellipsis where
-    // the row's text box cuts it; the top line is drawn over the small label.
+    // the row's text box cuts it; the top line is drawn over the small label. Without a face
+    // the avatar's place stays empty.
     void draw_row(std::int32_t index, RenderSurface& surface, Point at, Point size, bool selected,
-                  bool highlighted, const RowTexts& texts) const;
+                  bool highlighted, const RowTexts& texts, const AvatarFace* face = nullptr) const;
 
     Point border_min() const { return m_border_min; }
     Point border_max() const { return m_border_max; }
@@ -62,6 +69,7 @@ private:
     FontHandle m_bold_font;
     Color m_small_color;
     std::int32_t m_icon_width = 0;
+    AvatarLook m_avatars;
 };
 
 } // namespace pelicardia

@@ -10,3 +10,13 @@ pelicardia_convert_bitmaps(TARGET pelicardia SOURCE_DIR ${main_art}/icons OUTPUT
     SVG_SIZE 24 24 SUFFIX _main24)
 pelicardia_convert_bitmaps(TARGET pelicardia SOURCE_DIR ${main_art}/icons OUTPUT_DIR ${main_bin}
     SVG_SIZE 16 16 SUFFIX _main16)
+# The avatars' circle and the silhouette of a caller without a contact, at the size of each
+# layout's avatars ("_q" for 240 x 320).
+foreach(entry "40;" "28;_q")
+    list(GET entry 0 size)
+    list(GET entry 1 suffix)
+    pelicardia_convert_bitmaps(TARGET pelicardia SOURCE_DIR ${main_art}/main_avatar
+        OUTPUT_DIR ${main_bin} SVG_SIZE ${size} ${size} SUFFIX "${suffix}")
+    pelicardia_convert_bitmaps(TARGET pelicardia SOURCE_DIR ${main_art}/card_photo
+        OUTPUT_DIR ${main_bin} SVG_SIZE ${size} ${size} SUFFIX "_avatar${suffix}")
+endforeach()

@@ -1,0 +1,116 @@
+#include "screens/avatar.h"
+
+#include "graphics/fill.h"
+#include "graphics/picture.h"
+#include "graphics/picture_ref.h"
+#include "graphics/row_ops.h"
+#include "platform/text.h"
+#include "skin/control.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pelicardia {
+
+namespace {
+
+constexpr Color transparent_key_color{255, 0, 255, 255};
+// The weight the skin's icons are converted for.
+constexpr std::uint32_t icon_weight = 64;
+constexpr Color white{255, 255, 255, 255};
+constexpr Color neutral_grey{225, 227, 230, 255};
+
+// A picture drawn at its own size onto the transparent key.
+void render_keyed(RenderSurface& surface, const PictureRef& picture, Point size) {
+    surface.recreate(size);
+    fill_rect(surface, {0, 0}, size, transparent_key_color);
+    picture.draw(surface, {0, 0}, size);
+}
+
+} // namespace
+
+std::size_t palette_index(std::uint32_t key_hash, std::size_t colours) {
+    if (colours == 0) {
+        return 0;
+    }
+    // The finaliser of MurmurHash3.
+    std::uint32_t mixed = key_hash;
+    mixed ^= mixed >> 16;
+    mixed *= 0x85EBCA6BU;
+    mixed ^= mixed >> 13;
+    mixed *= 0xC2B2AE35U;
+    mixed ^= mixed >> 16;
+    return mixed % colours;
+}
+
+void AvatarLook::read(const Control& list) {
+    m_size = list.get_scaled_int(u"AvatarSize", 0);
+    m_gap = list.get_scaled_int(u"AvatarGap", 0);
+    m_palette.clear();
+    const std::int32_t colours = list.get_int(u"AvatarColors", 0);
+    for (std::int32_t colour = 0; colour < colours; ++colour) {
+        const std::u16string name =
+            u"AvatarColor" + platform::utf8_to_utf16(std::to_string(colour));
+        m_palette.push_back(list.get_color(name, neutral_grey));
+    }
+    m_font = list.get_font(u"Avatar", default_font());
+    m_text_color = list.get_color(u"Avatar", white);
+    m_person_color = list.get_color(u"AvatarPerson", neutral_grey);
+    const PictureRef person = list.get_picture(u"AvatarPerson", PictureRef());
+    render_keyed(m_person, person, person.natural_size());
+    const Point size{m_size, m_size};
+    const PictureRef mask = list.get_picture(u"AvatarMask", PictureRef());
+    m_mask.recreate(size);
+    if (mask.natural_size() == Point{0, 0}) {
+        fill_rect(m_mask, {0, 0}, size, white);
+    } else {
+        render_keyed(m_mask, mask, size);
+    }
+    m_face.recreate(size);
+}
+
+void AvatarLook::draw(RenderSurface& into, Point at, const AvatarFace& face) const {
+    if (m_size <= 0) {
+        return;
+    }
+    paint_face(face);
+    cut_to_mask();
+    pelicardia::draw(m_face, into, at, KeyedBlendOp(icon_weight));
+}
+
+void AvatarLook::paint_face(const AvatarFace& face) const {
+    const Point size{m_size, m_size};
+    if (face.photo != nullptr) {
+        const Point natural = face.photo->size();
+        face.photo->draw_region(m_face, {0, 0}, size, {0, 0}, {0, 0}, natural, natural, 0);
+        return;
+    }
+    if (!face.contact) {
+        fill_rect(m_face, {0, 0}, size, m_person_color);
+        const Point icon = m_person.size();
+        pelicardia::draw(m_person, m_face, {(m_size - icon.x) / 2, (m_size - icon.y) / 2},
+                         KeyedBlendOp(icon_weight));
+        return;
+    }
+    const Color colour = m_palette.empty()
+                             ? neutral_grey
+                             : m_palette[palette_index(face.key_hash, m_palette.size())];
+    fill_rect(m_face, {0, 0}, size, colour);
+    m_font->draw_text(m_face, m_text_color, face.initials, {0, 0}, size, HAlignment::CENTER,
+                      VAlignment::VCENTER);
+}
+
+// Outside the shape the face becomes the key, inside it covers the row whatever its pixels.
+void AvatarLook::cut_to_mask() const {
+    const PixelSurface& mask = *m_mask.target();
+    const PixelSurface& face = *m_face.target();
+    for (std::int32_t y = 0; y < m_size; ++y) {
+        const Pixel* shape = mask.row(y);
+        Pixel* pixels = face.row(y);
+        for (std::int32_t x = 0; x < m_size; ++x) {
+            pixels[x] = shape[x] == TRANSPARENT_KEY ? TRANSPARENT_KEY : pixels[x] | OPAQUE_BIT;
+        }
+    }
+}
+
+} // namespace pelicardia

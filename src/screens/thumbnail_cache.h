@@ -1,0 +1,91 @@
+#pragma once
+
+#include "contacts/document.h"
+#include "contacts/forward.h"
+#include "contacts/services/photo_loader.h"
+#include "graphics/geometry.h"
+#include "graphics/picture.h"
+#include "graphics/shared_ref.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <list>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <tuple>
+#include <vector>
+
+namespace pelicardia {
+
+// Told on the main thread that a contact's thumbnail is ready to be drawn.
+class ThumbnailListener {
+public:
+    virtual void on_thumbnail_ready(ContactId id) = 0;
+
+protected:
+    ~ThumbnailListener() = default;
+};
+
+// The contacts' photos at the size the lists show them, decoded one at a time on a worker and
+// kept while they fit in a memory budget, the least recently drawn going first. What is asked
+// for last is decoded first, so a list that flicks past rows decodes the rows it stops at. A
+// change of any contact forgets them all, as the Document does not say which one changed.
+class ThumbnailCache final : public PhotoListener, public DocumentObserver {
+public:
+    // The photo of a contact cut to size, null when it has none or once stop is requested;
+    // called on the worker.
+    using Read = std::function<SharedRef<Picture>(ContactId, Point size, std::stop_token)>;
+
+    ThumbnailCache(Read read, std::size_t budget_bytes);
+    ~ThumbnailCache() override;
+    ThumbnailCache(const ThumbnailCache&) = delete;
+    ThumbnailCache& operator=(const ThumbnailCache&) = delete;
+
+    // The contact's thumbnail, or null while it is on its way (this asks for it) or when the
+    // contact has no photo.
+    const Picture* find(ContactId id, Point size);
+    void add_listener(ThumbnailListener& listener);
+    void remove_listener(ThumbnailListener& listener);
+
+    bool is_loading() const { return m_loader.is_loading(); }
+    // What the kept thumbnails take, counted as their pixels and their bookkeeping.
+    std::size_t bytes() const { return m_bytes; }
+    std::size_t budget() const { return m_budget; }
+
+    void on_photo_loaded(SharedRef<Picture> photo) override;
+    void on_document_refresh(const DocumentEvent& event) override;
+
+private:
+    struct Key {
+        ContactId id;
+        Point size;
+        bool operator<(const Key& other) const {
+            return std::tie(id, size.x, size.y) < std::tie(other.id, other.size.x, other.size.y);
+        }
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        SharedRef<Picture> photo;
+        std::size_t bytes;
+    };
+
+    void clear();
+    void want(const Key& key);
+    void start_next();
+    void keep(const Key& key, SharedRef<Picture> photo);
+
+    Read m_read;
+    std::size_t m_budget;
+    std::size_t m_bytes = 0;
+    std::list<Entry> m_entries; // the most recently drawn first
+    std::map<Key, std::list<Entry>::iterator> m_index;
+    std::deque<Key> m_wanted; // the most recently asked first
+    std::optional<Key> m_loading;
+    std::vector<ThumbnailListener*> m_listeners;
+    PhotoLoader m_loader{*this}; // last, so that its worker ends first
+};
+
+} // namespace pelicardia
