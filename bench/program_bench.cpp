@@ -19,7 +19,12 @@
 //   zoom    the contact card zooming in over the main form and out again
 //   flip    an empty form flipping in over the main form and out again; the default skin has no
 //           form that flips, so this one comes from a skin written here
+//   faces   flicks through 10,000 generated cards (every tenth with a photo) to the end of the
+//           list and back, the rows' thumbnails decoded meanwhile: the median, 99th percentile
+//           and longest frame step beside the idle target, and the most memory the thumbnails
+//           took beside the cache's budget
 
+#include "frame_copy.h"
 #include "frame_timing.h"
 #include "startup_table.h"
 
@@ -62,6 +67,10 @@ constexpr int flick_period_frames = 50;
 constexpr int flick_step = 60;
 constexpr double idle_target = 5.0; // times the memcpy
 constexpr double flip_target = 20.0;
+constexpr int faces_card_count = 10'000;
+// Hard flicks, one every quarter of a second.
+constexpr int faces_flick_period_frames = 25;
+constexpr int faces_flick_step = 200;
 
 // The headless screen, and no call history in folder.
 void use_headless_screen(const fs::path& folder) {
@@ -295,6 +304,75 @@ void flip(benchmark::State& state) {
     demo().settle();
 }
 BENCHMARK(flip)->UseManualTime();
+
+void faces(benchmark::State& state) {
+    const fs::path cards = bench_folder() / "faces";
+    if (!fs::exists(cards)) {
+        bench::write_cards(cards, faces_card_count);
+    }
+    close_demo_program();
+    Program program(cards);
+    program.settle();
+    ContactApplication& application = program.application();
+    const AlphabetList& list = application.main_form()->alphabet_list();
+    const ThumbnailCache& thumbnails = application.main_form()->thumbnails();
+    const double copy = bench::seconds_per_frame_copy(screen);
+    const int x = screen.x / 3;
+    const int from = screen.y / 2;
+    std::vector<double> steps;
+    std::size_t most_bytes = 0;
+    int frame = 0;
+    int direction = -1; // a drag upwards moves the list towards its end
+    int ends = 0;
+    for (auto _ : state) {
+        const std::uint32_t now = platform::tick_count();
+        const int step = direction * faces_flick_step;
+        switch (frame++ % faces_flick_period_frames) {
+        case 0:
+            application.on_pointer_down(x, from, now);
+            break;
+        case 1:
+            application.on_pointer_move(x, from + step, now);
+            break;
+        case 2:
+            application.on_pointer_move(x, from + 2 * step, now);
+            application.on_pointer_up(x, from + 2 * step, now);
+            break;
+        default:
+            break;
+        }
+        // The thumbnails that are done arrive as messages, which the loop hands on before a frame.
+        const auto start = std::chrono::steady_clock::now();
+        for (platform::Message message; platform::peek_message(message);) {
+            platform::dispatch_message(message);
+        }
+        application.frame_step();
+        const double spent = seconds(std::chrono::steady_clock::now() - start);
+        state.SetIterationTime(spent);
+        steps.push_back(spent);
+        most_bytes = std::max(most_bytes, thumbnails.bytes());
+        const double end = list.get_item_height() * list.item_count() - list.size().y;
+        if ((direction < 0 && list.get_scroll() >= end) ||
+            (direction > 0 && list.get_scroll() <= 0)) {
+            direction = -direction;
+            ++ends;
+        }
+    }
+    state.counters["cards"] = faces_card_count;
+    state.counters["ends_reached"] = ends;
+    std::sort(steps.begin(), steps.end());
+    const auto ratio_at = [&](double share) {
+        return steps[static_cast<std::size_t>(share * static_cast<double>(steps.size() - 1))] /
+               copy;
+    };
+    state.counters["median_ratio_to_memcpy"] = ratio_at(0.5);
+    state.counters["p99_ratio_to_memcpy"] = ratio_at(0.99);
+    state.counters["longest_ratio_to_memcpy"] = steps.back() / copy;
+    state.counters["target_ratio"] = idle_target;
+    state.counters["thumbnail_kib_most"] = static_cast<double>(most_bytes) / 1024.0;
+    state.counters["thumbnail_kib_budget"] = static_cast<double>(thumbnails.budget()) / 1024.0;
+}
+BENCHMARK(faces)->UseManualTime()->Iterations(40'000);
 
 // Real time from constructing the program to its main form going up, the loader reading the
 // cards meanwhile; each run finds the contact numbers that the first one kept.
