@@ -52,6 +52,10 @@ void ThumbnailCache::remove_listener(ThumbnailListener& listener) {
 
 void ThumbnailCache::on_photo_loaded(SharedRef<Picture> photo) {
     const Key key = *std::exchange(m_loading, std::nullopt);
+    if (std::exchange(m_stale, false)) {
+        start_next();
+        return;
+    }
     keep(key, std::move(photo));
     // A listener may draw at once and ask for more; the next decode is under way by then.
     start_next();
@@ -66,20 +70,21 @@ void ThumbnailCache::on_document_refresh(const DocumentEvent& event) {
     }
 }
 
-// The decode on its way may have read the card before it changed, so it starts again.
+// The decode on its way may have read the card before it changed: its result is dropped and
+// it is asked for again. It is not stopped, as that would wait for its worker.
 void ThumbnailCache::clear() {
     if (m_loading) {
-        m_loader.cancel();
-        m_wanted.push_front(*std::exchange(m_loading, std::nullopt));
+        m_stale = true;
+        std::erase(m_wanted, *m_loading);
+        m_wanted.push_front(*m_loading);
     }
     m_entries.clear();
     m_index.clear();
     m_bytes = 0;
-    start_next();
 }
 
 void ThumbnailCache::want(const Key& key) {
-    if (m_loading == key) {
+    if (m_loading == key && !m_stale) {
         return;
     }
     std::erase(m_wanted, key);

@@ -84,6 +84,7 @@ private:
     std::map<Key, std::list<Entry>::iterator> m_index;
     std::deque<Key> m_wanted; // the most recently asked first
     std::optional<Key> m_loading;
+    bool m_stale = false; // the decode on its way began before a change
     std::vector<ThumbnailListener*> m_listeners;
     PhotoLoader m_loader{*this}; // last, so that its worker ends first
 };

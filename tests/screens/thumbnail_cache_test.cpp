@@ -159,5 +159,17 @@ TEST_F(ThumbnailCacheTest, AChangedContactMakesEveryThumbnailBeReadAgain) {
     EXPECT_EQ(reads(), (std::vector<ContactId>{2, 2}));
 }
 
+TEST_F(ThumbnailCacheTest, ADecodeThatBeganBeforeAChangeIsReadAgain) {
+    ThumbnailCache& cache = make_cache(three_thumbnails);
+    m_gate_closed = true;
+    cache.find(2, thumb);
+    cache.on_document_refresh({.contact = true});
+    m_gate.release(2);
+    settle();
+    EXPECT_EQ(reads(), (std::vector<ContactId>{2, 2}));
+    EXPECT_EQ(m_ready, std::vector<ContactId>{2}) << "told once, of the fresh one";
+    EXPECT_NE(cache.find(2, thumb), nullptr);
+}
+
 } // namespace
 } // namespace pelicardia
