@@ -100,7 +100,9 @@ void AvatarLook::paint_face(const AvatarFace& face) const {
                       VAlignment::VCENTER);
 }
 
-// Outside the shape the face becomes the key, inside it covers the row whatever its pixels.
+// Outside the shape the face becomes the key and inside it covers the row whatever its pixels;
+// on the shape's soft edge, where the mask is translucent, it lets a quarter of the row through
+// as the blend at icon_weight does.
 void AvatarLook::cut_to_mask() const {
     const PixelSurface& mask = *m_mask.target();
     const PixelSurface& face = *m_face.target();
@@ -108,7 +110,14 @@ void AvatarLook::cut_to_mask() const {
         const Pixel* shape = mask.row(y);
         Pixel* pixels = face.row(y);
         for (std::int32_t x = 0; x < m_size; ++x) {
-            pixels[x] = shape[x] == TRANSPARENT_KEY ? TRANSPARENT_KEY : pixels[x] | OPAQUE_BIT;
+            if (shape[x] == TRANSPARENT_KEY) {
+                pixels[x] = TRANSPARENT_KEY;
+            } else if ((shape[x] & OPAQUE_BIT) != 0) {
+                pixels[x] |= OPAQUE_BIT;
+            } else {
+                pixels[x] =
+                    static_cast<Pixel>((half(pixels[x]) + quarter(pixels[x])) & ~OPAQUE_BIT);
+            }
         }
     }
 }

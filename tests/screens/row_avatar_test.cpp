@@ -144,6 +144,10 @@ TEST_P(RowAvatars, APhotoReplacesTheInitialsInItsRowAlone) {
     EXPECT_EQ(red >> 11, 208 >> 3);
     EXPECT_EQ((red >> 5) & 0x3F, 32 >> 2 | 1) << "green, with the opaque bit";
     EXPECT_EQ(red & 0x1F, 32 >> 3);
+    // The circle leaves the corners of the avatar's square to the row.
+    const std::int32_t left = middle_x - list().avatars().size() / 2;
+    const std::int32_t top = middle_y - list().avatars().size() / 2;
+    EXPECT_EQ(pixel(*after, left, top), pixel(*after, left - 1, top));
     for (std::int32_t y = 0; y < GetParam().screen.y; ++y) {
         if (y >= row_top && y < row_top + height) {
             continue;
