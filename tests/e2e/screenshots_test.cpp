@@ -148,6 +148,41 @@ protected:
         }
     }
 
+    // Initials of several scripts and kinds of names beside two demo cards with photos.
+    void write_faces() const {
+        for (const auto& entry : std::filesystem::directory_iterator(contacts_folder())) {
+            const std::string text = file_text(entry.path());
+            if (text.find("FN:Samuel Okafor") == std::string::npos &&
+                text.find(
+                    "FN:\u041C\u0438\u0445\u0430\u0438\u043B \u041E\u0440\u043B\u043E\u0432") ==
+                    std::string::npos) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        // The structured name (empty for a company) and the formatted one.
+        const std::pair<const char*, const char*> names[] = {
+            {"Lee;Anna", "Anna Lee"},
+            {"\u041A\u043E\u0432\u0430\u043B\u0435\u043D\u043A\u043E;"
+             "\u041E\u043B\u0435\u043D\u0430",
+             "\u041E\u043B\u0435\u043D\u0430 "
+             "\u041A\u043E\u0432\u0430\u043B\u0435\u043D\u043A\u043E"},
+            {"\u738B;\u5C0F\u660E", "\u738B\u5C0F\u660E"},
+            {"Moreau;E\u0301lodie", "E\u0301lodie Moreau"},
+            {";", "Maple & Finch Dental"},
+            {";", "24/7 Locksmiths"},
+        };
+        int number = 0;
+        for (const auto& [structured, formatted] : names) {
+            const std::string uid = "face-" + std::to_string(++number);
+            const bool company = std::string(structured) == ";";
+            write_bytes(contacts_folder() / (uid + ".vcf"),
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + formatted +
+                            "\r\nN:" + structured + ";;;\r\n" +
+                            (company ? "ORG:" + std::string(formatted) + "\r\n" : "") +
+                            "END:VCARD\r\n");
+        }
+    }
+
     // The language the next run starts in, as a choice in the menu would have saved it.
     void choose_language(const std::string& title) const {
         write_bytes(settings_file(), "Windows Registry Editor Version 5.00\n\n"
@@ -222,6 +257,11 @@ TEST_P(Screenshots, KeyboardOverTheFirstName) {
 TEST_P(Screenshots, ContactListInManyScripts) {
     write_contacts_in_many_scripts();
     expect_screen("scripts_contacts", [](Script& script) { script.wait(1.0); });
+}
+
+TEST_P(Screenshots, ContactListOfFaces) {
+    write_faces();
+    expect_screen("faces_contacts", [](Script& script) { script.wait(1.0); });
 }
 
 TEST_P(Screenshots, CardWithALongNameAndAddress) {
