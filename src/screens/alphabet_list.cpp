@@ -7,8 +7,9 @@
 
 namespace pelicardia {
 
-ContactRowList::ContactRowList(Container& form, std::u16string name, Document& document)
-    : RowList(form, std::move(name)), m_document(&document) {}
+ContactRowList::ContactRowList(Container& form, std::u16string name, Document& document,
+                               const ContactSearch& search)
+    : RowList(form, std::move(name)), m_document(&document), m_search(&search) {}
 
 std::int32_t ContactRowList::item_count() const {
     return static_cast<std::int32_t>(view().size());
@@ -24,8 +25,9 @@ void ContactRowList::render_contact(std::int32_t index, RenderSurface& surface, 
              {.bold = line.bold, .normal = line.normal, .small = line.small});
 }
 
-AlphabetList::AlphabetList(Container& form, std::u16string name, Document& document)
-    : ContactRowList(form, std::move(name), document) {
+AlphabetList::AlphabetList(Container& form, std::u16string name, Document& document,
+                           const ContactSearch& search)
+    : ContactRowList(form, std::move(name), document, search) {
     rebuild_letters();
     render_decor();
 }
@@ -36,10 +38,10 @@ std::u16string AlphabetList::cell_text(std::int32_t cell) const {
 
 std::int32_t AlphabetList::find_cell(std::u16string_view text) const {
     const SortingMode mode = document().sorting();
-    const auto found = std::ranges::find_if(view(), [&](const ContactEntry* entry) {
-        return initial_letter(entry->keys, mode) == text;
-    });
-    return found == view().end() ? 0 : static_cast<std::int32_t>(found - view().begin());
+    const Document::View& all = document().all();
+    const auto found = std::ranges::find_if(
+        all, [&](const ContactEntry* entry) { return initial_letter(entry->keys, mode) == text; });
+    return found == all.end() ? 0 : static_cast<std::int32_t>(found - all.begin());
 }
 
 void AlphabetList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
@@ -70,7 +72,7 @@ void AlphabetList::rebuild_letters() {
     m_letters.clear();
     m_cards.clear();
     const SortingMode mode = document().sorting();
-    for (const ContactEntry* entry : view()) {
+    for (const ContactEntry* entry : document().all()) {
         std::u16string letter = initial_letter(entry->keys, mode);
         if (m_cards[letter]++ == 0) {
             m_letters.push_back(std::move(letter));
@@ -105,11 +107,12 @@ void AlphabetList::add_letter(const SortKeys& keys) {
     if (m_cards[letter]++ != 0) {
         return;
     }
+    const Document::View& all = document().all();
     const auto first = std::ranges::lower_bound(
-        view(), keys, [mode](const SortKeys& a, const SortKeys& b) { return precedes(a, b, mode); },
+        all, keys, [mode](const SortKeys& a, const SortKeys& b) { return precedes(a, b, mode); },
         [](const ContactEntry* entry) -> const SortKeys& { return entry->keys; });
     auto place = m_letters.begin();
-    if (first != view().begin()) {
+    if (first != all.begin()) {
         place = std::ranges::find(m_letters, initial_letter((*(first - 1))->keys, mode)) + 1;
     }
     m_letters.insert(place, std::move(letter));

@@ -4,8 +4,9 @@
 
 namespace pelicardia {
 
-FavoritesList::FavoritesList(Container& form, std::u16string name, Document& document)
-    : ContactRowList(form, std::move(name), document) {}
+FavoritesList::FavoritesList(Container& form, std::u16string name, Document& document,
+                             const ContactSearch& search)
+    : ContactRowList(form, std::move(name), document, search) {}
 
 void FavoritesList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                                 bool selected, bool highlighted) {

@@ -15,7 +15,8 @@ class RenderSurface;
 // The favorite contacts, in the order of the all view; no letter bar.
 class FavoritesList final : public ContactRowList {
 public:
-    FavoritesList(Container& form, std::u16string name, Document& document);
+    FavoritesList(Container& form, std::u16string name, Document& document,
+                  const ContactSearch& search);
 
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;
@@ -23,7 +24,7 @@ public:
     void on_document_refresh(const DocumentEvent& event) override;
 
 protected:
-    const Document::View& view() const override { return document().favorites(); }
+    const Document::View& view() const override { return search().favorites(); }
 };
 
 } // namespace pelicardia

@@ -3,6 +3,7 @@
 #include "contacts/document.h"
 #include "graphics/geometry.h"
 #include "graphics/render_surface.h"
+#include "screens/contact_search.h"
 #include "screens/row_list.h"
 
 #include <array>
@@ -15,10 +16,12 @@ class Container;
 
 // The recent calls, newest first: the direction's icon in the icon column, the caller in the
 // top line and the number below (a withheld number says so), the time and the duration of an
-// answered call at the right; a last row tells when the call history cannot be read.
+// answered call at the right; a last row tells when the call history cannot be read. While a
+// search is active, only the calls it found.
 class RecentList final : public RowList, public DocumentObserver {
 public:
-    RecentList(Container& form, std::u16string name, Document& document);
+    RecentList(Container& form, std::u16string name, Document& document,
+               const ContactSearch& search);
 
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;
@@ -34,6 +37,7 @@ private:
                             Point size) const;
 
     Document* m_document;
+    const ContactSearch* m_search;
     // Incoming, missed, outgoing, outgoing unanswered.
     std::array<RenderSurface, 4> m_icons;
 };
