@@ -229,6 +229,9 @@ bool MainForm::keypad_search_key_down(KeyCode key) {
 void MainForm::show_search(bool was_active) {
     const ContactSearch& search = m_search_row.search();
     const bool active = search.is_active();
+    if (!active && !was_active) {
+        return;
+    }
     if (active && !was_active) {
         m_saved_scroll = m_alphabet.get_scroll();
         m_saved_cursor = std::max(0, m_alphabet.highlight());

@@ -187,7 +187,7 @@ TEST_F(Keypad, TheNamesAndDetailsOfACardAreEditedAndASmsSentWithKeys) {
     EXPECT_THAT(card, HasSubstr("N:Adeyemi-Cole;Olumide;;;"));
     EXPECT_THAT(card, HasSubstr("TEL;CELL:+1 713 555 01129"));
     EXPECT_EQ(opened_text(), "sms:+1%20713%20555%2001129\n"
-                                        "tel:+1%20713%20555%2001129\n");
+                             "tel:+1%20713%20555%2001129\n");
 }
 
 TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {
