@@ -22,7 +22,12 @@ void ContactRowList::render_contact(std::int32_t index, RenderSurface& surface, 
     const ContactLine line =
         contact_line(view()[static_cast<std::size_t>(index)]->contact, m_document->sorting());
     draw_row(index, surface, at, {width, size.y}, selected, highlighted,
-             {.bold = line.bold, .normal = line.normal, .small = line.small});
+             {.bold = line.bold,
+              .normal = line.normal,
+              .small = line.small,
+              .bold_marks = m_search->marks(line.bold),
+              .normal_marks = m_search->marks(line.normal),
+              .small_marks = m_search->marks(line.small)});
 }
 
 AlphabetList::AlphabetList(Container& form, std::u16string name, Document& document,

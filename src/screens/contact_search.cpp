@@ -36,6 +36,10 @@ const Document::View& ContactSearch::all() const {
     return is_active() ? m_all : m_document->all();
 }
 
+std::vector<TextMark> ContactSearch::marks(std::u16string_view text) const {
+    return is_active() ? m_document->search_index().marks(text, m_query) : std::vector<TextMark>();
+}
+
 const Document::View& ContactSearch::favorites() const {
     return is_active() ? m_favorites : m_document->favorites();
 }

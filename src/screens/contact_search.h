@@ -26,6 +26,8 @@ public:
     const Document::View& all() const;
     const Document::View& favorites() const;
     const std::vector<const CallEntry*>& recent_calls() const { return m_calls; }
+    // What the query matched in a shown text; none while no search is active.
+    std::vector<TextMark> marks(std::u16string_view text) const;
 
     void on_document_refresh(const DocumentEvent& event) override;
 
