@@ -10,6 +10,11 @@ namespace pelicardia {
 
 namespace {
 
+bool dials(std::u16string_view text) {
+    return std::ranges::all_of(
+        text, [](char16_t unit) { return (unit >= u'0' && unit <= u'9') || unit == u' '; });
+}
+
 void filter(const Document::View& from, const SearchQuery& query, Document::View& into) {
     into.clear();
     std::ranges::copy_if(from, std::back_inserter(into), [&](const ContactEntry* entry) {
@@ -26,8 +31,8 @@ ContactSearch::ContactSearch(const Document& document) : m_document(&document) {
 void ContactSearch::set_text(std::u16string text, bool dial) {
     m_text = std::move(text);
     m_dial = dial;
-    m_query =
-        dial ? SearchIndex::dial_query(m_text) : m_document->search_index().text_query(m_text);
+    m_query = dial || dials(m_text) ? SearchIndex::dial_query(m_text)
+                                    : m_document->search_index().text_query(m_text);
     find_contacts();
     find_calls();
 }
@@ -44,7 +49,7 @@ const Document::View& ContactSearch::favorites() const {
     return is_active() ? m_favorites : m_document->favorites();
 }
 
-void ContactSearch::on_document_refresh(const DocumentEvent& event) {
+void ContactSearch::refresh(const DocumentEvent& event) {
     if (event.calls || event.contact || event.list) {
         index_calls();
     }

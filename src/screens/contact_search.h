@@ -12,11 +12,13 @@ namespace pelicardia {
 // The query of the main screen and what it finds: the contacts of the all and favorites views
 // and the recent calls that match it, in their views' order. The results are made again when
 // the query or the Document changes; the keys they compare are the Document's own.
-class ContactSearch : public DocumentObserver {
+class ContactSearch {
 public:
     explicit ContactSearch(const Document& document);
 
-    // An empty text ends the search. A dial query compares keypad keys and digits only.
+    // An empty text ends the search. Typed with a keypad's digits, or made of digits alone as
+    // the number row of a keyboard types them, the query dials: it compares the keypad keys of
+    // the names and the digits of the numbers.
     void set_text(std::u16string text, bool dial = false);
     bool is_active() const { return !m_text.empty(); }
     bool is_dial() const { return m_dial; }
@@ -29,7 +31,8 @@ public:
     // What the query matched in a shown text; none while no search is active.
     std::vector<TextMark> marks(std::u16string_view text) const;
 
-    void on_document_refresh(const DocumentEvent& event) override;
+    // Follows a change of the Document.
+    void refresh(const DocumentEvent& event);
 
 private:
     void find_contacts();

@@ -227,8 +227,7 @@ bool MainForm::keypad_search_key_down(KeyCode key) {
 }
 
 void MainForm::show_search(bool was_active) {
-    const ContactSearch& search = m_search_row.search();
-    const bool active = search.is_active();
+    const bool active = m_search_row.search().is_active();
     if (!active && !was_active) {
         return;
     }
@@ -248,7 +247,6 @@ void MainForm::show_search(bool was_active) {
         m_alphabet.set_scroll(m_saved_scroll);
         m_alphabet.set_cursor(m_saved_cursor);
     }
-    m_search_row.show_no_results(active && search.all().empty());
 }
 
 void MainForm::call_first_result() {

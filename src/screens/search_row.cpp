@@ -12,13 +12,13 @@ SearchRow::SearchRow(Container& panel, const Document& document)
       m_clear(panel, u"btnSearchClear", SkinMode::Form),
       m_no_results(panel, u"lblNoResults", SkinMode::Form) {
     m_no_results.set_enabled(false);
-    m_no_results.set_visible(false);
     set_text({});
 }
 
 void SearchRow::set_text(std::u16string text, bool dial) {
     m_field.set_text(text);
     m_search.set_text(std::move(text), dial);
+    show_no_results();
     m_hint.set_visible(!m_search.is_active());
     // A keypad has no pointer to tap it with; Back takes the digits away.
     m_clear.set_visible(m_search.is_active() && !static_capability_is_smartphone());
@@ -67,8 +67,13 @@ bool SearchRow::on_edit_accepted(const Control& sender) {
     return true;
 }
 
-void SearchRow::show_no_results(bool none) {
-    m_no_results.set_visible(none);
+void SearchRow::on_document_refresh(const DocumentEvent& event) {
+    m_search.refresh(event);
+    show_no_results();
+}
+
+void SearchRow::show_no_results() {
+    m_no_results.set_visible(m_search.is_active() && m_search.all().empty());
 }
 
 } // namespace pelicardia

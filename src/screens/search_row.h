@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/document.h"
 #include "controls/button.h"
 #include "controls/edit_field.h"
 #include "screens/contact_search.h"
@@ -15,7 +16,7 @@ class Document;
 
 // The search field of the contacts tab, with its hint while it is empty, its clear button and
 // the line that tells when a search found nothing; it owns the search that the lists show.
-class SearchRow {
+class SearchRow : public DocumentObserver {
 public:
     SearchRow(Container& panel, const Document& document);
 
@@ -37,10 +38,12 @@ public:
     bool on_click(const Control& sender);
     // Whether the field was the sender; its text becomes the query.
     bool on_edit_accepted(const Control& sender);
-    // The line shows while the search has no result on the shown list.
-    void show_no_results(bool none);
+    // The search follows the Document, and the line whether it finds anyone.
+    void on_document_refresh(const DocumentEvent& event) override;
 
 private:
+    void show_no_results();
+
     ContactSearch m_search;
     EditField m_field;
     Button m_hint;

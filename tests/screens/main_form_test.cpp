@@ -648,6 +648,27 @@ TEST_F(MainFormTest, AQueryWithoutResultsSaysSoUntilBackspaceFindsAgain) {
     EXPECT_FALSE(form().key_down(KeyCode::Backspace)) << "nothing left to take away";
 }
 
+TEST_F(MainFormTest, AContactThatArrivesDuringASearchWithoutResultsTakesTheLineAway) {
+    form().on_char(u"dora");
+    EXPECT_TRUE(form().search_row().no_results().visible_flag());
+    Contact dora;
+    dora.id = 9001;
+    dora.first_name = u"Dora";
+    document().on_contact_added(document().store(), dora);
+    EXPECT_EQ(form().alphabet_list().item_count(), 1);
+    EXPECT_FALSE(form().search_row().no_results().visible_flag());
+}
+
+// Digits alone dial, as the keypad's do: names by their keys' letters, numbers by digits.
+TEST_F(MainFormTest, DigitsAloneFindNamesByTheirKeysAndNumbersByTheirDigits) {
+    form().on_char(u"262");
+    EXPECT_THAT(shown_names(form().search_row().search(), false), ElementsAre("Bob"))
+        << "2-6-2 spells Bob";
+    form().key_down(KeyCode::Esc);
+    form().on_char(u"0171 12");
+    EXPECT_THAT(shown_names(form().search_row().search(), false), ElementsAre("Anna"));
+}
+
 TEST_F(MainFormTest, ARowOfTheResultsOpensTheContactItShows) {
     form().on_char(u"zo");
     form().on_item_activated(form().alphabet_list(), ItemEvent{-1, 1, {100, 20}});
