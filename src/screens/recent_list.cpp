@@ -82,7 +82,10 @@ void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point a
     const std::int32_t times_width = draw_times(call.record, surface, at, size);
     const CallTexts texts = call_texts(call, container().skin());
     draw_row(index, surface, at, {size.x - border_max().x - times_width, size.y}, selected,
-             highlighted, {.caption = texts.caption, .small = texts.small});
+             highlighted,
+             {.caption = texts.caption,
+              .small = texts.small,
+              .caption_marks = m_search->marks(texts.caption)});
     const std::size_t kind = icon_of(call.record);
     if (kind < m_icons.size()) {
         const RenderSurface& icon = m_icons[kind];

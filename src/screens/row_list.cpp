@@ -45,7 +45,7 @@ void RowList::draw_row(std::int32_t index, RenderSurface& surface, Point at, Poi
                                              small_size, HAlignment::LEFT, VAlignment::BOTTOM);
     }
     std::vector<Part> parts;
-    add_parts(parts, *look.font, look.color, texts.caption, {});
+    add_parts(parts, *look.font, look.color, texts.caption, texts.caption_marks);
     add_parts(parts, *m_bold_font, look.color, texts.bold, texts.bold_marks);
     add_parts(parts, *look.font, look.color, texts.normal, texts.normal_marks);
     draw_line(surface, parts, box, box_size, VAlignment::TOP);

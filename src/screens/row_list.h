@@ -18,13 +18,14 @@ class Container;
 class RenderSurface;
 
 // The four texts of a row: a top line of caption, bold text and normal text, one after the
-// other, and a small label on the row's lower edge. The marked parts of the bold, normal and
-// small texts are drawn in the accent colour.
+// other, and a small label on the row's lower edge. The marked parts of the texts are drawn in
+// the accent colour.
 struct RowTexts {
     std::u16string_view caption = {};
     std::u16string_view bold = {};
     std::u16string_view normal = {};
     std::u16string_view small = {};
+    std::vector<TextMark> caption_marks = {};
     std::vector<TextMark> bold_marks = {};
     std::vector<TextMark> normal_marks = {};
     std::vector<TextMark> small_marks = {};

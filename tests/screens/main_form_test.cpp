@@ -669,6 +669,17 @@ TEST_F(MainFormTest, DigitsAloneFindNamesByTheirKeysAndNumbersByTheirDigits) {
     EXPECT_THAT(shown_names(form().search_row().search(), false), ElementsAre("Anna"));
 }
 
+TEST_F(MainFormTest, CtrlFOpensTheSearchFieldsKeyboardOnTheContactsTabOnly) {
+    note_key(KeyCode::Ctrl, true);
+    tap_button(1);
+    EXPECT_TRUE(form().key_down(KeyCode::F));
+    EXPECT_EQ(m_stack.top_form(), &form());
+    tap_button(0);
+    EXPECT_TRUE(form().key_down(KeyCode::F));
+    note_key(KeyCode::Ctrl, false);
+    EXPECT_EQ(m_stack.top_form(), &form().search_row().field().keyboard());
+}
+
 TEST_F(MainFormTest, ARowOfTheResultsOpensTheContactItShows) {
     form().on_char(u"zo");
     form().on_item_activated(form().alphabet_list(), ItemEvent{-1, 1, {100, 20}});
