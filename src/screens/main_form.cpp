@@ -81,6 +81,12 @@ MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Docu
     focus_shown_list();
 }
 
+MainForm::~MainForm() {
+    if (FormStack* stack = installed_form_stack()) {
+        stack->remove_form(m_search_row.field().keyboard());
+    }
+}
+
 void MainForm::on_control_click(Control& sender, const ClickEvent& event) {
     const bool was_active = m_search_row.search().is_active();
     if (m_search_row.on_click(sender)) {

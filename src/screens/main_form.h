@@ -50,6 +50,9 @@ class MainForm : public Container {
 public:
     // The skin is the one the program's forms share: choosing a language changes it for all.
     MainForm(Skin& skin, std::u16string name, FormListener& listener, Document& document);
+    // Takes the search field's keyboard off the stack while the lists that the stack may show
+    // again still exist.
+    ~MainForm() override;
 
     void on_control_click(Control& sender, const ClickEvent& event) override;
     void on_edit_accepted(Control& sender) override;

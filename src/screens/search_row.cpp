@@ -2,6 +2,8 @@
 
 #include "runtime/app_instance.h"
 
+#include <unicode/utf16.h>
+
 #include <utility>
 
 namespace pelicardia {
@@ -41,8 +43,8 @@ void SearchRow::erase_last() {
     if (query.empty()) {
         return;
     }
-    const bool pair = query.size() >= 2 && (query.back() & 0xFC00) == 0xDC00 &&
-                      (query[query.size() - 2] & 0xFC00) == 0xD800;
+    const bool pair =
+        query.size() >= 2 && U16_IS_TRAIL(query.back()) && U16_IS_LEAD(query[query.size() - 2]);
     query.resize(query.size() - (pair ? 2 : 1));
     set_text(std::move(query), m_search.is_dial());
 }

@@ -698,6 +698,12 @@ TEST_F(MainFormTest, TheFieldsTextBecomesTheQueryAndTheClearButtonEndsIt) {
     EXPECT_GT(form().alphabet_list().bar_width(), 0);
 }
 
+TEST_F(MainFormTest, BackspaceTakesACharacterOutsideTheBasicPlaneAwayWhole) {
+    form().on_char(u"a\U0001F600");
+    form().key_down(KeyCode::Backspace);
+    EXPECT_EQ(form().search_row().search().text(), u"a");
+}
+
 TEST_F(MainFormTest, TypingStartsNoSearchOnAnotherTabOrWithASpace) {
     form().on_char(u" ");
     EXPECT_FALSE(form().search_row().search().is_active());
