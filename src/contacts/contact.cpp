@@ -65,6 +65,22 @@ bool is_telephone(const ContactField& field) {
     return field.kind == field_kind::phone || field.kind == field_kind::mobile;
 }
 
+std::u16string primary_number(const Contact& contact) {
+    const ContactField* first = nullptr;
+    for (const ContactField& field : contact.fields) {
+        if (!is_telephone(field)) {
+            continue;
+        }
+        if (field.label == field_label::primary) {
+            return field.value;
+        }
+        if (first == nullptr) {
+            first = &field;
+        }
+    }
+    return first != nullptr ? first->value : std::u16string();
+}
+
 Contact::Contact() = default;
 Contact::Contact(const Contact& other) = default;
 Contact::Contact(Contact&& other) noexcept = default;

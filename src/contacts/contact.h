@@ -120,4 +120,7 @@ struct ContactLine {
 
 ContactLine contact_line(const Contact& contact, SortingMode mode);
 
+// The number labelled primary, else the first telephone field's; empty without one.
+std::u16string primary_number(const Contact& contact);
+
 } // namespace pelicardia

@@ -205,22 +205,72 @@ void SearchIndex::add_words(std::string& words, std::string& dial, std::u16strin
     });
     for_each_word(keypad_fold(text), [&](std::u16string_view word) {
         dial += separator;
-        const std::size_t start = dial.size();
-        for (const char16_t unit : word) {
-            const char16_t key = keypad_key(unit);
-            if (key == 0) {
-                // A word of another script takes the keys of its Latin letters.
-                dial.resize(start);
-                for (const char16_t latin : fold(word)) {
-                    if (const char16_t latin_key = keypad_key(latin)) {
-                        dial += static_cast<char>(latin_key);
-                    }
+        dial += word_keys(word);
+    });
+}
+
+std::string SearchIndex::word_keys(std::u16string_view word) const {
+    std::string keys;
+    for (const char16_t unit : word) {
+        const char16_t key = keypad_key(unit);
+        if (key == 0) {
+            // A word of another script takes the keys of its Latin letters.
+            keys.clear();
+            for (const char16_t latin : fold(word)) {
+                if (const char16_t latin_key = keypad_key(latin)) {
+                    keys += static_cast<char>(latin_key);
                 }
+            }
+            return keys;
+        }
+        keys += static_cast<char>(key);
+    }
+    return keys;
+}
+
+std::size_t SearchIndex::marked_length(std::u16string_view word, std::size_t folded_size,
+                                       std::size_t length) {
+    return folded_size == word.size() ? std::min(length, word.size()) : word.size();
+}
+
+std::vector<TextMark> SearchIndex::marks(std::u16string_view text, const SearchQuery& query) const {
+    std::vector<TextMark> marks;
+    std::string_view dial = query.dial;
+    bool spelling = false; // a dial query goes on over the words after the one it began in
+    for_each_word(text, [&](std::u16string_view word) {
+        const auto start = static_cast<std::size_t>(word.data() - text.data());
+        if (!query.dial.empty()) {
+            const std::u16string plain = keypad_fold(word);
+            const std::string keys = word_keys(plain);
+            if (!spelling) {
+                dial = query.dial;
+            }
+            const std::size_t common = std::min(keys.size(), dial.size());
+            if (common == 0 || keys.compare(0, common, dial, 0, common) != 0) {
+                spelling = false;
                 return;
             }
-            dial += static_cast<char>(key);
+            const bool whole = keys.size() != plain.size();
+            marks.push_back(
+                {start, whole ? word.size() : marked_length(word, plain.size(), common)});
+            dial.remove_prefix(common);
+            spelling = !dial.empty();
+            return;
+        }
+        const std::string folded = platform::utf16_to_utf8(fold(word));
+        std::size_t longest = 0;
+        for (const std::string& query_word : query.words) {
+            if (folded.starts_with(query_word)) {
+                longest = std::max(longest, query_word.size());
+            }
+        }
+        if (longest > 0) {
+            const std::u16string prefix = platform::utf8_to_utf16(folded.substr(0, longest));
+            const std::size_t folded_size = platform::utf8_to_utf16(folded).size();
+            marks.push_back({start, marked_length(word, folded_size, prefix.size())});
         }
     });
+    return marks;
 }
 
 SearchKeys SearchIndex::keys(const Contact& contact) const {

@@ -2,6 +2,7 @@
 
 #include "contacts/forward.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,14 @@ struct SearchKeys {
     std::string_view dial() const { return std::string_view(text).substr(dial_at); }
 
     bool operator==(const SearchKeys&) const = default;
+};
+
+// A part of a shown text: its start and length in UTF-16 units.
+struct TextMark {
+    std::size_t start = 0;
+    std::size_t length = 0;
+
+    bool operator==(const TextMark&) const = default;
 };
 
 // A query as keys compare with it.
@@ -57,6 +66,10 @@ public:
 
     // An empty query matches every contact.
     static bool matches(const SearchKeys& keys, const SearchQuery& query);
+    // The parts of a shown text that the query matched, in order: the start of each word that
+    // a query word starts, or, for a dial query, the letters its digits spell from a word's
+    // start on. A word whose folded form is not one unit for one unit is marked whole.
+    std::vector<TextMark> marks(std::u16string_view text, const SearchQuery& query) const;
 
 private:
     // Lowercase, without accents, in Latin letters.
@@ -64,6 +77,11 @@ private:
     // Lowercase and without accents, in its own script.
     std::u16string keypad_fold(std::u16string_view text) const;
     void add_words(std::string& words, std::string& dial, std::u16string_view text) const;
+    // The keypad digits of a word, as its keys spell it.
+    std::string word_keys(std::u16string_view word) const;
+    // How many units of word a marked prefix of folded length covers.
+    static std::size_t marked_length(std::u16string_view word, std::size_t folded_size,
+                                     std::size_t length);
 
     struct Impl; // the ICU transliterators and decomposition
     std::unique_ptr<Impl> m_impl;

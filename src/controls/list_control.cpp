@@ -301,9 +301,23 @@ void ListControl::set_cursor(std::int32_t index) {
 }
 
 void ListControl::scroll_to_top() {
-    m_scroll = 0.0;
+    set_scroll(0.0);
+}
+
+void ListControl::set_scroll(double scroll) {
+    m_scroll = scroll;
     m_velocity = 0.0;
     m_held_direction = 0;
+}
+
+void ListControl::set_letter_bar_hidden(bool hidden) {
+    if (hidden == m_bar_hidden) {
+        return;
+    }
+    m_bar_hidden = hidden;
+    m_bar_active = false;
+    invalidate_rows();
+    render_decor();
 }
 
 void ListControl::render_decor() {
@@ -414,7 +428,7 @@ void ListControl::move_cache_window(std::int32_t first) {
 }
 
 std::int32_t ListControl::shown_cells() const {
-    if (m_alpha_cell_height == 0) {
+    if (m_alpha_cell_height == 0 || m_bar_hidden) {
         return 0;
     }
     return std::clamp((size().y - m_alpha_cell_vborder) / m_alpha_cell_height, 0, cell_count());
@@ -502,7 +516,8 @@ void ListControl::render_prompt(std::int32_t y) {
 }
 
 bool ListControl::on_letter_bar(std::int32_t x) const {
-    return m_alpha_cell_height != 0 && position().x + size().x - x < letter_bar_reach;
+    return m_alpha_cell_height != 0 && !m_bar_hidden &&
+           position().x + size().x - x < letter_bar_reach;
 }
 
 void ListControl::add_sample(const PointerEvent& event) {

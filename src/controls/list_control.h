@@ -66,6 +66,11 @@ public:
     void set_cursor(std::int32_t index);
     // Shows the list from its first row, at rest, with no key held.
     void scroll_to_top();
+    // Shows the list from that many pixels down, at rest, with no key held.
+    void set_scroll(double scroll);
+    // A hidden letter bar takes no room and no touches; the rows reach the list's right edge.
+    void set_letter_bar_hidden(bool hidden);
+    bool letter_bar_hidden() const { return m_bar_hidden; }
     bool is_item(std::int32_t index) const { return 0 <= index && index < item_count(); }
     // Renders the letter bar and the keypad cursor again; derived classes call it when their
     // data changes.
@@ -162,6 +167,7 @@ private:
     std::int32_t m_moved_x = 0;
     std::int32_t m_moved_y = 0;
     bool m_bar_active = false;
+    bool m_bar_hidden = false;
 };
 
 } // namespace pelicardia

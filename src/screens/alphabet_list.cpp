@@ -9,8 +9,9 @@
 namespace pelicardia {
 
 ContactRowList::ContactRowList(Container& form, std::u16string name, Document& document,
-                               ThumbnailCache& thumbnails)
-    : RowList(form, std::move(name)), m_document(&document), m_thumbnails(&thumbnails) {
+                               ThumbnailCache& thumbnails, const ContactSearch& search)
+    : RowList(form, std::move(name)), m_document(&document), m_thumbnails(&thumbnails),
+      m_search(&search) {
     m_thumbnails->add_listener(*this);
 }
 
@@ -40,12 +41,18 @@ void ContactRowList::render_contact(std::int32_t index, RenderSurface& surface, 
                           .initials = avatar_initials(contact),
                           .key_hash = contact.key_hash};
     draw_row(index, surface, at, {width, size.y}, selected, highlighted,
-             {.bold = line.bold, .normal = line.normal, .small = line.small}, &face);
+             {.bold = line.bold,
+              .normal = line.normal,
+              .small = line.small,
+              .bold_marks = m_search->marks(line.bold),
+              .normal_marks = m_search->marks(line.normal),
+              .small_marks = m_search->marks(line.small)},
+             &face);
 }
 
 AlphabetList::AlphabetList(Container& form, std::u16string name, Document& document,
-                           ThumbnailCache& thumbnails)
-    : ContactRowList(form, std::move(name), document, thumbnails) {
+                           ThumbnailCache& thumbnails, const ContactSearch& search)
+    : ContactRowList(form, std::move(name), document, thumbnails, search) {
     rebuild_letters();
     render_decor();
 }
@@ -56,10 +63,10 @@ std::u16string AlphabetList::cell_text(std::int32_t cell) const {
 
 std::int32_t AlphabetList::find_cell(std::u16string_view text) const {
     const SortingMode mode = document().sorting();
-    const auto found = std::ranges::find_if(view(), [&](const ContactEntry* entry) {
-        return initial_letter(entry->keys, mode) == text;
-    });
-    return found == view().end() ? 0 : static_cast<std::int32_t>(found - view().begin());
+    const Document::View& all = document().all();
+    const auto found = std::ranges::find_if(
+        all, [&](const ContactEntry* entry) { return initial_letter(entry->keys, mode) == text; });
+    return found == all.end() ? 0 : static_cast<std::int32_t>(found - all.begin());
 }
 
 void AlphabetList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
@@ -90,7 +97,7 @@ void AlphabetList::rebuild_letters() {
     m_letters.clear();
     m_cards.clear();
     const SortingMode mode = document().sorting();
-    for (const ContactEntry* entry : view()) {
+    for (const ContactEntry* entry : document().all()) {
         std::u16string letter = initial_letter(entry->keys, mode);
         if (m_cards[letter]++ == 0) {
             m_letters.push_back(std::move(letter));
@@ -125,11 +132,12 @@ void AlphabetList::add_letter(const SortKeys& keys) {
     if (m_cards[letter]++ != 0) {
         return;
     }
+    const Document::View& all = document().all();
     const auto first = std::ranges::lower_bound(
-        view(), keys, [mode](const SortKeys& a, const SortKeys& b) { return precedes(a, b, mode); },
+        all, keys, [mode](const SortKeys& a, const SortKeys& b) { return precedes(a, b, mode); },
         [](const ContactEntry* entry) -> const SortKeys& { return entry->keys; });
     auto place = m_letters.begin();
-    if (first != view().begin()) {
+    if (first != all.begin()) {
         place = std::ranges::find(m_letters, initial_letter((*(first - 1))->keys, mode)) + 1;
     }
     m_letters.insert(place, std::move(letter));

@@ -2,6 +2,7 @@
 
 #include "contacts/document.h"
 #include "graphics/geometry.h"
+#include "screens/contact_search.h"
 #include "screens/row_list.h"
 #include "screens/thumbnail_cache.h"
 
@@ -17,12 +18,12 @@ namespace pelicardia {
 class Container;
 class RenderSurface;
 
-// Rows of the contacts of one of the Document's views, written as the sorting mode says, each
-// with the contact's photo or initials.
+// Rows of the contacts of one of the Document's views, or of what the search found in it,
+// written as the sorting mode says, each with the contact's photo or initials.
 class ContactRowList : public RowList, public DocumentObserver, public ThumbnailListener {
 public:
     ContactRowList(Container& form, std::u16string name, Document& document,
-                   ThumbnailCache& thumbnails);
+                   ThumbnailCache& thumbnails, const ContactSearch& search);
     ~ContactRowList() override;
 
     std::int32_t item_count() const override;
@@ -36,17 +37,19 @@ protected:
                         bool selected, bool highlighted, std::int32_t width) const;
 
     Document& document() const { return *m_document; }
+    const ContactSearch& search() const { return *m_search; }
 
 private:
     Document* m_document;
     ThumbnailCache* m_thumbnails;
+    const ContactSearch* m_search;
 };
 
-// All contacts, with a letter bar of their initials.
+// All contacts, with a letter bar of the initials of the whole view.
 class AlphabetList final : public ContactRowList {
 public:
     AlphabetList(Container& form, std::u16string name, Document& document,
-                 ThumbnailCache& thumbnails);
+                 ThumbnailCache& thumbnails, const ContactSearch& search);
 
     std::u16string cell_text(std::int32_t cell) const override;
     // The first contact of that initial; 0 when there is none.
@@ -61,7 +64,7 @@ public:
     const std::vector<std::u16string>& letters() const { return m_letters; }
 
 protected:
-    const Document::View& view() const override { return document().all(); }
+    const Document::View& view() const override { return search().all(); }
 
 private:
     void rebuild_letters();

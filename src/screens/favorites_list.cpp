@@ -5,8 +5,8 @@
 namespace pelicardia {
 
 FavoritesList::FavoritesList(Container& form, std::u16string name, Document& document,
-                             ThumbnailCache& thumbnails)
-    : ContactRowList(form, std::move(name), document, thumbnails) {}
+                             ThumbnailCache& thumbnails, const ContactSearch& search)
+    : ContactRowList(form, std::move(name), document, thumbnails, search) {}
 
 void FavoritesList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                                 bool selected, bool highlighted) {

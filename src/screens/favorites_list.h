@@ -17,7 +17,7 @@ class RenderSurface;
 class FavoritesList final : public ContactRowList {
 public:
     FavoritesList(Container& form, std::u16string name, Document& document,
-                  ThumbnailCache& thumbnails);
+                  ThumbnailCache& thumbnails, const ContactSearch& search);
 
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;
@@ -25,7 +25,7 @@ public:
     void on_document_refresh(const DocumentEvent& event) override;
 
 protected:
-    const Document::View& view() const override { return document().favorites(); }
+    const Document::View& view() const override { return search().favorites(); }
 };
 
 } // namespace pelicardia

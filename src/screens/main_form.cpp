@@ -66,11 +66,15 @@ MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Docu
       m_menu(*this, u"panelMenu", SkinMode::Form),
       m_bottom(*this, u"panelMainBottom", SkinMode::Form),
       m_alphabet_panel(*this, u"panelAlphabet", SkinMode::Form),
-      m_alphabet(m_alphabet_panel.get_content(), u"list", document, m_thumbnails),
+      m_search_row(m_alphabet_panel.get_content(), document),
+      m_alphabet(m_alphabet_panel.get_content(), u"list", document, m_thumbnails,
+                 m_search_row.search()),
       m_favorites_panel(*this, u"panelFavorites", SkinMode::Form),
-      m_favorites(m_favorites_panel.get_content(), u"list", document, m_thumbnails),
+      m_favorites(m_favorites_panel.get_content(), u"list", document, m_thumbnails,
+                  m_search_row.search()),
       m_recent_panel(*this, u"panelRecent", SkinMode::Form),
-      m_recent(m_recent_panel.get_content(), u"listStars", document, m_thumbnails),
+      m_recent(m_recent_panel.get_content(), u"listStars", document, m_thumbnails,
+               m_search_row.search()),
       m_alphabet_tab(m_bottom.get_content(), u"btnAlphabet", SkinMode::Form),
       m_favorites_tab(m_bottom.get_content(), u"btnFavorites", SkinMode::Form),
       m_recent_tab(m_bottom.get_content(), u"btnRecent", SkinMode::Form),
@@ -88,6 +92,30 @@ MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Docu
         list->set_cursor(0);
     }
     focus_shown_list();
+}
+
+MainForm::~MainForm() {
+    if (FormStack* stack = installed_form_stack()) {
+        stack->remove_form(m_search_row.field().keyboard());
+    }
+}
+
+void MainForm::on_control_click(Control& sender, const ClickEvent& event) {
+    const bool was_active = m_search_row.search().is_active();
+    if (m_search_row.on_click(sender)) {
+        show_search(was_active);
+    } else {
+        Container::on_control_click(sender, event);
+    }
+}
+
+void MainForm::on_edit_accepted(Control& sender) {
+    const bool was_active = m_search_row.search().is_active();
+    if (m_search_row.on_edit_accepted(sender)) {
+        show_search(was_active);
+    } else {
+        Container::on_edit_accepted(sender);
+    }
 }
 
 void MainForm::on_menu_command(std::u16string_view command) {
@@ -128,9 +156,9 @@ void MainForm::on_control_state_changed(Control& sender) {
 
 void MainForm::on_item_activated(Control& sender, const ItemEvent& event) {
     if (&sender == &m_alphabet) {
-        open_entry(m_document->all(), event.index);
+        open_entry(m_search_row.search().all(), event.index);
     } else if (&sender == &m_favorites) {
-        open_entry(m_document->favorites(), event.index);
+        open_entry(m_search_row.search().favorites(), event.index);
     } else if (&sender == &m_recent) {
         activate_call(event);
     } else {
@@ -147,7 +175,108 @@ void MainForm::set_visible(bool visible) {
 }
 
 bool MainForm::key_down(KeyCode key) {
-    return desktop_key_down(key) || Container::key_down(key) || m_bottom.on_key_down(key);
+    return search_key_down(key) || desktop_key_down(key) || Container::key_down(key) ||
+           m_bottom.on_key_down(key);
+}
+
+bool MainForm::on_char(std::u16string_view text) {
+    if (static_capability_is_smartphone() || m_menu_open || !m_alphabet_tab.is_checked() ||
+        held_modifiers().ctrl) {
+        return Container::on_char(text);
+    }
+    const bool was_active = m_search_row.search().is_active();
+    m_search_row.type(text);
+    show_search(was_active);
+    return true;
+}
+
+bool MainForm::search_key_down(KeyCode key) {
+    if (m_menu_open) {
+        return false;
+    }
+    if (static_capability_is_smartphone()) {
+        return keypad_search_key_down(key);
+    }
+    const bool was_active = m_search_row.search().is_active();
+    if (key == KeyCode::F && held_modifiers().ctrl) {
+        if (m_alphabet_tab.is_checked()) {
+            m_search_row.field().open_keyboard();
+        }
+        return true;
+    }
+    if (!was_active) {
+        return false;
+    }
+    if (key == KeyCode::Esc) {
+        m_search_row.set_text({});
+    } else if (key == KeyCode::Backspace) {
+        m_search_row.erase_last();
+    } else {
+        // A digit typed into the query is no tab's key; its character follows.
+        return m_alphabet_tab.is_checked() && KeyCode::Digit0 <= key && key <= KeyCode::Digit9;
+    }
+    show_search(was_active);
+    return true;
+}
+
+bool MainForm::keypad_search_key_down(KeyCode key) {
+    if (!m_alphabet_tab.is_checked()) {
+        return false;
+    }
+    if (key == KeyCode::Right || key == KeyCode::Left) {
+        // The digits dial here, so the arrows reach the other tabs.
+        (key == KeyCode::Right ? m_favorites_tab : m_recent_tab).set_checked(true);
+        return true;
+    }
+    const bool was_active = m_search_row.search().is_active();
+    if (KeyCode::Digit0 <= key && key <= KeyCode::Digit9) {
+        const auto digit = static_cast<char16_t>(
+            u'0' + (static_cast<int>(key) - static_cast<int>(KeyCode::Digit0)));
+        m_search_row.set_text(m_search_row.search().text() + digit, true);
+    } else if (was_active && key == KeyCode::Backspace) {
+        m_search_row.erase_last();
+    } else if (was_active && key == KeyCode::Enter) {
+        call_first_result();
+        return true;
+    } else {
+        return false;
+    }
+    show_search(was_active);
+    return true;
+}
+
+void MainForm::show_search(bool was_active) {
+    const bool active = m_search_row.search().is_active();
+    if (!active && !was_active) {
+        return;
+    }
+    if (active && !was_active) {
+        m_saved_scroll = m_alphabet.get_scroll();
+        m_saved_cursor = std::max(0, m_alphabet.highlight());
+    }
+    m_alphabet.set_letter_bar_hidden(active);
+    for (ListControl* list :
+         std::initializer_list<ListControl*>{&m_alphabet, &m_favorites, &m_recent}) {
+        list->invalidate_rows();
+        list->set_selection(-1);
+        list->scroll_to_top();
+        list->set_cursor(0);
+    }
+    if (!active && was_active) {
+        m_alphabet.set_scroll(m_saved_scroll);
+        m_alphabet.set_cursor(m_saved_cursor);
+    }
+}
+
+void MainForm::call_first_result() {
+    const Document::View& found = m_search_row.search().all();
+    if (found.empty()) {
+        return;
+    }
+    const std::u16string number = primary_number(found.front()->contact);
+    if (!number.empty()) {
+        m_document->make_call(number);
+    }
 }
 
 bool MainForm::key_up(KeyCode key) {
@@ -173,7 +302,8 @@ bool MainForm::desktop_key_down(KeyCode key) {
     if (key == KeyCode::Del && !m_menu_open) {
         const bool favorites = m_favorites_tab.is_checked();
         const ListControl& list = favorites ? static_cast<ListControl&>(m_favorites) : m_alphabet;
-        const Document::View& view = favorites ? m_document->favorites() : m_document->all();
+        const ContactSearch& search = m_search_row.search();
+        const Document::View& view = favorites ? search.favorites() : search.all();
         const std::int32_t row = list.highlight();
         if (!m_recent_tab.is_checked() && 0 <= row && static_cast<std::size_t>(row) < view.size()) {
             m_contact_form.ask_to_delete(view[static_cast<std::size_t>(row)]->contact.id);
@@ -261,11 +391,11 @@ void MainForm::open_entry(const Document::View& view, std::int32_t index) {
 }
 
 void MainForm::activate_call(const ItemEvent& event) {
-    const auto& calls = m_document->recent_calls();
+    const auto& calls = m_search_row.search().recent_calls();
     if (event.index < 0 || static_cast<std::size_t>(event.index) >= calls.size()) {
         return;
     }
-    const CallEntry& call = calls[static_cast<std::size_t>(event.index)];
+    const CallEntry& call = *calls[static_cast<std::size_t>(event.index)];
     // Measured from the list's own left edge; a key activation comes with x = 0.
     if (event.point.x - m_recent.position().x < m_recent.icon_width()) {
         if (call.contact != nullptr) {

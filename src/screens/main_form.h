@@ -11,6 +11,7 @@
 #include "screens/favorites_list.h"
 #include "screens/recent_list.h"
 #include "screens/thumbnail_cache.h"
+#include "screens/search_row.h"
 #include "skin/container.h"
 #include "skin/form_listener.h"
 
@@ -42,12 +43,20 @@ ProgramWindow& program_window();
 
 // The home screen: one of three panels (all contacts, favorites, recent calls) chosen by the
 // tab buttons of the bottom bar, and the menu of the program's commands behind the menu button.
-// Picking a contact opens its card.
+// Picking a contact opens its card. The search row of the contacts tab filters all three lists;
+// on a desktop typing starts a search and Ctrl+F opens its keyboard, on a keypad the digit keys
+// of the contacts tab dial a name or a number, Left and Right change the tab there, and Enter
+// calls the first result.
 class MainForm : public Container {
 public:
     // The skin is the one the program's forms share: choosing a language changes it for all.
     MainForm(Skin& skin, std::u16string name, FormListener& listener, Document& document);
+    // Takes the search field's keyboard off the stack while the lists that the stack may show
+    // again still exist.
+    ~MainForm() override;
 
+    void on_control_click(Control& sender, const ClickEvent& event) override;
+    void on_edit_accepted(Control& sender) override;
     void on_menu_command(std::u16string_view command) override;
     void on_control_state_changed(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
@@ -59,6 +68,8 @@ public:
     // the menu, Ctrl+N makes a new contact and Delete asks whether to delete the lit contact.
     bool key_down(KeyCode key) override;
     bool key_up(KeyCode key) override;
+    // Typing on the contacts tab of a desktop goes to the search.
+    bool on_char(std::u16string_view text) override;
 
     MenuPanel& menu_panel() { return m_menu; }
     AlphabetList& alphabet_list() { return m_alphabet; }
@@ -73,6 +84,7 @@ public:
     CheckBox& menu_button() { return m_menu_button; }
     ContainerContact& contact_form() { return m_contact_form; }
     ThumbnailCache& thumbnails() { return m_thumbnails; }
+    SearchRow& search_row() { return m_search_row; }
 
 private:
     // The panel of a tab button; null for any other control.
@@ -80,6 +92,12 @@ private:
     // Keys go to the list of the checked tab.
     void focus_shown_list();
     bool desktop_key_down(KeyCode key);
+    bool search_key_down(KeyCode key);
+    bool keypad_search_key_down(KeyCode key);
+    // The lists show what the search found, or, once it ends, the whole list where it was.
+    void show_search(bool was_active);
+    // Calls the first contact found on its primary number.
+    void call_first_result();
     void open_menu();
     void close_menu();
     void fill_menu(MenuItem& root) const;
@@ -94,6 +112,7 @@ private:
     MenuPanel m_menu;
     TemplatePanel m_bottom;
     TemplatePanel m_alphabet_panel;
+    SearchRow m_search_row; // before the lists, which show its results
     AlphabetList m_alphabet;
     TemplatePanel m_favorites_panel;
     FavoritesList m_favorites;
@@ -106,6 +125,9 @@ private:
     ContainerContact m_contact_form;
     FocusCycle m_focus_cycle{*this};
     bool m_menu_open = false;
+    // Where the contacts list was when the search began.
+    double m_saved_scroll = 0.0;
+    std::int32_t m_saved_cursor = 0;
 };
 
 } // namespace pelicardia

@@ -65,8 +65,9 @@ CallTexts call_texts(const CallEntry& call, const Skin& skin) {
 } // namespace
 
 RecentList::RecentList(Container& form, std::u16string name, Document& document,
-                       ThumbnailCache& thumbnails)
-    : RowList(form, std::move(name)), m_document(&document), m_thumbnails(&thumbnails) {
+                       ThumbnailCache& thumbnails, const ContactSearch& search)
+    : RowList(form, std::move(name)), m_document(&document), m_thumbnails(&thumbnails),
+      m_search(&search) {
     render_icons();
     m_thumbnails->add_listener(*this);
 }
@@ -77,19 +78,23 @@ RecentList::~RecentList() {
 
 void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                              bool selected, bool highlighted) {
-    const auto& calls = m_document->recent_calls();
+    const auto& calls = m_search->recent_calls();
     row_appearance(index, highlighted).picture.draw(surface, at, size);
     if (static_cast<std::size_t>(index) >= calls.size()) {
         draw_row(index, surface, at, size, selected, highlighted,
                  {.caption = container().skin().translate(u"CallHistoryUnreadable")});
         return;
     }
-    const CallEntry& call = calls[static_cast<std::size_t>(index)];
+    const CallEntry& call = *calls[static_cast<std::size_t>(index)];
     const std::int32_t times_width = draw_times(call.record, surface, at, size);
     const CallTexts texts = call_texts(call, container().skin());
     const AvatarFace face = face_of(call);
     draw_row(index, surface, at, {size.x - border_max().x - times_width, size.y}, selected,
-             highlighted, {.caption = texts.caption, .small = texts.small}, &face);
+             highlighted,
+             {.caption = texts.caption,
+              .small = texts.small,
+              .caption_marks = m_search->marks(texts.caption)},
+             &face);
     const std::size_t kind = icon_of(call.record);
     if (kind < m_icons.size()) {
         const RenderSurface& icon = m_icons[kind];
@@ -102,7 +107,7 @@ void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point a
 // A history that cannot be read adds a last row that says so.
 std::int32_t RecentList::item_count() const {
     const bool unreadable = !m_document->call_log().is_readable();
-    return static_cast<std::int32_t>(m_document->recent_calls().size()) + (unreadable ? 1 : 0);
+    return static_cast<std::int32_t>(m_search->recent_calls().size()) + (unreadable ? 1 : 0);
 }
 
 void RecentList::reload_skin() {

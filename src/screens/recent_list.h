@@ -3,6 +3,7 @@
 #include "contacts/document.h"
 #include "graphics/geometry.h"
 #include "graphics/render_surface.h"
+#include "screens/contact_search.h"
 #include "screens/row_list.h"
 #include "screens/thumbnail_cache.h"
 
@@ -17,11 +18,12 @@ class Container;
 // The recent calls, newest first: the caller's avatar (the person icon for a caller without a
 // contact), the direction's icon in the icon column, the caller in the top line and the number
 // below (a withheld number says so), the time and the duration of an answered call at the
-// right; a last row tells when the call history cannot be read.
+// right; a last row tells when the call history cannot be read. While a search is active, only
+// the calls it found.
 class RecentList final : public RowList, public DocumentObserver, public ThumbnailListener {
 public:
     RecentList(Container& form, std::u16string name, Document& document,
-               ThumbnailCache& thumbnails);
+               ThumbnailCache& thumbnails, const ContactSearch& search);
     ~RecentList() override;
 
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
@@ -41,6 +43,7 @@ private:
 
     Document* m_document;
     ThumbnailCache* m_thumbnails;
+    const ContactSearch* m_search;
     // Incoming, missed, outgoing, outgoing unanswered.
     std::array<RenderSurface, 4> m_icons;
 };

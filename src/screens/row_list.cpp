@@ -39,22 +39,42 @@ void RowList::draw_row(std::int32_t index, RenderSurface& surface, Point at, Poi
     const std::int32_t start = m_border_min.x + m_avatars.column() + m_icon_width;
     Point box = {at.x + start, at.y + m_border_min.y};
     Point box_size = {size.x - start - m_border_max.x, size.y - m_border_min.y - m_border_max.y};
-    if (!texts.small.empty()) {
-        m_small_font->draw_text_end_ellipsis(
-            surface, m_small_color, texts.small, {box.x + small_label_indent, box.y},
-            {box_size.x - small_label_indent, box_size.y}, HAlignment::LEFT, VAlignment::BOTTOM);
+    const Point small_box = {box.x + small_label_indent, box.y};
+    const Point small_size = {box_size.x - small_label_indent, box_size.y};
+    if (!texts.small_marks.empty()) {
+        std::vector<Part> small;
+        add_parts(small, *m_small_font, m_small_color, texts.small, texts.small_marks);
+        draw_line(surface, small, small_box, small_size, VAlignment::BOTTOM);
+    } else if (!texts.small.empty()) {
+        m_small_font->draw_text_end_ellipsis(surface, m_small_color, texts.small, small_box,
+                                             small_size, HAlignment::LEFT, VAlignment::BOTTOM);
     }
-    const std::array<Part, 3> parts{Part{look.font.get(), texts.caption},
-                                    Part{m_bold_font.get(), texts.bold},
-                                    Part{look.font.get(), texts.normal}};
-    draw_top_line(surface, look.color, parts, box, box_size);
+    std::vector<Part> parts;
+    add_parts(parts, *look.font, look.color, texts.caption, texts.caption_marks);
+    add_parts(parts, *m_bold_font, look.color, texts.bold, texts.bold_marks);
+    add_parts(parts, *look.font, look.color, texts.normal, texts.normal_marks);
+    draw_line(surface, parts, box, box_size, VAlignment::TOP);
 }
 
-// Each part of the top line starts where the one before it ended, from the left or, for a
+void RowList::add_parts(std::vector<Part>& parts, const Font& font, Color color,
+                        std::u16string_view text, const std::vector<TextMark>& marks) const {
+    std::size_t at = 0;
+    for (const TextMark& mark : marks) {
+        if (mark.start < at || mark.start + mark.length > text.size()) {
+            continue;
+        }
+        parts.push_back({&font, text.substr(at, mark.start - at), color});
+        parts.push_back({&font, text.substr(mark.start, mark.length), m_accent_color});
+        at = mark.start + mark.length;
+    }
+    parts.push_back({&font, text.substr(at), color});
+}
+
+// Each part of a line starts where the one before it ended, from the left or, for a
 // right-to-left line, from the right. The part that reaches the end of the box ends in an
 // ellipsis and the parts after it are left out.
-void RowList::draw_top_line(RenderSurface& surface, Color color, const std::array<Part, 3>& parts,
-                            Point box, Point box_size) const {
+void RowList::draw_line(RenderSurface& surface, const std::vector<Part>& parts, Point box,
+                        Point box_size, VAlignment align) const {
     std::u16string line;
     for (const Part& part : parts) {
         line += part.text;
@@ -71,13 +91,13 @@ void RowList::draw_top_line(RenderSurface& surface, Color color, const std::arra
         const std::int32_t width = part.font->measure_text(part.text).x;
         // The box runs to the end of what is left, so that no glyph's overhang is cut.
         const Point size{remaining, box_size.y};
-        const HAlignment align = right_to_left ? HAlignment::RIGHT : HAlignment::LEFT;
+        const HAlignment h_align = right_to_left ? HAlignment::RIGHT : HAlignment::LEFT;
         if (width > remaining) {
-            part.font->draw_text_end_ellipsis(surface, color, part.text, box, size, align,
-                                              VAlignment::TOP);
+            part.font->draw_text_end_ellipsis(surface, part.color, part.text, box, size, h_align,
+                                              align);
             return;
         }
-        part.font->draw_text(surface, color, part.text, box, size, align, VAlignment::TOP);
+        part.font->draw_text(surface, part.color, part.text, box, size, h_align, align);
         remaining -= width;
         if (!right_to_left) {
             box.x += width;
@@ -91,6 +111,7 @@ void RowList::read_properties() {
     m_small_font = get_font(u"Small", default_font());
     m_bold_font = get_font(u"Bold", default_font());
     m_small_color = get_color(u"Small", Color{0, 0, 0, 255});
+    m_accent_color = get_color(u"Accent", get_color(u"ItemNormal", Color{0, 0, 0, 255}));
     // Scaled like the borders and the pictures in it, or a doubled skin loses its icon column.
     m_icon_width = get_scaled_int(u"IconWidth", 0);
     m_avatars.read(*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/search_index.h"
 #include "controls/list_control.h"
 #include "graphics/font.h"
 #include "graphics/geometry.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelicardia {
 
@@ -17,12 +19,17 @@ class Container;
 class RenderSurface;
 
 // The four texts of a row: a top line of caption, bold text and normal text, one after the
-// other, and a small label on the row's lower edge.
+// other, and a small label on the row's lower edge. The marked parts of the texts are drawn in
+// the accent colour.
 struct RowTexts {
     std::u16string_view caption = {};
     std::u16string_view bold = {};
     std::u16string_view normal = {};
     std::u16string_view small = {};
+    std::vector<TextMark> caption_marks = {};
+    std::vector<TextMark> bold_marks = {};
+    std::vector<TextMark> normal_marks = {};
+    std::vector<TextMark> small_marks = {};
 };
 
 // The list that the program's data lists are built on: rows with an avatar at the start, an
@@ -58,9 +65,13 @@ private:
     struct Part {
         const Font* font;
         std::u16string_view text;
+        Color color;
     };
-    void draw_top_line(RenderSurface& surface, Color color, const std::array<Part, 3>& parts,
-                       Point box, Point box_size) const;
+    // Adds text to parts, its marked parts in the accent colour.
+    void add_parts(std::vector<Part>& parts, const Font& font, Color color,
+                   std::u16string_view text, const std::vector<TextMark>& marks) const;
+    void draw_line(RenderSurface& surface, const std::vector<Part>& parts, Point box,
+                   Point box_size, VAlignment align) const;
     void read_properties();
 
     Point m_border_min;
@@ -68,6 +79,7 @@ private:
     FontHandle m_small_font;
     FontHandle m_bold_font;
     Color m_small_color;
+    Color m_accent_color;
     std::int32_t m_icon_width = 0;
     AvatarLook m_avatars;
 };

@@ -346,5 +346,36 @@ TEST(Contact, FieldIndexOutOfRangeIsFatal) {
                 "Gluck: index is invalid @ Contact::field");
 }
 
+struct PrimaryCase {
+    const char* name;
+    std::vector<ContactField> fields;
+    std::u16string number;
+};
+
+class PrimaryNumber : public ::testing::TestWithParam<PrimaryCase> {};
+
+TEST_P(PrimaryNumber, IsTheLabelledOneElseTheFirstTelephone) {
+    Contact contact;
+    contact.fields = GetParam().fields;
+    EXPECT_EQ(primary_number(contact), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PrimaryNumber,
+    ::testing::Values(
+        PrimaryCase{"None", {{u"e_mail", u"1", u"a@b.example"}}, u""},
+        PrimaryCase{"TheFirstTelephone",
+                    {{u"e_mail", u"1", u"a@b.example"},
+                     {u"mobile", u"Home", u"0171 1"},
+                     {u"phone", u"Business", u"030 2"}},
+                    u"0171 1"},
+        PrimaryCase{"TheLabelledPrimary",
+                    {{u"mobile", u"Home", u"0171 1"}, {u"phone", u"Primary", u"030 2"}},
+                    u"030 2"},
+        PrimaryCase{"APrimaryLabelOutsideATelephoneDoesNotCount",
+                    {{u"e_mail", u"Primary", u"a@b.example"}, {u"phone", u"Home", u"030 2"}},
+                    u"030 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace pelicardia

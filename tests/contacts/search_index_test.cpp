@@ -138,5 +138,34 @@ TEST_F(SearchIndexTest, AnEmptyQueryFindsEveryone) {
     EXPECT_EQ(found(SearchIndex::dial_query(u"")).size(), m_document->all().size());
 }
 
+struct MarkCase {
+    const char* name;
+    std::u16string text;
+    std::u16string query;
+    bool dial;
+    std::vector<TextMark> marks;
+};
+
+TEST_F(SearchIndexTest, TheMarksCoverWhatTheQueryMatchedInTheShownText) {
+    const SearchIndex& index = m_document->search_index();
+    const std::vector<MarkCase> cases = {
+        {"a word's start", u"Greta Muller", u"mul", false, {{6, 3}}},
+        {"accents as their letters", u"Zoë Adams", u"zoe", false, {{0, 3}}},
+        {"two words", u"Greta Muller", u"mu g", false, {{0, 1}, {6, 2}}},
+        {"the longer of two starts", u"Anna", u"a ann", false, {{0, 3}}},
+        {"nothing inside a word", u"Greta Muller", u"uller", false, {}},
+        {"another script whole", u"Олена Коваленко", u"olena", false, {{0, 5}}},
+        {"a dial query's letters", u"Leo Martin", u"536", true, {{0, 3}}},
+        {"a dial query over two words", u"Leo Martin", u"53662", true, {{0, 3}, {4, 2}}},
+        {"Cyrillic on the Russian keys", u"Анна Соколова", u"25", true, {{0, 2}}},
+        {"digits that spell no word", u"Leo Martin", u"99", true, {}},
+    };
+    for (const MarkCase& row : cases) {
+        const SearchQuery query =
+            row.dial ? SearchIndex::dial_query(row.query) : index.text_query(row.query);
+        EXPECT_EQ(index.marks(row.text, query), row.marks) << row.name;
+    }
+}
+
 } // namespace
 } // namespace pelicardia

@@ -469,6 +469,37 @@ TEST_F(ListTest, HidingFreesTheLetterBarAndShowingRendersItAgain) {
     EXPECT_EQ(list.bar_width(), 20);
 }
 
+// While the bar is hidden its edge is rows like any other: a press there scrolls the list.
+TEST_F(ListTest, AHiddenLetterBarTakesNoRoomAndNoTouchesUntilItComesBack) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    list.set_letter_bar_hidden(true);
+    EXPECT_EQ(list.bar_width(), 0);
+    EXPECT_EQ(list.shown_cells(), 0);
+    press(list, 230, 150);
+    m_time += 10;
+    move(list, 230, 110);
+    m_time += 400;
+    release(list, 230, 110);
+    EXPECT_EQ(list.get_scroll(), 40.0) << "dragged as a row, not a jump to a letter";
+    list.set_letter_bar_hidden(false);
+    EXPECT_EQ(list.bar_width(), 20);
+    press(list, 230, 46);
+    m_time += 10;
+    release(list, 230, 46);
+    EXPECT_EQ(list.get_scroll(), 6 * 40.0) << "the bar answers again";
+}
+
+TEST_F(ListTest, SettingTheScrollStopsAFlickAndShowsThatPlace) {
+    NumberedList list(m_form, u"Plain", false, 60);
+    flick(list);
+    frames(list, 2);
+    ASSERT_GT(list.velocity(), 0.0);
+    list.set_scroll(120.0);
+    EXPECT_EQ(list.get_scroll(), 120.0);
+    EXPECT_EQ(list.velocity(), 0.0);
+    EXPECT_FALSE(list.is_moving());
+}
+
 TEST_F(ListTest, ATouchListLightsRowsWithTheArrowsAndActivatesThemWithEnter) {
     NumberedList list(m_form, u"Plain", false, 20);
     EXPECT_TRUE(list.on_key_down(KeyCode::Enter)) << "no row lit: nothing to activate";

@@ -187,7 +187,7 @@ TEST_F(Keypad, TheNamesAndDetailsOfACardAreEditedAndASmsSentWithKeys) {
     EXPECT_THAT(card, HasSubstr("N:Adeyemi-Cole;Olumide;;;"));
     EXPECT_THAT(card, HasSubstr("TEL;CELL:+1 713 555 01129"));
     EXPECT_EQ(opened_text(), "sms:+1%20713%20555%2001129\n"
-                                        "tel:+1%20713%20555%2001129\n");
+                             "tel:+1%20713%20555%2001129\n");
 }
 
 TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {
@@ -220,7 +220,7 @@ TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {
 
 TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {
     Shots shots = run_keys({{"", 0.0, "contacts"},
-                            {"3", 1.0, "recent"},
+                            {"Left", 1.0, "recent"},
                             {"2", 1.0, "favorites"},
                             {"1", 1.0, "contacts_again"},
                             {"SOFT_RIGHT", 1.0, "menu"},
@@ -233,7 +233,8 @@ TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {
     const PixelSurface& menu = *shots["menu"];
     const PixelSurface& closed = *shots["menu_closed"];
 
-    EXPECT_GT(pixels_changed(contacts, recent, title()), 0) << "3: the recent calls";
+    EXPECT_GT(pixels_changed(contacts, recent, title()), 0)
+        << "Left: the recent calls, as the digits dial on the contacts tab";
     EXPECT_GT(pixels_changed(recent, favorites, title()), 0) << "2: the favorites";
     EXPECT_GT(pixels_changed(favorites, again, title()), 0) << "1: the contacts";
     EXPECT_TRUE(same_pixels(contacts, again, title()));

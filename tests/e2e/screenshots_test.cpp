@@ -275,6 +275,18 @@ TEST_P(Screenshots, CardInArabic) {
     expect_screen("scripts_card_arabic", [this](Script& script) { open_card(script, 2); });
 }
 
+// A search typed into the field's keyboard, and one that finds nothing.
+TEST_P(Screenshots, SearchWithResults) {
+    expect_screen("search_results", [this](Script& script) {
+        const Point hint = centre_of(u"MainForm", {u"panelAlphabet", u"lblSearchHint"});
+        script.wait(1.0).tap(hint).wait(1.0).text("an").key("Enter").wait(1.0);
+    });
+}
+
+TEST_P(Screenshots, SearchWithoutResults) {
+    expect_screen("search_none", [](Script& script) { script.wait(1.0).text("qqq").wait(0.5); });
+}
+
 // The loading screen as "Exit" shows it: at the start its bar follows the loader thread, whose
 // pace no script controls.
 TEST_P(Screenshots, LoadingScreen) {

@@ -581,6 +581,150 @@ TEST_F(MainFormTest, ComingBackTheContactAndCallListsLoseTheirSelection) {
     EXPECT_EQ(form().favorites_list().selection(), 1);
 }
 
+// The first names of the rows a list shows.
+Lines shown_names(const ContactSearch& search, bool favorites) {
+    Lines names;
+    for (const ContactEntry* entry : favorites ? search.favorites() : search.all()) {
+        names.push_back(utf8(entry->contact.first_name));
+    }
+    return names;
+}
+
+TEST_F(MainFormTest, TypingOnTheContactsTabFiltersEveryListAndEscapeBringsTheWholeListBack) {
+    AlphabetList& list = form().alphabet_list();
+    const ContactSearch& search = form().search_row().search();
+    list.set_scroll(25.0);
+    const std::int32_t bar = list.bar_width();
+    ASSERT_GT(bar, 0);
+    EXPECT_TRUE(form().on_char(u"z"));
+    EXPECT_THAT(shown_names(search, false), ElementsAre("Anna", "\xC3\x89mile", "Zoe"))
+        << "a company, a last name and a first name start with z";
+    EXPECT_TRUE(form().on_char(u"O"));
+    EXPECT_THAT(shown_names(search, false), ElementsAre("\xC3\x89mile", "Zoe"));
+    EXPECT_EQ(list.item_count(), 2);
+    EXPECT_EQ(list.get_scroll(), 0.0) << "results start at the top";
+    EXPECT_EQ(list.bar_width(), 0) << "no letter bar over results";
+    EXPECT_EQ(utf8(form().search_row().field().text()), "zO");
+    EXPECT_FALSE(form().search_row().hint().visible_flag());
+    EXPECT_TRUE(form().search_row().clear_button().visible_flag());
+    EXPECT_THAT(shown_names(search, true), ElementsAre("Zoe")) << "the favorites follow it";
+    EXPECT_EQ(form().recent_list().item_count(), 0) << "and so do the calls";
+
+    EXPECT_TRUE(form().key_down(KeyCode::Esc));
+    EXPECT_FALSE(search.is_active());
+    EXPECT_EQ(list.item_count(), 4);
+    EXPECT_EQ(list.get_scroll(), 25.0) << "the list is back where it was";
+    EXPECT_EQ(list.bar_width(), bar);
+    EXPECT_TRUE(form().search_row().hint().visible_flag());
+    EXPECT_FALSE(form().search_row().clear_button().visible_flag());
+    EXPECT_EQ(form().favorites_list().item_count(), 2);
+    EXPECT_EQ(form().recent_list().item_count(), 3);
+}
+
+TEST_F(MainFormTest, ANumberFragmentFindsTheContactAndItsCalls) {
+    form().on_char(u"171 1234");
+    const ContactSearch& search = form().search_row().search();
+    EXPECT_THAT(shown_names(search, false), ElementsAre("Anna"));
+    ASSERT_EQ(search.recent_calls().size(), 1u);
+    EXPECT_EQ(search.recent_calls().front()->contact->contact.first_name, u"Anna");
+    form().key_down(KeyCode::Esc);
+    form().on_char(u"carol");
+    ASSERT_EQ(search.recent_calls().size(), 1u) << "a caller the call log alone names";
+    EXPECT_EQ(search.recent_calls().front()->record.number, u"+49 30 555");
+}
+
+TEST_F(MainFormTest, AQueryWithoutResultsSaysSoUntilBackspaceFindsAgain) {
+    SearchRow& row = form().search_row();
+    EXPECT_FALSE(row.no_results().visible_flag());
+    form().on_char(u"adx");
+    EXPECT_EQ(form().alphabet_list().item_count(), 0);
+    EXPECT_TRUE(row.no_results().visible_flag());
+    EXPECT_TRUE(form().key_down(KeyCode::Backspace));
+    EXPECT_THAT(shown_names(row.search(), false), ElementsAre("Bob"));
+    EXPECT_FALSE(row.no_results().visible_flag());
+    form().key_down(KeyCode::Backspace);
+    form().key_down(KeyCode::Backspace);
+    EXPECT_FALSE(row.search().is_active()) << "the last character gone, the search ends";
+    EXPECT_FALSE(form().key_down(KeyCode::Backspace)) << "nothing left to take away";
+}
+
+TEST_F(MainFormTest, AContactThatArrivesDuringASearchWithoutResultsTakesTheLineAway) {
+    form().on_char(u"dora");
+    EXPECT_TRUE(form().search_row().no_results().visible_flag());
+    Contact dora;
+    dora.id = 9001;
+    dora.first_name = u"Dora";
+    document().on_contact_added(document().store(), dora);
+    EXPECT_EQ(form().alphabet_list().item_count(), 1);
+    EXPECT_FALSE(form().search_row().no_results().visible_flag());
+}
+
+// Digits alone dial, as the keypad's do: names by their keys' letters, numbers by digits.
+TEST_F(MainFormTest, DigitsAloneFindNamesByTheirKeysAndNumbersByTheirDigits) {
+    form().on_char(u"262");
+    EXPECT_THAT(shown_names(form().search_row().search(), false), ElementsAre("Bob"))
+        << "2-6-2 spells Bob";
+    form().key_down(KeyCode::Esc);
+    form().on_char(u"0171 12");
+    EXPECT_THAT(shown_names(form().search_row().search(), false), ElementsAre("Anna"));
+}
+
+TEST_F(MainFormTest, CtrlFOpensTheSearchFieldsKeyboardOnTheContactsTabOnly) {
+    note_key(KeyCode::Ctrl, true);
+    tap_button(1);
+    EXPECT_TRUE(form().key_down(KeyCode::F));
+    EXPECT_EQ(m_stack.top_form(), &form());
+    tap_button(0);
+    EXPECT_TRUE(form().key_down(KeyCode::F));
+    note_key(KeyCode::Ctrl, false);
+    EXPECT_EQ(m_stack.top_form(), &form().search_row().field().keyboard());
+}
+
+TEST_F(MainFormTest, ARowOfTheResultsOpensTheContactItShows) {
+    form().on_char(u"zo");
+    form().on_item_activated(form().alphabet_list(), ItemEvent{-1, 1, {100, 20}});
+    EXPECT_EQ(opened(), id_of(u"Zoe"));
+}
+
+TEST_F(MainFormTest, TheFieldsTextBecomesTheQueryAndTheClearButtonEndsIt) {
+    SearchRow& row = form().search_row();
+    row.field().set_text(u"adams");
+    form().on_edit_accepted(row.field());
+    EXPECT_THAT(shown_names(row.search(), false), ElementsAre("Bob"));
+    EXPECT_EQ(form().alphabet_list().bar_width(), 0);
+    form().on_control_click(row.clear_button(), ClickEvent{});
+    EXPECT_FALSE(row.search().is_active());
+    EXPECT_EQ(form().alphabet_list().item_count(), 4);
+    EXPECT_GT(form().alphabet_list().bar_width(), 0);
+}
+
+TEST_F(MainFormTest, BackspaceTakesACharacterOutsideTheBasicPlaneAwayWhole) {
+    form().on_char(u"a\U0001F600");
+    form().key_down(KeyCode::Backspace);
+    EXPECT_EQ(form().search_row().search().text(), u"a");
+}
+
+TEST_F(MainFormTest, TypingStartsNoSearchOnAnotherTabOrWithASpace) {
+    form().on_char(u" ");
+    EXPECT_FALSE(form().search_row().search().is_active());
+    tap_button(1);
+    form().on_char(u"z");
+    EXPECT_FALSE(form().search_row().search().is_active());
+}
+
+TEST_F(MainFormTest, AContactThatChangesIsFoundOrLostAtOnce) {
+    form().on_char(u"zo");
+    ASSERT_EQ(form().alphabet_list().item_count(), 2);
+    Contact bob = document().find_entry(id_of(u"Bob"))->contact;
+    bob.company = u"Zorro";
+    document().on_contact_added(document().store(), bob);
+    EXPECT_THAT(shown_names(form().search_row().search(), false),
+                ElementsAre("Bob", "\xC3\x89mile", "Zoe"));
+    document().on_contact_removed(document().store(), id_of(u"Zoe"));
+    EXPECT_THAT(shown_names(form().search_row().search(), false),
+                ElementsAre("Bob", "\xC3\x89mile"));
+}
+
 TEST_F(MainFormTest, ExitLeavesTheStackAndQuitsAfterTheAnimation) {
     open_menu();
     form().on_menu_command(u"Exit");

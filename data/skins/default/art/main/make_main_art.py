@@ -19,6 +19,7 @@ ICONS = {
     'recent': '<circle cx="12" cy="12" r="9"/><path d="M12 7v5l3 2"/>',
     'menu': '<path d="M4 6h16M4 12h16M4 18h16"/>',
     'back': '<path d="M19 12H5"/><polyline points="11,6 5,12 11,18"/>',
+    'search': '<circle cx="10.5" cy="10.5" r="6.5"/><path d="M15.5 15.5L21 21"/>',
 }
 
 def icon(name, x, y, size, color, filled=False):
@@ -53,14 +54,14 @@ def rect(x, y, w, h, color, r=0):
 # Per layout (sprite suffix): tab cell size, icon size, the checked tab's pill (x, y, w, h) and
 # where the icon sits in the cell; where a row's divider starts (under the text; the recent list's
 # after its icon column); the letter bar's width (0: none); the prompt's size and corner radius;
-# the key hint's size.
+# the key hint's size; the search field's height, its icon's size and the width of its left end.
 LAYOUTS = {
     '': dict(tab=(120, 56), icon=24, pill=(28, 4, 64, 32), icon_at=(48, 8), inset=20,
-             recent_inset=56, bar=24, prompt=(96, 16), hint=(18, 16)),
+             recent_inset=56, bar=24, prompt=(96, 16), hint=(18, 16), search=(40, 20, 44)),
     '_qvga': dict(tab=(60, 32), icon=16, pill=(10, 1, 40, 19), icon_at=(22, 3), inset=10,
-                  recent_inset=28, bar=16, prompt=(56, 10), hint=(12, 11)),
+                  recent_inset=28, bar=16, prompt=(56, 10), hint=(12, 11), search=(24, 14, 26)),
     '_keypad': dict(tab=(44, 24), icon=16, pill=(4, 2, 36, 20), icon_at=(14, 4), inset=6,
-                    recent_inset=22, bar=0, prompt=None, hint=(10, 10)),
+                    recent_inset=22, bar=0, prompt=None, hint=(10, 10), search=(16, 10, 18)),
 }
 
 table = {}
@@ -86,6 +87,14 @@ for suffix, L in LAYOUTS.items():
     if L['prompt']:
         size, r = L['prompt']
         s.cell('prompt', size, size, rect(0, 0, size, size, ACCENT, r))
+    # The search field: a rounded surface with the magnifier in its left end, and its flat
+    # middle for the controls that lie on it.
+    h, size, left = L['search']
+    r = h // 2
+    s.cell('search', left + 1 + r, h, rect(0, 0, left + 1 + r, h, WHITE)
+           + rect(0, 0, left + 1 + r, h, SURFACE, r)
+           + icon('search', (left - size) // 2 + 1, (h - size) // 2, size, SECONDARY))
+    s.cell('search_fill', 3, 3, rect(0, 0, 3, 3, SURFACE))
     s.write(ART + '/main')
     table[s.name] = s.cells
 
