@@ -46,6 +46,7 @@ std::string NameOrder::sort_key(std::u16string_view text) const {
             string, reinterpret_cast<std::uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
         if (length <= static_cast<int32_t>(key.size())) {
             key.resize(static_cast<std::size_t>(length > 0 ? length - 1 : 0)); // without the 0
+            key.shrink_to_fit(); // every contact keeps three, and the guess was generous
             return key;
         }
         key.resize(static_cast<std::size_t>(length));

@@ -26,15 +26,20 @@ std::optional<PhoneNumber> parse(std::u16string_view text, const std::string& re
 
 } // namespace
 
-NumberMatch::NumberMatch(std::string region) : m_region(std::move(region)) {
-    if (PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(m_region) == 0) {
-        m_region = "ZZ"; // unknown: only numbers with a country code parse
-    }
+NumberMatch::NumberMatch(std::string region) : m_region(std::move(region)) {}
+
+const std::string& NumberMatch::region() const {
+    std::call_once(m_checked, [this] {
+        if (PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(m_region) == 0) {
+            m_region = "ZZ"; // unknown: only numbers with a country code parse
+        }
+    });
+    return m_region;
 }
 
 bool NumberMatch::same_number(std::u16string_view a, std::u16string_view b) const {
-    const std::optional<PhoneNumber> first = parse(a, m_region);
-    const std::optional<PhoneNumber> second = parse(b, m_region);
+    const std::optional<PhoneNumber> first = parse(a, region());
+    const std::optional<PhoneNumber> second = parse(b, region());
     if (!first || !second) {
         return number_key(a) == number_key(b);
     }

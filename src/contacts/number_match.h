@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,11 @@ public:
     static std::string region_of_locale(std::string_view locale);
 
 private:
-    std::string m_region;
+    // The library reads its metadata at its first use; a start without calls never pays for it.
+    const std::string& region() const;
+
+    mutable std::once_flag m_checked;
+    mutable std::string m_region;
 };
 
 } // namespace pelicardia

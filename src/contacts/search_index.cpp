@@ -300,7 +300,9 @@ SearchKeys SearchIndex::keys(const Contact& contact) const {
     SearchKeys keys;
     keys.digits_at = static_cast<std::uint32_t>(words.size());
     keys.dial_at = static_cast<std::uint32_t>(words.size() + digits.size());
-    keys.text = words + digits + dial;
+    // Exactly as long as the parts: every contact keeps its keys.
+    keys.text.reserve(words.size() + digits.size() + dial.size());
+    keys.text.append(words).append(digits).append(dial);
     return keys;
 }
 

@@ -1,5 +1,6 @@
 #include "graphics/font_face.h"
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 #include <fontconfig/fontconfig.h>
@@ -11,6 +12,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -47,11 +49,21 @@ public:
     FT_Library library() const { return m_library; }
     FcConfig* config() const { return m_config; }
     std::mutex& lock() { return m_lock; }
+    // The font file mapped once for every face made from it, however many sizes and styles the
+    // skin asks for; empty when it cannot be mapped. Call with the lock held.
+    std::string_view file_bytes(const std::string& path) {
+        std::unique_ptr<platform::MappedFile>& file = m_files[path];
+        if (!file) {
+            file = std::make_unique<platform::MappedFile>(platform::utf8_to_utf16(path));
+        }
+        return file->bytes();
+    }
 
 private:
     FcConfig* m_config;
     FT_Library m_library = nullptr;
     std::mutex m_lock;
+    std::map<std::string, std::unique_ptr<platform::MappedFile>> m_files; // by path
 };
 
 namespace {
@@ -143,8 +155,11 @@ constexpr hb_feature_t no_kerning{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOB
                                   HB_FEATURE_GLOBAL_END};
 
 FT_Face open_file(FontLibrary& library, const FaceFile& file, std::int32_t height) {
+    const std::string_view bytes = library.file_bytes(file.path);
     FT_Face face = nullptr;
-    if (FT_New_Face(library.library(), file.path.c_str(), file.index, &face) != 0) {
+    if (bytes.empty() ||
+        FT_New_Memory_Face(library.library(), reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), file.index, &face) != 0) {
         return nullptr;
     }
     if (!set_height(face, height)) {

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -272,6 +273,29 @@ std::int64_t FileHandle::size() const {
 
 bool FileHandle::sync() {
     return ::fsync(m_fd) == 0;
+}
+
+MappedFile::MappedFile(std::u16string_view path) {
+    const int fd = ::open(to_system_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data != MAP_FAILED) {
+            m_data = data;
+            m_size = size;
+        }
+    }
+    ::close(fd); // the mapping stays without it
+}
+
+MappedFile::~MappedFile() {
+    if (m_data != nullptr) {
+        ::munmap(m_data, m_size);
+    }
 }
 
 std::optional<std::string> read_file(std::u16string_view path) {

@@ -68,6 +68,22 @@ std::optional<FileStamp> file_stamp(std::u16string_view path);
 
 std::optional<std::string> read_file(std::u16string_view path);
 
+// A file's bytes mapped read-only: pages are read only as they are touched, and a mapping that
+// every reader shares counts once in the process's memory. Empty when the file cannot be mapped.
+class MappedFile {
+public:
+    explicit MappedFile(std::u16string_view path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::string_view bytes() const { return {static_cast<const char*>(m_data), m_size}; }
+
+private:
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 // Creates the missing folders of path, each with mode 0700. True when path is a folder after.
 bool create_folders(std::u16string_view path);
 

@@ -235,5 +235,16 @@ TEST_F(FilesTest, ReadsAWholeFile) {
     EXPECT_FALSE(read_file(path("absent")).has_value());
 }
 
+TEST_F(FilesTest, MapsAWholeFileAndNothingForAMissingOrEmptyOne) {
+    std::string content(100000, 'z');
+    content[99999] = 'e';
+    write_bytes(file("big"), content);
+    write_bytes(file("empty"), "");
+    const MappedFile big(path("big"));
+    EXPECT_EQ(big.bytes(), content);
+    EXPECT_TRUE(MappedFile(path("empty")).bytes().empty());
+    EXPECT_TRUE(MappedFile(path("absent")).bytes().empty());
+}
+
 } // namespace
 } // namespace pelicardia::platform
