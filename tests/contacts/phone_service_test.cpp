@@ -26,9 +26,12 @@ TEST(TelUri, KeepsTheNumberAndEncodesTheRest) {
         const char16_t* number;
         const char16_t* uri;
     } cases[] = {
-        {"separators stay", u"+7 (912) 345-67-89", u"tel:+7%20(912)%20345-67-89"},
-        {"dots and star", u"*31#555.0100", u"tel:*31%23555.0100"},
-        {"quotes", u"55\"5 '1'", u"tel:55%225%20%271%27"},
+        {"spaces and brackets become dashes", u"+7 (912) 345-67-89", u"tel:+7-912-345-67-89"},
+        {"dots and star", u"*31#555.0100", u"tel:*31%23555-0100"},
+        {"slashes and dashes of other widths", u"030 / 123\u2013456\u00a078",
+         u"tel:030-123-456-78"},
+        {"no separator at either end", u" (0)30 123- ", u"tel:0-30-123"},
+        {"quotes", u"55\"5 '1'", u"tel:55%225-%271%27"},
         {"parameter values cannot add headers", u"555;ext=1?x,2", u"tel:555;ext=1%3Fx%2C2"},
         {"extension of a 4.0 number", u"+1-418-656-9254;ext=102", u"tel:+1-418-656-9254;ext=102"},
         {"a tel URI as it is", u"tel:+1-418-656-9254;ext=102", u"tel:+1-418-656-9254;ext=102"},
@@ -36,13 +39,13 @@ TEST(TelUri, KeepsTheNumberAndEncodesTheRest) {
          u"sip:alice@example.com;transport=tcp"},
         {"a SIP address cannot add headers", u"SIPS:bob@x.org?subject=x&y",
          u"SIPS:bob@x.org%3Fsubject=x%26y"},
-        {"non-ASCII goes as UTF-8", u"555\u00a0010", u"tel:555%C2%A0010"},
-        {"no option for the opener", u"--help", u"tel:--help"},
+        {"non-ASCII goes as UTF-8", u"555\u00e9010", u"tel:555%C3%A9010"},
+        {"no option for the opener", u"--help", u"tel:help"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(tel_uri(row.number), row.uri) << row.name;
     }
-    EXPECT_EQ(sms_uri(u"+49 171 1234567"), u"sms:+49%20171%201234567");
+    EXPECT_EQ(sms_uri(u"+49 171 1234567"), u"sms:+49-171-1234567");
     EXPECT_EQ(sms_uri(u"tel:+1-418-656-9254;ext=102"), u"sms:+1-418-656-9254");
 }
 
@@ -180,7 +183,7 @@ TEST_F(OpenerTest, EachActionHandsTheOpenerOneUri) {
         const char* argument;
     } cases[] = {
         {"call", [](OpenerPhoneService& s) { EXPECT_TRUE(s.make_call(u"+7 (912) 345-67-89")); },
-         "tel:+7%20(912)%20345-67-89"},
+         "tel:+7-912-345-67-89"},
         {"sms", [](OpenerPhoneService& s) { s.send_sms(u"5550100"); }, "sms:5550100"},
         {"e-mail", [](OpenerPhoneService& s) { s.send_email(u"anna berg@example.com"); },
          "mailto:anna%20berg@example.com"},
@@ -200,8 +203,7 @@ TEST_F(OpenerTest, EachActionHandsTheOpenerOneUri) {
 
 TEST_F(OpenerTest, ANumberWithQuotesAndSpacesStaysOneArgument) {
     m_service.make_call(u"1 \"2\" '3' $(touch x) -- 4");
-    EXPECT_EQ(wait_for_runs(1),
-              (Arguments{{"tel:1%20%222%22%20%273%27%20%24(touch%20x)%20--%204"}}));
+    EXPECT_EQ(wait_for_runs(1), (Arguments{{"tel:1-%222%22-%273%27-%24-touch-x-4"}}));
 }
 
 TEST_F(OpenerTest, RefusedWebPagesStartNothing) {

@@ -64,7 +64,7 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
 
     EXPECT_TRUE(same_pixels(*start, *lit, contact_row(1)));
     EXPECT_GT(pixels_changed(*start, *lit, contact_row(2)), 0) << "the third row is lit";
-    EXPECT_EQ(opened_text(), "tel:+44%207700%20900112\n");
+    EXPECT_EQ(opened_text(), "tel:+44-7700-900112\n");
     EXPECT_TRUE(same_pixels(*lit, *back, contact_list())) << "Escape closed the card";
     expect_reference(*card_ring, "focus_ring_card");
     expect_reference(*menu_ring, "focus_ring_menu_button");

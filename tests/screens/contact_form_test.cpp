@@ -377,10 +377,10 @@ TEST_P(ViewTapTest, ATapActsOnTheDetail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Details, ViewTapTest,
-    ::testing::Values(ViewTapCase{"MobileRightEndSendsAnSms", 1, 230, "sms:+49%20171%201234567"},
-                      ViewTapCase{"MobileElsewhereCalls", 1, 223, "tel:+49%20171%201234567"},
-                      ViewTapCase{"PhoneRightEndSendsAnSms", 2, 225, "sms:030%205550100"},
-                      ViewTapCase{"PhoneTextCalls", 2, 100, "tel:030%205550100"},
+    ::testing::Values(ViewTapCase{"MobileRightEndSendsAnSms", 1, 230, "sms:+49-171-1234567"},
+                      ViewTapCase{"MobileElsewhereCalls", 1, 223, "tel:+49-171-1234567"},
+                      ViewTapCase{"PhoneRightEndSendsAnSms", 2, 225, "sms:030-5550100"},
+                      ViewTapCase{"PhoneTextCalls", 2, 100, "tel:030-5550100"},
                       ViewTapCase{"EmailWritesAMail", 3, 100, "mailto:anna@example.org"},
                       ViewTapCase{"UrlOpensThePage", 4, 100, "https://example.org/anna"}),
     [](const auto& info) { return std::string(info.param.name); });

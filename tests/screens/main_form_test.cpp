@@ -475,9 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
         ActivationCase{"FavoritesAfterTheLastRow", 1, 2, 100, nullptr, nullptr},
         ActivationCase{"CallIconColumnOpensTheCaller", 2, 0, 29, u"Anna", nullptr},
         ActivationCase{"CallByKeyOpensTheCaller", 2, 0, 0, u"Anna", nullptr},
-        ActivationCase{"CallRightOfTheIconsDials", 2, 0, 30, nullptr, "tel:0171%201234567"},
+        ActivationCase{"CallRightOfTheIconsDials", 2, 0, 30, nullptr, "tel:0171-1234567"},
         ActivationCase{"UnknownCallerIconColumnDoesNothing", 2, 1, 10, nullptr, nullptr},
-        ActivationCase{"UnknownCallerIsStillDialled", 2, 1, 100, nullptr, "tel:+49%2030%20555"},
+        ActivationCase{"UnknownCallerIsStillDialled", 2, 1, 100, nullptr, "tel:+49-30-555"},
         ActivationCase{"CallAfterTheLastRow", 2, 3, 100, nullptr, nullptr},
         ActivationCase{"CallBeforeTheFirstRow", 2, -1, 0, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -566,7 +566,7 @@ TEST_F(MainFormTest, TappingACallInItsIconColumnOpensTheCallerAndElsewhereDials)
     EXPECT_EQ(opened(), id_of(u"Anna"));
     m_stack.remove_form(form().contact_form());
     tap({150, 60});
-    EXPECT_THAT(opened_uris(1), ElementsAre("tel:+49%2030%20555"));
+    EXPECT_THAT(opened_uris(1), ElementsAre("tel:+49-30-555"));
 }
 
 TEST_F(MainFormTest, ComingBackTheContactAndCallListsLoseTheirSelection) {

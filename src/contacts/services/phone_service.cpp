@@ -33,6 +33,29 @@ bool keeps_in_number(char16_t unit) {
     return is_unreserved(unit) || is_one_of(unit, u"+()*");
 }
 
+// What people write between the digits of a number: RFC 3966 allows none of it but "-", ".",
+// "(" and ")", so each run of them becomes one "-", and none stays at either end.
+bool is_number_separator(char16_t unit) {
+    return is_one_of(unit, u" \t/.()-\u00A0\u2010\u2011\u2012\u2013\u2014\u2212");
+}
+
+std::u16string with_dashes(std::u16string_view number) {
+    std::u16string result;
+    bool separated = false;
+    for (const char16_t unit : number) {
+        if (is_number_separator(unit)) {
+            separated = true;
+            continue;
+        }
+        if (separated && !result.empty()) {
+            result.push_back(u'-');
+        }
+        separated = false;
+        result.push_back(unit);
+    }
+    return result;
+}
+
 // Never "?", "&", "=" or ",": they would start headers or add recipients.
 bool keeps_in_address(char16_t unit) {
     return is_unreserved(unit) || is_one_of(unit, u"+@!$*");
@@ -56,6 +79,10 @@ std::u16string percent_encoded(std::u16string_view text, bool (*keeps)(char16_t)
         }
     }
     return result;
+}
+
+std::u16string encoded_number(std::u16string_view number) {
+    return percent_encoded(with_dashes(number), keeps_in_number);
 }
 
 std::u16string_view trimmed(std::u16string_view text) {
@@ -120,7 +147,7 @@ std::u16string tel_uri(std::u16string_view number) {
     }
     const std::u16string_view local = without_scheme(number, u"tel");
     const std::size_t semicolon = local.find(u';');
-    std::u16string uri = u"tel:" + percent_encoded(local.substr(0, semicolon), keeps_in_number);
+    std::u16string uri = u"tel:" + encoded_number(local.substr(0, semicolon));
     if (semicolon == std::u16string_view::npos) {
         return uri;
     }
@@ -144,7 +171,7 @@ std::u16string tel_uri(std::u16string_view number) {
 // A message goes to the number alone, without the parameters of a call.
 std::u16string sms_uri(std::u16string_view number) {
     const std::u16string_view local = without_scheme(number, u"tel");
-    return u"sms:" + percent_encoded(local.substr(0, local.find(u';')), keeps_in_number);
+    return u"sms:" + encoded_number(local.substr(0, local.find(u';')));
 }
 
 std::u16string mailto_uri(std::u16string_view address) {
