@@ -44,7 +44,8 @@ DocumentFiles default_document_files() {
 Document::Document(DocumentFiles files)
     : m_files(std::move(files)), m_name_order(std::make_unique<NameOrder>()),
       m_number_match(NumberMatch::region_of_locale(platform::telephone_locale_name())),
-      m_store(*this, m_files.contacts_folder), m_call_log(*this, m_files.calls_database) {}
+      m_store(*this, m_files.contacts_folder), m_call_log(*this, m_files.calls_database),
+      m_phone(*this) {}
 
 Document::~Document() = default;
 
@@ -304,6 +305,10 @@ void Document::refile(ContactEntry& entry) {
     insert_sorted(m_all, entry);
     notify({.contact = true});
     notify({.list = true, .keys_before = &before, .keys_after = &entry.keys});
+}
+
+void Document::on_action_failed() {
+    notify({.action_failed = true});
 }
 
 void Document::notify(const DocumentEvent& event) {

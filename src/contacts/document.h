@@ -35,10 +35,11 @@ struct CallEntry {
 
 // What changed: each notice sets exactly the flags of its cause.
 struct DocumentEvent {
-    bool list = false;      // the all view
-    bool calls = false;     // the recent calls
-    bool contact = false;   // a contact's data, or a contact went
-    bool favorites = false; // the favorites view gained an entry
+    bool list = false;          // the all view
+    bool calls = false;         // the recent calls
+    bool contact = false;       // a contact's data, or a contact went
+    bool favorites = false;     // the favorites view gained an entry
+    bool action_failed = false; // a call, message, mail or web page did not reach its handler
     // With list, when one entry came, changed or went: its keys before (none when it came) and
     // after (none when it went). With neither, any part of the all view may have changed.
     const SortKeys* keys_before = nullptr;
@@ -72,7 +73,10 @@ DocumentFiles default_document_files();
 // ordered by the sorting mode, and the recent calls matched to contacts. Screens read it and
 // follow it as observers; everything runs on the main thread except the startup worker's
 // loading, which comes before any observer exists.
-class Document : public Singleton<Document>, public ContactListener, public CallLogListener {
+class Document : public Singleton<Document>,
+                 public ContactListener,
+                 public CallLogListener,
+                 public PhoneListener {
 public:
     using View = std::vector<ContactEntry*>;
 
@@ -104,6 +108,8 @@ public:
     // The store's deletion notice removes the entry afterwards.
     void delete_contact(ContactId id);
 
+    // A failed action comes back as a notice once this window is attached.
+    void attach_actions_window(platform::WindowHandle window) { m_phone.attach_window(window); }
     bool make_call(std::u16string_view number);
     void send_email(std::u16string_view address);
     void send_sms(std::u16string_view number);
@@ -116,6 +122,8 @@ public:
 
     void on_call_added(CallLog& log, const CallRecord& record) override;
     void on_readable_changed(CallLog& log) override;
+
+    void on_action_failed() override;
 
 private:
     friend class DocumentObserver;

@@ -99,6 +99,9 @@ bool ContainerContact::refresh() {
 }
 
 void ContainerContact::on_document_refresh(const DocumentEvent& event) {
+    if (event.action_failed) {
+        show_notice(u"ActionFailed");
+    }
     if (!event.contact) {
         return;
     }

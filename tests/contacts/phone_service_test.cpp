@@ -1,7 +1,9 @@
 #include "contacts/services/phone_service.h"
 
 #include "platform/folders.h"
+#include "platform/message_queue.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "runtime/log.h"
 #include "runtime/settings.h"
 #include "support/temporary_folder.h"
@@ -100,6 +102,13 @@ TEST(WebPageUri, AcceptsOnlyWebPages) {
     }
 }
 
+class FailureCount final : public PhoneListener {
+public:
+    void on_action_failed() override { ++count; }
+
+    int count = 0;
+};
+
 // An opener that records each start in a file of its own: the number of arguments on the first
 // line, then every argument followed by a NUL. The record appears complete or not at all.
 class OpenerTest : public ::testing::Test {
@@ -146,7 +155,8 @@ protected:
         return platform::from_utf16le(bytes);
     }
 
-    OpenerPhoneService m_service;
+    FailureCount m_failures;
+    OpenerPhoneService m_service{m_failures};
 
 private:
     std::vector<std::filesystem::path> finished_runs() const {
@@ -223,6 +233,66 @@ TEST_F(OpenerTest, RefusedWebPagesStartNothing) {
 TEST_F(OpenerTest, ACallFailsWithoutAnOpener) {
     ::setenv("PELICARDIA_OPENER", "pelicardia-no-such-opener", 1);
     EXPECT_FALSE(m_service.make_call(u"5550100"));
+}
+
+// An opener that fails for every address with "fail" in it, attached to a window of its own.
+class OpenerFailureTest : public ::testing::Test {
+protected:
+    OpenerFailureTest() {
+        const std::filesystem::path script = m_folder / "opener";
+        std::ofstream(script) << "#!/bin/sh\ncase \"$1\" in *fail*) exit 4;; esac\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("PELICARDIA_OPENER", script.c_str(), 1);
+        platform::register_class(platform::WindowClass{u"OpenerTest", default_procedure});
+        m_service.attach_window(
+            platform::create_window(u"OpenerTest", u"main", platform::WS_VISIBLE, 0, 0, 1, 1));
+    }
+    ~OpenerFailureTest() override {
+        ::unsetenv("PELICARDIA_OPENER");
+        platform::reset_windows();
+        platform::reset_message_queue();
+    }
+
+    // Hands on the window's messages until the listener has heard of count failures; waits a
+    // few seconds at most.
+    void wait_for_failures(int count) {
+        for (int attempt = 0; attempt < 1000 && m_failures.count < count; ++attempt) {
+            platform::Message message;
+            while (platform::peek_message(message)) {
+                platform::dispatch_message(message);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    static std::intptr_t default_procedure(platform::WindowHandle window, std::uint32_t message,
+                                           std::uintptr_t wparam, std::intptr_t lparam) {
+        return platform::default_window_procedure(window, message, wparam, lparam);
+    }
+
+    testing::TemporaryFolder m_folder;
+    FailureCount m_failures;
+    OpenerPhoneService m_service{m_failures};
+};
+
+TEST_F(OpenerFailureTest, AnOpenerThatFailsIsToldOnceAndOneThatWorksNever) {
+    m_service.send_email(u"works@example.com");
+    m_service.send_email(u"fail@example.com");
+    m_service.open_url(u"example.com/works");
+    wait_for_failures(1);
+    EXPECT_EQ(m_failures.count, 1);
+    m_service.send_sms(u"fail");
+    EXPECT_TRUE(m_service.make_call(u"fail 2"));
+    wait_for_failures(3);
+    EXPECT_EQ(m_failures.count, 3);
+}
+
+TEST_F(OpenerFailureTest, AMissingOpenerIsToldAtOnce) {
+    ::setenv("PELICARDIA_OPENER", (m_folder / "missing").c_str(), 1);
+    EXPECT_FALSE(m_service.make_call(u"555"));
+    EXPECT_EQ(m_failures.count, 1);
+    m_service.open_url(u"example.com");
+    EXPECT_EQ(m_failures.count, 2);
 }
 
 } // namespace

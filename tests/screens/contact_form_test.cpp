@@ -385,6 +385,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewTapCase{"UrlOpensThePage", 4, 100, "https://example.org/anna"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ContactFormTest, AnActionWithoutAnOpenerSaysSoOnTheCard) {
+    m_environment.set("PELICARDIA_OPENER", (m_folder / "no-opener").string());
+    open(u"Anna");
+    EXPECT_FALSE(visible(u"lblNotice"));
+    tap_row(1, 100);
+    EXPECT_TRUE(visible(u"lblNotice"));
+    EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"ActionFailed"));
+}
+
 TEST_F(ContactFormTest, ADepartmentShowsItsCaptionAndCannotBeCalled) {
     open(u"Anna");
     const ContactField& department = contact(u"Anna").field(0);

@@ -1,6 +1,7 @@
 #include "contacts/services/phone_service.h"
 
 #include "platform/device_profile.h"
+#include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "runtime/log.h"
@@ -132,10 +133,6 @@ std::u16string_view without_scheme(std::u16string_view number, std::u16string_vi
     return starts_with_scheme(value, scheme) ? value.substr(scheme.size() + 1) : value;
 }
 
-bool start_opener(const std::u16string& uri) {
-    return platform::start_process(platform::read_device_profile().opener, {uri});
-}
-
 } // namespace
 
 std::u16string tel_uri(std::u16string_view number) {
@@ -192,6 +189,35 @@ std::optional<std::u16string> web_page_uri(std::u16string_view url) {
         return std::nullopt;
     }
     return percent_encoded(value, keeps_in_web_page);
+}
+
+void OpenerPhoneService::attach_window(platform::WindowHandle window) {
+    m_window = window;
+    attach_hook(window);
+}
+
+std::intptr_t OpenerPhoneService::on_message(std::uint32_t message, std::uintptr_t, std::intptr_t,
+                                             bool& call_previous) {
+    if (message == action_failed_message) {
+        call_previous = false;
+        m_listener.on_action_failed();
+    }
+    return 0;
+}
+
+bool OpenerPhoneService::start_opener(const std::u16string& uri) {
+    const platform::WindowHandle window = m_window;
+    const bool started = platform::start_process(
+        platform::read_device_profile().opener, {uri}, [window](bool succeeded) {
+            if (!succeeded && window != 0) {
+                platform::post_message(window, action_failed_message, 0, 0);
+            }
+        });
+    if (!started) {
+        log() << u"OpenerPhoneService: the opener did not start\n";
+        m_listener.on_action_failed();
+    }
+    return started;
 }
 
 bool OpenerPhoneService::make_call(std::u16string_view number) {
