@@ -2,6 +2,7 @@
 
 #include "contacts/favorites.h"
 #include "platform/device_profile.h"
+#include "platform/files.h"
 #include "platform/locale.h"
 #include "runtime/log.h"
 #include "runtime/paths.h"
@@ -37,8 +38,9 @@ void DocumentObserver::on_document_refresh(const DocumentEvent&) {}
 
 DocumentFiles default_document_files() {
     platform::DeviceProfile profile = platform::read_device_profile();
+    std::u16string favorites = folder_favorites_file(profile.contacts_folder);
     return {std::move(profile.contacts_folder), std::move(profile.calls_database),
-            default_favorites_file(app_path())};
+            std::move(favorites), default_favorites_file(app_path())};
 }
 
 Document::Document(DocumentFiles files)
@@ -150,10 +152,31 @@ void Document::remove_favorite(ContactId id) {
     save_favorites();
 }
 
+// The older file's favorites by id are the ids of this data folder's cards: those of this
+// contacts folder move, and the file stays beside, renamed, with those of any other folder.
+std::vector<FavoriteRef> Document::favorites_to_load() {
+    if (platform::file_stamp(m_files.favorites) || m_files.moved_favorites.empty()) {
+        return read_favorites(m_files.favorites);
+    }
+    const std::u16string moved = expand_path(m_files.moved_favorites);
+    std::vector<FavoriteRef> favorites = read_favorites(moved);
+    std::erase_if(favorites, [this](const FavoriteRef& favorite) {
+        return find_entry(favorite.id) == nullptr;
+    });
+    for (FavoriteRef& favorite : favorites) {
+        favorite.key = m_store.key_of(favorite.id);
+    }
+    if (platform::file_stamp(moved) && write_favorites(m_files.favorites, favorites)) {
+        platform::move_file(moved, moved + u".moved");
+    }
+    return favorites;
+}
+
 void Document::load_favorites() {
     m_favorites.clear();
-    m_favorites_in_file = read_favorites(m_files.favorites);
-    for (const ContactId id : m_favorites_in_file) {
+    m_favorites_in_file = favorites_to_load();
+    for (const FavoriteRef& favorite : m_favorites_in_file) {
+        const ContactId id = favorite.key.empty() ? favorite.id : m_store.find_by_key(favorite.key);
         if (ContactEntry* entry = find_entry(id)) {
             entry->favorite = true;
             m_favorites.push_back(entry);
@@ -162,14 +185,17 @@ void Document::load_favorites() {
 }
 
 void Document::save_favorites() {
-    std::vector<ContactId> ids;
-    ids.reserve(m_favorites.size());
+    std::vector<FavoriteRef> favorites;
+    favorites.reserve(m_favorites.size());
     for (const ContactEntry* entry : m_favorites) {
-        ids.push_back(entry->contact.id);
+        favorites.push_back({entry->contact.id, m_store.key_of(entry->contact.id)});
     }
-    // A file that says it already is not written again; a failed write is tried the next time.
-    if (ids != m_favorites_in_file && write_favorites(m_files.favorites, ids)) {
-        m_favorites_in_file = std::move(ids);
+    // A file that lists these ids already is not written again; a failed write is tried the
+    // next time.
+    if (!std::ranges::equal(favorites, m_favorites_in_file, {}, &FavoriteRef::id,
+                            &FavoriteRef::id) &&
+        write_favorites(m_files.favorites, favorites)) {
+        m_favorites_in_file = std::move(favorites);
     }
 }
 

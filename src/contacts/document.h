@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/contact.h"
+#include "contacts/favorites.h"
 #include "contacts/name_order.h"
 #include "contacts/number_match.h"
 #include "contacts/search_index.h"
@@ -62,11 +63,13 @@ protected:
 struct DocumentFiles {
     std::u16string contacts_folder;
     std::u16string calls_database;
-    std::u16string favorites;
+    std::u16string favorites; // of this contacts folder alone
+    // An older file of favorites by id, moved into favorites once while that does not exist.
+    std::u16string moved_favorites;
 };
 
-// The device profile's contact folder and call history, and the favorites file that
-// default_favorites_file chooses for the running program.
+// The device profile's contact folder and call history, the folder's own favorites file and
+// the older one that default_favorites_file chooses for the running program.
 DocumentFiles default_document_files();
 
 // The program's one model of its data: every contact of the store, the all and favorites views
@@ -133,6 +136,7 @@ private:
     void match_call(CallEntry& call) const;
     void insert_sorted(View& view, ContactEntry& entry) const;
     void sort(View& view) const;
+    std::vector<FavoriteRef> favorites_to_load();
     void detach(ContactEntry& entry);
     void refile(ContactEntry& entry);
     void notify(const DocumentEvent& event);
@@ -146,7 +150,7 @@ private:
     // The entries with a telephone field of each number key, in entry-list order: a caller's
     // number is asked only of them.
     std::unordered_map<std::u16string, std::vector<ContactEntry*>> m_by_number;
-    std::vector<ContactId> m_favorites_in_file; // as last read or written
+    std::vector<FavoriteRef> m_favorites_in_file; // as last read or written
     View m_all;
     View m_favorites;
     bool m_loading = true;

@@ -134,7 +134,7 @@ protected:
         write_card("carl.vcf", carl_card);
         m_document = std::make_unique<Document>(DocumentFiles{m_folder.file("contacts"),
                                                               m_folder.file("records.db"),
-                                                              m_folder.file("favorites.xml")});
+                                                              m_folder.file("favorites.xml"), u""});
         m_document->store().load_contacts();
         m_document->restore_sorting(SortingMode::last_name);
         m_document->finish_loading();

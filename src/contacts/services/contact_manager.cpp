@@ -270,6 +270,8 @@ public:
     bool reload_contact(Contact& contact);
     SaveResult save_contact(const Contact& base, const Contact& edited);
     bool is_read_only(ContactId id) const;
+    std::string key_of(ContactId id) const;
+    ContactId find_by_key(const std::string& key) const;
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
@@ -431,6 +433,18 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
 bool ContactManagerImpl2::is_read_only(ContactId id) const {
     const std::optional<CardPlace> place = place_of(id);
     return place && platform::is_read_only_file(path_of(*place));
+}
+
+std::string ContactManagerImpl2::key_of(ContactId id) const {
+    const std::optional<CardPlace> place = place_of(id);
+    const std::optional<Vcard> card = card_of(id);
+    return card ? card_key(place->file.name, place->index, *card) : std::string();
+}
+
+ContactId ContactManagerImpl2::find_by_key(const std::string& key) const {
+    const std::lock_guard lock(m_mutex);
+    const std::optional<ContactId> id = m_ids.find(key);
+    return id && m_files.contains(*id) ? *id : 0;
 }
 
 // A file of several cards loses only the one card; the file of a single card goes.
@@ -733,6 +747,14 @@ SaveResult ContactManager::save_contact(const Contact& base, const Contact& edit
 
 bool ContactManager::is_read_only(ContactId id) const {
     return m_impl->is_read_only(id);
+}
+
+std::string ContactManager::key_of(ContactId id) const {
+    return m_impl->key_of(id);
+}
+
+ContactId ContactManager::find_by_key(const std::string& key) const {
+    return m_impl->find_by_key(key);
 }
 
 bool ContactManager::delete_contact(ContactId id) {
