@@ -24,7 +24,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -118,26 +117,6 @@ std::string card_key(const std::u16string& name, std::size_t index, const Vcard&
 std::optional<VcardFile> read_cards(const std::u16string& path) {
     const std::optional<std::string> text = platform::read_file(path);
     return text ? VcardFile::parse(*text) : std::nullopt;
-}
-
-std::string new_uid() {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string uid;
-    for (int i = 0; i < 32; ++i) {
-        int value = digit(device);
-        if (i == 12) {
-            value = 4; // a random (version 4) UUID
-        } else if (i == 16) {
-            value = 8 | (value & 3);
-        }
-        if (i == 8 || i == 12 || i == 16 || i == 20) {
-            uid += '-';
-        }
-        uid += digits[value];
-    }
-    return uid;
 }
 
 // The cards of one file as the loader's workers leave them for delivery.
@@ -497,7 +476,7 @@ void ContactManagerImpl2::show_contact(ContactId id) {
 }
 
 void ContactManagerImpl2::create_contact() {
-    const std::string uid = new_uid();
+    const std::string uid = new_card_uid();
     const std::u16string path = path_in(m_folder, platform::utf8_to_utf16(uid) + u".vcf");
     const std::string card =
         "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Pelicardia//Pelicardia//EN\r\n"
