@@ -3,6 +3,7 @@
 #include "contacts/favorites.h"
 #include "platform/device_profile.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/locale.h"
 #include "runtime/log.h"
 #include "runtime/paths.h"
@@ -20,6 +21,24 @@ void erase_first(Document::View& view, const ContactEntry* entry) {
     if (position != view.end()) {
         view.erase(position);
     }
+}
+
+// The contact's name as a file name: nothing that would make it a path, a hidden file or
+// another line.
+std::u16string shared_file_name(const Contact& contact) {
+    std::u16string name = contact.first_name;
+    if (!contact.last_name.empty()) {
+        name += (name.empty() ? u"" : u" ") + contact.last_name;
+    }
+    if (name.empty()) {
+        name = contact.company;
+    }
+    std::ranges::replace_if(
+        name, [](char16_t unit) { return unit < u' ' || unit == u'/'; }, u'_');
+    while (name.starts_with(u'.')) {
+        name.erase(0, 1);
+    }
+    return (name.empty() ? u"contact" : name) + u".vcf";
 }
 
 } // namespace
@@ -331,6 +350,23 @@ void Document::refile(ContactEntry& entry) {
     insert_sorted(m_all, entry);
     notify({.contact = true});
     notify({.list = true, .keys_before = &before, .keys_after = &entry.keys});
+}
+
+bool Document::share_contact(ContactId id) {
+    const ContactEntry* entry = find_entry(id);
+    const std::string bytes = entry ? m_store.card_bytes(id) : std::string();
+    if (bytes.empty()) {
+        return false;
+    }
+    const std::u16string folder = platform::download_folder();
+    platform::create_folders(folder);
+    const std::u16string path = folder + u"/" + shared_file_name(entry->contact);
+    if (!platform::replace_file(path, bytes)) {
+        on_action_failed();
+        return false;
+    }
+    m_phone.open_file(path);
+    return true;
 }
 
 void Document::on_action_failed() {

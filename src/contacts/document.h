@@ -117,6 +117,9 @@ public:
     void send_email(std::u16string_view address);
     void send_sms(std::u16string_view number);
     void open_url(std::u16string_view url);
+    // Writes the contact's card as one .vcf file to the user's download folder and hands it to
+    // the opener; false when there was no card to write or it could not be written.
+    bool share_contact(ContactId id);
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;
     void on_progress(ContactManager& store, int index, int count) override;

@@ -2,6 +2,7 @@
 
 #include "contacts/favorites.h"
 #include "platform/text.h"
+#include "support/child_process.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -574,6 +576,48 @@ TEST_F(FolderFavoritesTest, TheOlderFileMovesOnceWithTheFavoritesOfThisFolder) {
     open("home");
     EXPECT_EQ(favorite_names(), (Names{u"Anna", u"Carl"}));
     EXPECT_EQ(testing::read_bytes(m_folder / "favorites.xml"), dora);
+}
+
+// The opener records the path it was given; khard stands for the program that receives the file.
+TEST_F(FolderFavoritesTest, ShareWritesTheOneCardToDownloadsForTheOpener) {
+    write_card("home", "pair.vcf",
+               "UID:anna\r\nN:Berg;Anna;;;\r\nFN:Anna Berg\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob\r\nN:Stone/Ames;Bob;;;\r\n"
+               "FN:Bob Stone\r\nTEL;TYPE=CELL:+49 171 2\r\n");
+    const std::filesystem::path opened = m_folder / "opened";
+    testing::write_bytes(m_folder / "opener",
+                         "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".part'\nmv '" +
+                             opened.string() + ".part' '" + opened.string() + "'\n");
+    std::filesystem::permissions(m_folder / "opener", std::filesystem::perms::owner_all);
+    testing::Environment environment;
+    environment.set("PELICARDIA_OPENER", (m_folder / "opener").string());
+    environment.set("XDG_DOWNLOAD_DIR", (m_folder / "Downloads").string());
+    open("home");
+
+    ASSERT_TRUE(m_document->share_contact(id_of(u"Bob")));
+    const std::filesystem::path shared = m_folder / "Downloads" / "Bob Stone_Ames.vcf";
+    EXPECT_EQ(testing::read_bytes(shared),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob\r\nN:Stone/Ames;Bob;;;\r\n"
+              "FN:Bob Stone\r\nTEL;TYPE=CELL:+49 171 2\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(opened); }));
+    EXPECT_EQ(testing::read_bytes(opened), shared.string());
+    EXPECT_FALSE(m_document->share_contact(4711));
+
+    if (std::filesystem::exists("/usr/bin/khard")) {
+        testing::write_bytes(
+            m_folder / "khard.conf",
+            "[addressbooks]\n[[shared]]\npath = " + (m_folder / "Downloads").string() +
+                "\n[general]\neditor = true\nmerge_editor = true\n");
+        const std::string command =
+            "khard -c '" + (m_folder / "khard.conf").string() + "' list --parsable 2>/dev/null";
+        const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string listed;
+        char buffer[256];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+            listed.append(buffer, read);
+        }
+        EXPECT_EQ(listed, "bob\tBob Stone/Ames\tshared\n");
+    }
 }
 
 } // namespace

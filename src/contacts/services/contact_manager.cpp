@@ -1,5 +1,7 @@
 #include "contacts/services/contact_manager.h"
 
+#include "contacts/services/card_exchange.h"
+
 #include "contacts/contact.h"
 #include "contacts/services/contact_ids.h"
 #include "contacts/services/photo_decoder.h"
@@ -251,6 +253,7 @@ public:
     bool is_read_only(ContactId id) const;
     std::string key_of(ContactId id) const;
     ContactId find_by_key(const std::string& key) const;
+    std::optional<Vcard> card_of(ContactId id) const;
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
@@ -264,7 +267,6 @@ private:
     std::u16string path_of(const CardPlace& place) const {
         return path_in(m_folder, place.file.name);
     }
-    std::optional<Vcard> card_of(ContactId id) const;
     std::optional<CardDetails> read_for(ContactId id);
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
     ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
@@ -734,6 +736,11 @@ std::string ContactManager::key_of(ContactId id) const {
 
 ContactId ContactManager::find_by_key(const std::string& key) const {
     return m_impl->find_by_key(key);
+}
+
+std::string ContactManager::card_bytes(ContactId id) const {
+    const std::optional<Vcard> card = m_impl->card_of(id);
+    return card ? card_text(*card) : std::string();
 }
 
 bool ContactManager::delete_contact(ContactId id) {

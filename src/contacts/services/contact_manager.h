@@ -90,6 +90,9 @@ public:
     std::string key_of(ContactId id) const;
     // The id of the card in this folder with that key; 0 when there is none.
     ContactId find_by_key(const std::string& key) const;
+    // The card as a file of its own, its lines as they are in the folder; empty when no card
+    // has the id or it cannot be read.
+    std::string card_bytes(ContactId id) const;
     // Removes the card: its file, or its lines alone from a file of several cards.
     bool delete_contact(ContactId id);
     // Opens the card with the desktop's application for vCards; edit makes no difference there.

@@ -245,4 +245,8 @@ void OpenerPhoneService::open_url(std::u16string_view url) {
     start_opener(*uri);
 }
 
+void OpenerPhoneService::open_file(std::u16string_view path) {
+    start_opener(std::u16string(path));
+}
+
 } // namespace pelicardia

@@ -20,6 +20,8 @@ public:
     virtual void send_sms(std::u16string_view number) = 0;
     virtual void send_email(std::u16string_view address) = 0;
     virtual void open_url(std::u16string_view url) = 0;
+    // A file of the program's own making, by its absolute path.
+    virtual void open_file(std::u16string_view path) = 0;
 };
 
 // Hears on the main thread that an action did not reach its handler.
@@ -50,6 +52,7 @@ public:
     // Only web pages: a value without a scheme is taken as an http address, and any scheme
     // other than http and https is refused, since contact cards come from sync servers.
     void open_url(std::u16string_view url) override;
+    void open_file(std::u16string_view path) override;
 
 private:
     std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
