@@ -1,6 +1,7 @@
 #include "contacts/document.h"
 
 #include "contacts/favorites.h"
+#include "contacts/services/card_exchange.h"
 #include "platform/device_profile.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -367,6 +368,16 @@ bool Document::share_contact(ContactId id) {
     }
     m_phone.open_file(path);
     return true;
+}
+
+bool Document::export_contacts() {
+    const std::u16string folder = platform::download_folder();
+    platform::create_folders(folder);
+    const bool written = export_cards(m_files.contacts_folder, folder + u"/contacts.vcf");
+    if (!written) {
+        log() << u"Document::export_contacts failed in " << folder << u"\n";
+    }
+    return written;
 }
 
 void Document::on_action_failed() {

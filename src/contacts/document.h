@@ -120,6 +120,9 @@ public:
     // Writes the contact's card as one .vcf file to the user's download folder and hands it to
     // the opener; false when there was no card to write or it could not be written.
     bool share_contact(ContactId id);
+    // Writes every card as one file, contacts.vcf in the user's download folder, replaced
+    // atomically; false when it could not be written.
+    bool export_contacts();
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;
     void on_progress(ContactManager& store, int index, int count) override;

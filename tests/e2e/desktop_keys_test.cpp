@@ -42,14 +42,17 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
     script.shot(shot("back"));
     press(script, "Shift+Tab");
     script.shot(shot("menu_ring"));
-    // The menu from the top: NewContact, Sort; Sort's first mode is then Firstname.
+    // The menu from the top: NewContact, ExportAll, Sort; Sort's first mode is then Firstname.
     press(script, "Enter", 1.0);
     press(script, "Down");
     press(script, "Down");
+    press(script, "Down");
     press(script, "Enter", 1.0);
-    // Escape goes back to the first level, where Sort is still lit.
+    // Escape goes back to the first level, where Sort is still lit; the cursor keeps its row,
+    // so Sort opens on its third mode, two above the first.
     press(script, "Esc", 1.0);
     press(script, "Enter", 1.0);
+    press(script, "Up");
     press(script, "Up");
     press(script, "Enter", 1.0);
     script.shot(shot("sorted"));

@@ -250,9 +250,10 @@ TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {
 }
 
 TEST_F(Keypad, TheMenuIsWorkedWithTheCursorAndEnter) {
-    // The cursor starts on "NewContact"; Down goes to "Sort"; its first mode is "Firstname".
+    // The cursor starts on "NewContact"; two Downs go to "Sort"; its first mode is "Firstname".
     Shots shots = run_keys({{"", 0.0, "by_last_name"},
                             {"SOFT_RIGHT", 1.0, nullptr},
+                            {"Down", 0.5, nullptr},
                             {"Down", 0.5, nullptr},
                             {"Enter", 1.0, nullptr},
                             {"Enter", 1.0, "by_first_name"},
