@@ -24,7 +24,7 @@ namespace {
 // contacts it holds and the seconds the load took inside the process.
 int load_folder(const char* folder) {
     const bench::Clock::time_point start = bench::Clock::now();
-    Document document(DocumentFiles{platform::utf8_to_utf16(folder), u"", u"favorites.xml"});
+    Document document(DocumentFiles{platform::utf8_to_utf16(folder), u"", u"favorites.xml", u""});
     document.store().load_contacts();
     document.finish_loading();
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();

@@ -141,6 +141,7 @@ void ContactApplication::on_load_long_operation_complete() {
     m_main_form = std::make_unique<MainForm>(m_main_skin, main_form_name, *this, *this);
     stamped_log() << u"!!! on_load_long_operation_complete() 1\n";
     store().attach_window(window());
+    attach_actions_window(window());
     call_log().follow(window());
     finish_loading();
     push_form(*m_main_form);

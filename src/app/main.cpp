@@ -1,10 +1,16 @@
 #include "app/contact_application.h"
+#include "contacts/services/card_exchange.h"
+#include "platform/device_profile.h"
 #include "platform/instance_channel.h"
 #include "platform/text.h"
 #include "runtime/app_instance.h"
 #include "runtime/log.h"
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pelicardia {
 
@@ -23,6 +29,39 @@ std::u16string command_line(int argc, char** argv) {
         result += platform::utf8_to_utf16(argv[index]);
     }
     return result;
+}
+
+// "--import FILE..." and "--export FILE" work on the contacts folder and end; a running copy
+// hears of the new cards through its folder watch. The exit status, or none for a command
+// line of the program.
+std::optional<int> exchange_cards(int argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command != "--import" && command != "--export") {
+        return std::nullopt;
+    }
+    const std::u16string folder = platform::read_device_profile().contacts_folder;
+    if (command == "--export") {
+        if (argc != 3) {
+            std::fputs("usage: pelicardia --export FILE.vcf\n", stderr);
+            return 2;
+        }
+        if (!export_cards(folder, platform::utf8_to_utf16(argv[2]))) {
+            std::fprintf(stderr, "pelicardia: %s could not be written\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (argc < 3) {
+        std::fputs("usage: pelicardia --import FILE.vcf...\n", stderr);
+        return 2;
+    }
+    const ImportReport report = import_cards(folder, {argv + 2, argv + argc});
+    for (const std::string& problem : report.problems) {
+        std::fprintf(stderr, "pelicardia: %s\n", problem.c_str());
+    }
+    std::printf("%d added, %d skipped (their UID is in the address book)\n", report.added,
+                report.skipped);
+    return report.problems.empty() ? 0 : 1;
 }
 
 void run_application(AppInstance& instance) {
@@ -45,6 +84,9 @@ void run_application(AppInstance& instance) {
 
 int main(int argc, char** argv) {
     using namespace pelicardia;
+    if (const std::optional<int> status = exchange_cards(argc, argv)) {
+        return *status;
+    }
     hold_log_file();
     AppInstance instance;
     if (!instance.show_running_instance(command_line(argc, argv), application_name)) {

@@ -1,7 +1,10 @@
 #include "contacts/document.h"
 
 #include "contacts/favorites.h"
+#include "contacts/services/card_exchange.h"
 #include "platform/device_profile.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/locale.h"
 #include "runtime/log.h"
 #include "runtime/paths.h"
@@ -21,6 +24,24 @@ void erase_first(Document::View& view, const ContactEntry* entry) {
     }
 }
 
+// The contact's name as a file name: nothing that would make it a path, a hidden file or
+// another line.
+std::u16string shared_file_name(const Contact& contact) {
+    std::u16string name = contact.first_name;
+    if (!contact.last_name.empty()) {
+        name += (name.empty() ? u"" : u" ") + contact.last_name;
+    }
+    if (name.empty()) {
+        name = contact.company;
+    }
+    std::ranges::replace_if(
+        name, [](char16_t unit) { return unit < u' ' || unit == u'/'; }, u'_');
+    while (name.starts_with(u'.')) {
+        name.erase(0, 1);
+    }
+    return (name.empty() ? u"contact" : name) + u".vcf";
+}
+
 } // namespace
 
 DocumentObserver::DocumentObserver() {
@@ -37,14 +58,16 @@ void DocumentObserver::on_document_refresh(const DocumentEvent&) {}
 
 DocumentFiles default_document_files() {
     platform::DeviceProfile profile = platform::read_device_profile();
+    std::u16string favorites = folder_favorites_file(profile.contacts_folder);
     return {std::move(profile.contacts_folder), std::move(profile.calls_database),
-            default_favorites_file(app_path())};
+            std::move(favorites), default_favorites_file(app_path())};
 }
 
 Document::Document(DocumentFiles files)
     : m_files(std::move(files)), m_name_order(std::make_unique<NameOrder>()),
       m_number_match(NumberMatch::region_of_locale(platform::telephone_locale_name())),
-      m_store(*this, m_files.contacts_folder), m_call_log(*this, m_files.calls_database) {}
+      m_store(*this, m_files.contacts_folder), m_call_log(*this, m_files.calls_database),
+      m_phone(*this) {}
 
 Document::~Document() = default;
 
@@ -149,10 +172,31 @@ void Document::remove_favorite(ContactId id) {
     save_favorites();
 }
 
+// The older file's favorites by id are the ids of this data folder's cards: those of this
+// contacts folder move, and the file stays beside, renamed, with those of any other folder.
+std::vector<FavoriteRef> Document::favorites_to_load() {
+    if (platform::file_stamp(m_files.favorites) || m_files.moved_favorites.empty()) {
+        return read_favorites(m_files.favorites);
+    }
+    const std::u16string moved = expand_path(m_files.moved_favorites);
+    std::vector<FavoriteRef> favorites = read_favorites(moved);
+    std::erase_if(favorites, [this](const FavoriteRef& favorite) {
+        return find_entry(favorite.id) == nullptr;
+    });
+    for (FavoriteRef& favorite : favorites) {
+        favorite.key = m_store.key_of(favorite.id);
+    }
+    if (platform::file_stamp(moved) && write_favorites(m_files.favorites, favorites)) {
+        platform::move_file(moved, moved + u".moved");
+    }
+    return favorites;
+}
+
 void Document::load_favorites() {
     m_favorites.clear();
-    m_favorites_in_file = read_favorites(m_files.favorites);
-    for (const ContactId id : m_favorites_in_file) {
+    m_favorites_in_file = favorites_to_load();
+    for (const FavoriteRef& favorite : m_favorites_in_file) {
+        const ContactId id = favorite.key.empty() ? favorite.id : m_store.find_by_key(favorite.key);
         if (ContactEntry* entry = find_entry(id)) {
             entry->favorite = true;
             m_favorites.push_back(entry);
@@ -161,14 +205,17 @@ void Document::load_favorites() {
 }
 
 void Document::save_favorites() {
-    std::vector<ContactId> ids;
-    ids.reserve(m_favorites.size());
+    std::vector<FavoriteRef> favorites;
+    favorites.reserve(m_favorites.size());
     for (const ContactEntry* entry : m_favorites) {
-        ids.push_back(entry->contact.id);
+        favorites.push_back({entry->contact.id, m_store.key_of(entry->contact.id)});
     }
-    // A file that says it already is not written again; a failed write is tried the next time.
-    if (ids != m_favorites_in_file && write_favorites(m_files.favorites, ids)) {
-        m_favorites_in_file = std::move(ids);
+    // A file that lists these ids already is not written again; a failed write is tried the
+    // next time.
+    if (!std::ranges::equal(favorites, m_favorites_in_file, {}, &FavoriteRef::id,
+                            &FavoriteRef::id) &&
+        write_favorites(m_files.favorites, favorites)) {
+        m_favorites_in_file = std::move(favorites);
     }
 }
 
@@ -304,6 +351,37 @@ void Document::refile(ContactEntry& entry) {
     insert_sorted(m_all, entry);
     notify({.contact = true});
     notify({.list = true, .keys_before = &before, .keys_after = &entry.keys});
+}
+
+bool Document::share_contact(ContactId id) {
+    const ContactEntry* entry = find_entry(id);
+    const std::string bytes = entry ? m_store.card_bytes(id) : std::string();
+    if (bytes.empty()) {
+        return false;
+    }
+    const std::u16string folder = platform::download_folder();
+    platform::create_folders(folder);
+    const std::u16string path = folder + u"/" + shared_file_name(entry->contact);
+    if (!platform::replace_file(path, bytes)) {
+        on_action_failed();
+        return false;
+    }
+    m_phone.open_file(path);
+    return true;
+}
+
+bool Document::export_contacts() {
+    const std::u16string folder = platform::download_folder();
+    platform::create_folders(folder);
+    const bool written = export_cards(m_files.contacts_folder, folder + u"/contacts.vcf");
+    if (!written) {
+        log() << u"Document::export_contacts failed in " << folder << u"\n";
+    }
+    return written;
+}
+
+void Document::on_action_failed() {
+    notify({.action_failed = true});
 }
 
 void Document::notify(const DocumentEvent& event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/contact.h"
+#include "contacts/favorites.h"
 #include "contacts/name_order.h"
 #include "contacts/number_match.h"
 #include "contacts/search_index.h"
@@ -35,10 +36,11 @@ struct CallEntry {
 
 // What changed: each notice sets exactly the flags of its cause.
 struct DocumentEvent {
-    bool list = false;      // the all view
-    bool calls = false;     // the recent calls
-    bool contact = false;   // a contact's data, or a contact went
-    bool favorites = false; // the favorites view gained an entry
+    bool list = false;          // the all view
+    bool calls = false;         // the recent calls
+    bool contact = false;       // a contact's data, or a contact went
+    bool favorites = false;     // the favorites view gained an entry
+    bool action_failed = false; // a call, message, mail or web page did not reach its handler
     // With list, when one entry came, changed or went: its keys before (none when it came) and
     // after (none when it went). With neither, any part of the all view may have changed.
     const SortKeys* keys_before = nullptr;
@@ -61,18 +63,23 @@ protected:
 struct DocumentFiles {
     std::u16string contacts_folder;
     std::u16string calls_database;
-    std::u16string favorites;
+    std::u16string favorites; // of this contacts folder alone
+    // An older file of favorites by id, moved into favorites once while that does not exist.
+    std::u16string moved_favorites;
 };
 
-// The device profile's contact folder and call history, and the favorites file that
-// default_favorites_file chooses for the running program.
+// The device profile's contact folder and call history, the folder's own favorites file and
+// the older one that default_favorites_file chooses for the running program.
 DocumentFiles default_document_files();
 
 // The program's one model of its data: every contact of the store, the all and favorites views
 // ordered by the sorting mode, and the recent calls matched to contacts. Screens read it and
 // follow it as observers; everything runs on the main thread except the startup worker's
 // loading, which comes before any observer exists.
-class Document : public Singleton<Document>, public ContactListener, public CallLogListener {
+class Document : public Singleton<Document>,
+                 public ContactListener,
+                 public CallLogListener,
+                 public PhoneListener {
 public:
     using View = std::vector<ContactEntry*>;
 
@@ -104,10 +111,18 @@ public:
     // The store's deletion notice removes the entry afterwards.
     void delete_contact(ContactId id);
 
+    // A failed action comes back as a notice once this window is attached.
+    void attach_actions_window(platform::WindowHandle window) { m_phone.attach_window(window); }
     bool make_call(std::u16string_view number);
     void send_email(std::u16string_view address);
     void send_sms(std::u16string_view number);
     void open_url(std::u16string_view url);
+    // Writes the contact's card as one .vcf file to the user's download folder and hands it to
+    // the opener; false when there was no card to write or it could not be written.
+    bool share_contact(ContactId id);
+    // Writes every card as one file, contacts.vcf in the user's download folder, replaced
+    // atomically; false when it could not be written.
+    bool export_contacts();
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;
     void on_progress(ContactManager& store, int index, int count) override;
@@ -117,6 +132,8 @@ public:
     void on_call_added(CallLog& log, const CallRecord& record) override;
     void on_readable_changed(CallLog& log) override;
 
+    void on_action_failed() override;
+
 private:
     friend class DocumentObserver;
 
@@ -125,6 +142,7 @@ private:
     void match_call(CallEntry& call) const;
     void insert_sorted(View& view, ContactEntry& entry) const;
     void sort(View& view) const;
+    std::vector<FavoriteRef> favorites_to_load();
     void detach(ContactEntry& entry);
     void refile(ContactEntry& entry);
     void notify(const DocumentEvent& event);
@@ -138,7 +156,7 @@ private:
     // The entries with a telephone field of each number key, in entry-list order: a caller's
     // number is asked only of them.
     std::unordered_map<std::u16string, std::vector<ContactEntry*>> m_by_number;
-    std::vector<ContactId> m_favorites_in_file; // as last read or written
+    std::vector<FavoriteRef> m_favorites_in_file; // as last read or written
     View m_all;
     View m_favorites;
     bool m_loading = true;

@@ -480,6 +480,10 @@ bool remove_file(std::u16string_view path) {
     return ::unlink(to_system_path(path).c_str()) == 0;
 }
 
+bool move_file(std::u16string_view from, std::u16string_view to) {
+    return ::rename(to_system_path(from).c_str(), to_system_path(to).c_str()) == 0;
+}
+
 bool is_readable_folder(std::u16string_view folder) {
     const std::string system_folder = to_system_path(folder);
     return !system_folder.empty() && open_directory(system_folder) != nullptr;

@@ -120,6 +120,10 @@ void set_replace_pause(void (*pause)(const std::string& temporary));
 // could not be removed.
 bool remove_file(std::u16string_view path);
 
+// Renames a file within its file system, replacing a file of the new name; false when it could
+// not be renamed.
+bool move_file(std::u16string_view from, std::u16string_view to);
+
 // True when the folder exists and its entries can be listed.
 bool is_readable_folder(std::u16string_view folder);
 

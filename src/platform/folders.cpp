@@ -92,10 +92,11 @@ std::string expand_home(const std::string& value) {
     return value;
 }
 
-std::u16string documents_folder() {
-    std::string folder = expand_home(user_dirs_entry("XDG_DOCUMENTS_DIR").value_or(""));
+// A folder of user-dirs.dirs, else of the environment, else home.
+std::u16string user_folder(const std::string& name) {
+    std::string folder = expand_home(user_dirs_entry(name).value_or(""));
     if (!folder.starts_with('/')) {
-        folder = environment("XDG_DOCUMENTS_DIR");
+        folder = environment(name.c_str());
     }
     if (!folder.starts_with('/')) {
         folder = home();
@@ -104,6 +105,10 @@ std::u16string documents_folder() {
         folder.pop_back();
     }
     return utf8_to_utf16(folder);
+}
+
+std::u16string documents_folder() {
+    return user_folder("XDG_DOCUMENTS_DIR");
 }
 
 std::u16string folder_above_executable() {
@@ -166,6 +171,10 @@ std::u16string special_folder(SpecialFolder folder) {
         return u"/etc";
     }
     return {};
+}
+
+std::u16string download_folder() {
+    return user_folder("XDG_DOWNLOAD_DIR");
 }
 
 } // namespace pelicardia::platform

@@ -33,4 +33,8 @@ enum class SpecialFolder {
 // Empty when the folder cannot be told.
 std::u16string special_folder(SpecialFolder folder);
 
+// Where files given to the user go: XDG_DOWNLOAD_DIR of user-dirs.dirs or of the environment,
+// else home; without a trailing separator.
+std::u16string download_folder();
+
 } // namespace pelicardia::platform

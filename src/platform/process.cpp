@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
+#include <memory>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <utility>
 
 extern char** environ;
 
@@ -15,22 +16,34 @@ namespace pelicardia::platform {
 
 namespace {
 
-void* reap(void* child) {
-    const auto pid = static_cast<pid_t>(reinterpret_cast<std::intptr_t>(child));
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+struct Child {
+    pid_t pid;
+    ProcessEnd on_end;
+};
+
+void* reap(void* data) {
+    const std::unique_ptr<Child> child(static_cast<Child*>(data));
+    int status = 0;
+    pid_t result = 0;
+    while ((result = ::waitpid(child->pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (child->on_end) {
+        child->on_end(result == child->pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     return nullptr;
 }
 
 // One small detached thread per child: it waits for no other child and changes no signal
 // disposition, so other code of the process that waits for its own children is not disturbed.
-void reap_when_done(pid_t pid) {
+void reap_when_done(pid_t pid, ProcessEnd on_end) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    pthread_create(&thread, &attributes, reap,
-                   reinterpret_cast<void*>(static_cast<std::intptr_t>(pid)));
+    auto child = std::make_unique<Child>(Child{pid, std::move(on_end)});
+    if (pthread_create(&thread, &attributes, reap, child.get()) == 0) {
+        child.release();
+    }
     pthread_attr_destroy(&attributes);
 }
 
@@ -48,7 +61,8 @@ void clean_signals(posix_spawnattr_t& attributes) {
 
 } // namespace
 
-bool start_process(std::u16string_view program, const std::vector<std::u16string>& arguments) {
+bool start_process(std::u16string_view program, const std::vector<std::u16string>& arguments,
+                   ProcessEnd on_end) {
     std::vector<std::string> texts{utf16_to_utf8(program)};
     for (const std::u16string& argument : arguments) {
         texts.push_back(utf16_to_utf8(argument));
@@ -67,7 +81,7 @@ bool start_process(std::u16string_view program, const std::vector<std::u16string
     if (error != 0) {
         return false;
     }
-    reap_when_done(pid);
+    reap_when_done(pid, std::move(on_end));
     return true;
 }
 

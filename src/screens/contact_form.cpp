@@ -51,9 +51,11 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_first_text(*this, u"frmFirst", SkinMode::Form),
       m_last_text(*this, u"frmLast", SkinMode::Form),
       m_company_text(*this, u"frmCompany", SkinMode::Form), m_photo(*this, u"btnPhoto"),
-      m_fields(*this, u"listFields"), m_notice(*this, u"lblNotice", SkinMode::Form),
-      m_notice_timer(*this) {
+      m_fields(*this, u"listFields"), m_share(*this, u"btnShare", SkinMode::Form),
+      m_show_qr_code(*this, u"btnQrCode", SkinMode::Form), m_qr_code(*this, u"imgQrCode"),
+      m_notice(*this, u"lblNotice", SkinMode::Form), m_notice_timer(*this) {
     m_delete_confirm.set_visible(false);
+    m_qr_code.set_visible(false);
     m_notice.set_visible(false);
     m_notice.set_enabled(false);
     m_invisible.set_visible(false);
@@ -99,6 +101,9 @@ bool ContainerContact::refresh() {
 }
 
 void ContainerContact::on_document_refresh(const DocumentEvent& event) {
+    if (event.action_failed) {
+        show_notice(u"ActionFailed");
+    }
     if (!event.contact) {
         return;
     }
@@ -126,6 +131,12 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
         }
     } else if (&sender == &m_standard_contact) {
         m_document->store().show_contact(m_id, m_edit.is_checked());
+    } else if (&sender == &m_share) {
+        m_document->share_contact(m_id);
+    } else if (&sender == &m_show_qr_code) {
+        show_qr_code();
+    } else if (&sender == &m_qr_code) {
+        m_qr_code.set_visible(false);
     } else if (&sender == &m_delete) {
         ask_to_delete_contact();
     } else if (&sender == &m_delete_confirm) {
@@ -249,6 +260,15 @@ void ContainerContact::save(const Contact& base, const Contact& edited) {
     }
 }
 
+// A card with a large photo can be more than a QR code holds.
+void ContainerContact::show_qr_code() {
+    if (m_qr_code.show_code(m_document->store().card_bytes(m_id))) {
+        m_qr_code.set_visible(true);
+    } else {
+        show_notice(u"CardTooLargeForQrCode");
+    }
+}
+
 void ContainerContact::show_notice(std::u16string_view key) {
     m_notice.set_text(skin().translate(key));
     m_notice.set_visible(true);
@@ -258,6 +278,9 @@ void ContainerContact::show_notice(std::u16string_view key) {
 void ContainerContact::lay_out_for_mode(bool favorite) {
     const bool view = !m_fields.edit_mode();
     m_back.set_visible(view);
+    m_share.set_visible(view);
+    m_show_qr_code.set_visible(view);
+    m_qr_code.set_visible(false);
     m_delete.set_visible(!view);
     m_photo.set_enabled(!view);
     m_favorite.set_visible(view);

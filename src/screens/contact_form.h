@@ -10,6 +10,7 @@
 #include "runtime/timer.h"
 #include "screens/field_list.h"
 #include "screens/photo_button.h"
+#include "screens/qr_code_view.h"
 #include "skin/container.h"
 #include "skin/control.h"
 #include "skin/form_listener.h"
@@ -84,6 +85,7 @@ private:
     void close();
     void save(const Contact& base, const Contact& edited);
     void show_notice(std::u16string_view key);
+    void show_qr_code();
 
     Document* m_document;
     Button m_back;
@@ -105,6 +107,9 @@ private:
     ContactEntry* m_entry = nullptr; // found at the last refresh; null once it is gone
     Contact m_shown;
     Contact m_edit_base; // what the card showed when the keyboard covered it
+    Button m_share;
+    Button m_show_qr_code;
+    QrCodeView m_qr_code;
     Button m_notice;
     Timer m_notice_timer;
     std::int32_t m_selected_field = -1;

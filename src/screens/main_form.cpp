@@ -20,6 +20,7 @@ namespace pelicardia {
 namespace {
 
 constexpr std::u16string_view new_contact_command = u"NewContact";
+constexpr std::u16string_view export_command = u"ExportAll";
 constexpr std::u16string_view sort_command = u"Sort";
 constexpr std::u16string_view minimize_command = u"Minimize";
 constexpr std::u16string_view exit_command = u"Exit";
@@ -126,6 +127,8 @@ void MainForm::on_menu_command(std::u16string_view command) {
         exit();
     } else if (command == new_contact_command) {
         m_document->store().create_contact();
+    } else if (command == export_command) {
+        m_document->export_contacts();
     } else {
         sort_by(command);
     }
@@ -362,6 +365,7 @@ void MainForm::close_menu() {
 
 void MainForm::fill_menu(MenuItem& root) const {
     root.add_item(command_item(skin(), new_contact_command));
+    root.add_item(command_item(skin(), export_command));
     if (!m_favorites_tab.is_checked()) {
         MenuItem sort = command_item(skin(), sort_command);
         const std::size_t current = command_index(m_document->sorting());

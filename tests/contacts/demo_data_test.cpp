@@ -47,8 +47,9 @@ protected:
                                     demo("calls.txt").string() + "' '" + database.string() + "'";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        auto document = std::make_unique<Document>(DocumentFiles{
-            demo("contacts").u16string(), database.u16string(), m_folder.file("favorites.xml")});
+        auto document = std::make_unique<Document>(
+            DocumentFiles{demo("contacts").u16string(), database.u16string(),
+                          m_folder.file("favorites.xml"), u""});
         document->store().load_contacts();
         document->finish_loading();
         document->call_log().run();

@@ -2,6 +2,7 @@
 
 #include "contacts/favorites.h"
 #include "platform/text.h"
+#include "support/child_process.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -91,7 +93,7 @@ protected:
 
     DocumentFiles files() const {
         return {m_folder.file("contacts"), m_folder.file("records.db"),
-                m_folder.file("favorites.xml")};
+                m_folder.file("favorites.xml"), u""};
     }
     Document& document() { return *m_document; }
     Recorder& observer() { return *m_observer; }
@@ -106,7 +108,13 @@ protected:
         document().finish_loading();
         observer().take();
     }
-    Ids favorites_file() const { return read_favorites(m_folder.file("favorites.xml")); }
+    Ids favorites_file() const {
+        Ids ids;
+        for (const FavoriteRef& favorite : read_favorites(m_folder.file("favorites.xml"))) {
+            ids.push_back(favorite.id);
+        }
+        return ids;
+    }
     void write_card(const std::string& name, const std::string& body) {
         std::ofstream(m_folder / "contacts" / name) << "BEGIN:VCARD\r\nVERSION:3.0\r\n"
                                                     << body << "END:VCARD\r\n";
@@ -460,6 +468,156 @@ TEST_F(DocumentTest, ObserversAreToldInOrderAndMayGoMeanwhile) {
     EXPECT_EQ(observer().take(), Notices{list_notice});
     document().set_sorting(SortingMode::first_name);
     EXPECT_EQ(last.take().size(), 2u);
+}
+
+// Documents on real folders of one data home, one at a time, with the older file of favorites by
+// id at favorites.xml.
+class FolderFavoritesTest : public ::testing::Test {
+protected:
+    void write_card(const std::string& folder, const std::string& name, const std::string& body) {
+        std::filesystem::create_directories(m_folder / folder);
+        std::ofstream(m_folder / folder / name) << "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+                                                << body << "END:VCARD\r\n";
+    }
+    void open(const std::string& folder, bool with_older_file = true) {
+        m_document.reset();
+        m_document = std::make_unique<Document>(
+            DocumentFiles{m_folder.file(folder), m_folder.file("records.db"),
+                          folder_favorites_file(m_folder.file(folder)),
+                          with_older_file ? m_folder.file("favorites.xml") : u""});
+        m_document->store().load_contacts();
+        m_document->load_favorites();
+        m_document->restore_sorting(SortingMode::first_name);
+        m_document->finish_loading();
+    }
+    ContactId id_of(const std::u16string& first_name) const {
+        for (const ContactEntry* entry : m_document->all()) {
+            if (entry->contact.first_name == first_name) {
+                return entry->contact.id;
+            }
+        }
+        ADD_FAILURE() << "no card of that name";
+        return 0;
+    }
+    std::vector<std::u16string> favorite_names() const {
+        std::vector<std::u16string> names;
+        for (const ContactEntry* entry : m_document->favorites()) {
+            names.push_back(entry->contact.first_name);
+        }
+        return names;
+    }
+    std::string own_file(const std::string& folder) const {
+        return testing::read_bytes(
+            std::filesystem::path(folder_favorites_file(m_folder.file(folder))));
+    }
+
+    testing::TemporaryFolder m_folder;
+    std::unique_ptr<Document> m_document;
+};
+
+using Names = std::vector<std::u16string>;
+
+TEST_F(FolderFavoritesTest, EachFolderKeepsItsOwnFavorites) {
+    for (const std::string folder : {"home", "work"}) {
+        write_card(folder, "anna.vcf", "N:Berg;Anna;;;\r\nFN:Anna Berg\r\n");
+        write_card(folder, "bob.vcf", "UID:b-1\r\nN:Stone;Bob;;;\r\nFN:Bob Stone\r\n");
+    }
+    open("home");
+    m_document->add_favorite(id_of(u"Anna"));
+    open("work");
+    EXPECT_EQ(favorite_names(), Names{});
+    m_document->add_favorite(id_of(u"Bob"));
+    open("home");
+    EXPECT_EQ(favorite_names(), Names{u"Anna"});
+    EXPECT_NE(own_file("home").find("key=\"file:anna.vcf\""), std::string::npos)
+        << own_file("home");
+    open("work");
+    EXPECT_EQ(favorite_names(), Names{u"Bob"});
+    EXPECT_NE(own_file("work").find("key=\"uid:b-1\""), std::string::npos) << own_file("work");
+    EXPECT_NE(folder_favorites_file(m_folder.file("home")),
+              folder_favorites_file(m_folder.file("work")));
+    EXPECT_EQ(folder_favorites_file(m_folder.file("home")),
+              folder_favorites_file(m_folder.file("home") + u"/"));
+}
+
+// The key names the card; the id counts only in a file without keys.
+TEST_F(FolderFavoritesTest, AKeyFindsItsCardWhateverIdTheFileHolds) {
+    write_card("home", "anna.vcf", "N:Berg;Anna;;;\r\n");
+    write_card("home", "bob.vcf", "UID:b-1\r\nN:Stone;Bob;;;\r\n");
+    open("home");
+    const std::string text = "<fs><f id='777' key='uid:b-1'/><f id='" +
+                             std::to_string(id_of(u"Anna")) + "' key='uid:elsewhere'/></fs>";
+    testing::write_bytes(std::filesystem::path(folder_favorites_file(m_folder.file("home"))), text);
+    open("home");
+    EXPECT_EQ(favorite_names(), Names{u"Bob"});
+}
+
+TEST_F(FolderFavoritesTest, TheOlderFileMovesOnceWithTheFavoritesOfThisFolder) {
+    write_card("home", "anna.vcf", "UID:a-1\r\nN:Berg;Anna;;;\r\n");
+    write_card("home", "carl.vcf", "N:Ames;Carl;;;\r\n");
+    write_card("home", "dora.vcf", "N:Diaz;Dora;;;\r\n");
+    open("home", false);
+    const std::string older = "<fs><f id='" + std::to_string(id_of(u"Carl")) +
+                              "'/><f id='9999'/><f id='" + std::to_string(id_of(u"Anna")) +
+                              "'/></fs>";
+    const std::string dora = "<fs><f id='" + std::to_string(id_of(u"Dora")) + "'/></fs>";
+    testing::write_bytes(m_folder / "favorites.xml", older);
+
+    open("home");
+    EXPECT_EQ(favorite_names(), (Names{u"Anna", u"Carl"}));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "favorites.xml"));
+    EXPECT_EQ(testing::read_bytes(m_folder / "favorites.xml.moved"), older);
+    EXPECT_NE(own_file("home").find("key=\"uid:a-1\""), std::string::npos) << own_file("home");
+    EXPECT_NE(own_file("home").find("key=\"file:carl.vcf\""), std::string::npos);
+    EXPECT_EQ(own_file("home").find("9999"), std::string::npos);
+
+    // Once: an older file that turns up again is not read.
+    testing::write_bytes(m_folder / "favorites.xml", dora);
+    open("home");
+    EXPECT_EQ(favorite_names(), (Names{u"Anna", u"Carl"}));
+    EXPECT_EQ(testing::read_bytes(m_folder / "favorites.xml"), dora);
+}
+
+// The opener records the path it was given; khard stands for the program that receives the file.
+TEST_F(FolderFavoritesTest, ShareWritesTheOneCardToDownloadsForTheOpener) {
+    write_card("home", "pair.vcf",
+               "UID:anna\r\nN:Berg;Anna;;;\r\nFN:Anna Berg\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob\r\nN:Stone/Ames;Bob;;;\r\n"
+               "FN:Bob Stone\r\nTEL;TYPE=CELL:+49 171 2\r\n");
+    const std::filesystem::path opened = m_folder / "opened";
+    testing::write_bytes(m_folder / "opener",
+                         "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + ".part'\nmv '" +
+                             opened.string() + ".part' '" + opened.string() + "'\n");
+    std::filesystem::permissions(m_folder / "opener", std::filesystem::perms::owner_all);
+    testing::Environment environment;
+    environment.set("PELICARDIA_OPENER", (m_folder / "opener").string());
+    environment.set("XDG_DOWNLOAD_DIR", (m_folder / "Downloads").string());
+    open("home");
+
+    ASSERT_TRUE(m_document->share_contact(id_of(u"Bob")));
+    const std::filesystem::path shared = m_folder / "Downloads" / "Bob Stone_Ames.vcf";
+    EXPECT_EQ(testing::read_bytes(shared),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob\r\nN:Stone/Ames;Bob;;;\r\n"
+              "FN:Bob Stone\r\nTEL;TYPE=CELL:+49 171 2\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(opened); }));
+    EXPECT_EQ(testing::read_bytes(opened), shared.string());
+    EXPECT_FALSE(m_document->share_contact(4711));
+
+    if (std::filesystem::exists("/usr/bin/khard")) {
+        testing::write_bytes(
+            m_folder / "khard.conf",
+            "[addressbooks]\n[[shared]]\npath = " + (m_folder / "Downloads").string() +
+                "\n[general]\neditor = true\nmerge_editor = true\n");
+        const std::string command =
+            "khard -c '" + (m_folder / "khard.conf").string() + "' list --parsable 2>/dev/null";
+        const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string listed;
+        char buffer[256];
+        for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+            listed.append(buffer, read);
+        }
+        EXPECT_EQ(listed, "bob\tBob Stone/Ames\tshared\n");
+    }
 }
 
 } // namespace

@@ -16,6 +16,22 @@ namespace {
 
 using Ids = std::vector<ContactId>;
 
+Ids ids_of(const std::vector<FavoriteRef>& favorites) {
+    Ids ids;
+    for (const FavoriteRef& favorite : favorites) {
+        ids.push_back(favorite.id);
+    }
+    return ids;
+}
+
+std::vector<FavoriteRef> refs_of(const Ids& ids) {
+    std::vector<FavoriteRef> favorites;
+    for (const ContactId id : ids) {
+        favorites.push_back({id, {}});
+    }
+    return favorites;
+}
+
 TEST(ParseContactId, TakesTheDecimalNumberAtTheStart) {
     const struct {
         const char16_t* text;
@@ -79,18 +95,18 @@ TEST_F(FavoritesFileTest, ReadsTheIdsOfEveryChildOfFsInFileOrder) {
         {"empty file", "", {}},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(read_favorites(write(row.text)), row.ids) << row.name;
+        EXPECT_EQ(ids_of(read_favorites(write(row.text))), row.ids) << row.name;
     }
 }
 
 TEST_F(FavoritesFileTest, AMissingFileListsNone) {
-    EXPECT_EQ(read_favorites(path()), Ids{});
+    EXPECT_EQ(ids_of(read_favorites(path())), Ids{});
 }
 
 TEST_F(FavoritesFileTest, WritesOneFPerIdInDecimalAndReadsThemBack) {
     const Ids ids{12, -5, 17, 12, std::numeric_limits<ContactId>::min()};
-    ASSERT_TRUE(write_favorites(path(), ids));
-    EXPECT_EQ(read_favorites(path()), ids);
+    ASSERT_TRUE(write_favorites(path(), refs_of(ids)));
+    EXPECT_EQ(ids_of(read_favorites(path())), ids);
 
     const XmlNode root = xml_find_child(xml_load(path()), u"fs");
     ASSERT_EQ(xml_child_count(root), 5);
@@ -104,6 +120,15 @@ TEST_F(FavoritesFileTest, WritesOneFPerIdInDecimalAndReadsThemBack) {
     }
 }
 
+TEST_F(FavoritesFileTest, KeysTravelWithTheirIds) {
+    const std::vector<FavoriteRef> favorites{
+        {3, "uid:urn:uuid:5f1c"}, {4, ""}, {5, "file:Zo\xc3\xab & \"co\".vcf"}};
+    ASSERT_TRUE(write_favorites(path(), favorites));
+    EXPECT_EQ(read_favorites(path()), favorites);
+    EXPECT_EQ(read_favorites(write("<fs><f key='uid:x'/><f id='2' key='uid:y'/></fs>")),
+              (std::vector<FavoriteRef>{{2, "uid:y"}}));
+}
+
 TEST_F(FavoritesFileTest, NoFavoritesIsAnEmptyFs) {
     write("<fs><f id='1'/></fs>");
     ASSERT_TRUE(write_favorites(path(), {}));
@@ -113,7 +138,7 @@ TEST_F(FavoritesFileTest, NoFavoritesIsAnEmptyFs) {
 }
 
 TEST_F(FavoritesFileTest, AWriteIntoAMissingFolderFails) {
-    EXPECT_FALSE(write_favorites(m_folder.file("missing/favorites.xml"), {1}));
+    EXPECT_FALSE(write_favorites(m_folder.file("missing/favorites.xml"), refs_of({1})));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "missing"));
 }
 
@@ -136,7 +161,7 @@ TEST(DefaultFavoritesFile, StaysBesideTheProgramOnlyWhileItsFolderTakesFiles) {
         const std::filesystem::path own_file = folder / "XDG_DATA_HOME/pelicardia/favorites.xml";
         if (row.own_file_exists) {
             std::filesystem::create_directories(own_file.parent_path());
-            ASSERT_TRUE(write_favorites(own_file.u16string(), {4}));
+            ASSERT_TRUE(write_favorites(own_file.u16string(), refs_of({4})));
         }
         if (row.program_folder_writable) {
             std::filesystem::create_directories(folder / "program");
@@ -147,9 +172,9 @@ TEST(DefaultFavoritesFile, StaysBesideTheProgramOnlyWhileItsFolderTakesFiles) {
             continue;
         }
         EXPECT_EQ(chosen, own_file.u16string()) << row.name;
-        EXPECT_EQ(read_favorites(chosen), row.own_file_exists ? Ids{4} : Ids{}) << row.name;
-        EXPECT_TRUE(write_favorites(chosen, {7, 8})) << row.name;
-        EXPECT_EQ(read_favorites(chosen), (Ids{7, 8})) << row.name;
+        EXPECT_EQ(ids_of(read_favorites(chosen)), row.own_file_exists ? Ids{4} : Ids{}) << row.name;
+        EXPECT_TRUE(write_favorites(chosen, refs_of({7, 8}))) << row.name;
+        EXPECT_EQ(ids_of(read_favorites(chosen)), (Ids{7, 8})) << row.name;
     }
 }
 

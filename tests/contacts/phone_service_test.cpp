@@ -1,7 +1,9 @@
 #include "contacts/services/phone_service.h"
 
 #include "platform/folders.h"
+#include "platform/message_queue.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "runtime/log.h"
 #include "runtime/settings.h"
 #include "support/temporary_folder.h"
@@ -26,9 +28,12 @@ TEST(TelUri, KeepsTheNumberAndEncodesTheRest) {
         const char16_t* number;
         const char16_t* uri;
     } cases[] = {
-        {"separators stay", u"+7 (912) 345-67-89", u"tel:+7%20(912)%20345-67-89"},
-        {"dots and star", u"*31#555.0100", u"tel:*31%23555.0100"},
-        {"quotes", u"55\"5 '1'", u"tel:55%225%20%271%27"},
+        {"spaces and brackets become dashes", u"+7 (912) 345-67-89", u"tel:+7-912-345-67-89"},
+        {"dots and star", u"*31#555.0100", u"tel:*31%23555-0100"},
+        {"slashes and dashes of other widths", u"030 / 123\u2013456\u00a078",
+         u"tel:030-123-456-78"},
+        {"no separator at either end", u" (0)30 123- ", u"tel:0-30-123"},
+        {"quotes", u"55\"5 '1'", u"tel:55%225-%271%27"},
         {"parameter values cannot add headers", u"555;ext=1?x,2", u"tel:555;ext=1%3Fx%2C2"},
         {"extension of a 4.0 number", u"+1-418-656-9254;ext=102", u"tel:+1-418-656-9254;ext=102"},
         {"a tel URI as it is", u"tel:+1-418-656-9254;ext=102", u"tel:+1-418-656-9254;ext=102"},
@@ -36,13 +41,13 @@ TEST(TelUri, KeepsTheNumberAndEncodesTheRest) {
          u"sip:alice@example.com;transport=tcp"},
         {"a SIP address cannot add headers", u"SIPS:bob@x.org?subject=x&y",
          u"SIPS:bob@x.org%3Fsubject=x%26y"},
-        {"non-ASCII goes as UTF-8", u"555\u00a0010", u"tel:555%C2%A0010"},
-        {"no option for the opener", u"--help", u"tel:--help"},
+        {"non-ASCII goes as UTF-8", u"555\u00e9010", u"tel:555%C3%A9010"},
+        {"no option for the opener", u"--help", u"tel:help"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(tel_uri(row.number), row.uri) << row.name;
     }
-    EXPECT_EQ(sms_uri(u"+49 171 1234567"), u"sms:+49%20171%201234567");
+    EXPECT_EQ(sms_uri(u"+49 171 1234567"), u"sms:+49-171-1234567");
     EXPECT_EQ(sms_uri(u"tel:+1-418-656-9254;ext=102"), u"sms:+1-418-656-9254");
 }
 
@@ -97,6 +102,13 @@ TEST(WebPageUri, AcceptsOnlyWebPages) {
     }
 }
 
+class FailureCount final : public PhoneListener {
+public:
+    void on_action_failed() override { ++count; }
+
+    int count = 0;
+};
+
 // An opener that records each start in a file of its own: the number of arguments on the first
 // line, then every argument followed by a NUL. The record appears complete or not at all.
 class OpenerTest : public ::testing::Test {
@@ -143,7 +155,8 @@ protected:
         return platform::from_utf16le(bytes);
     }
 
-    OpenerPhoneService m_service;
+    FailureCount m_failures;
+    OpenerPhoneService m_service{m_failures};
 
 private:
     std::vector<std::filesystem::path> finished_runs() const {
@@ -180,7 +193,7 @@ TEST_F(OpenerTest, EachActionHandsTheOpenerOneUri) {
         const char* argument;
     } cases[] = {
         {"call", [](OpenerPhoneService& s) { EXPECT_TRUE(s.make_call(u"+7 (912) 345-67-89")); },
-         "tel:+7%20(912)%20345-67-89"},
+         "tel:+7-912-345-67-89"},
         {"sms", [](OpenerPhoneService& s) { s.send_sms(u"5550100"); }, "sms:5550100"},
         {"e-mail", [](OpenerPhoneService& s) { s.send_email(u"anna berg@example.com"); },
          "mailto:anna%20berg@example.com"},
@@ -200,8 +213,7 @@ TEST_F(OpenerTest, EachActionHandsTheOpenerOneUri) {
 
 TEST_F(OpenerTest, ANumberWithQuotesAndSpacesStaysOneArgument) {
     m_service.make_call(u"1 \"2\" '3' $(touch x) -- 4");
-    EXPECT_EQ(wait_for_runs(1),
-              (Arguments{{"tel:1%20%222%22%20%273%27%20%24(touch%20x)%20--%204"}}));
+    EXPECT_EQ(wait_for_runs(1), (Arguments{{"tel:1-%222%22-%273%27-%24-touch-x-4"}}));
 }
 
 TEST_F(OpenerTest, RefusedWebPagesStartNothing) {
@@ -221,6 +233,66 @@ TEST_F(OpenerTest, RefusedWebPagesStartNothing) {
 TEST_F(OpenerTest, ACallFailsWithoutAnOpener) {
     ::setenv("PELICARDIA_OPENER", "pelicardia-no-such-opener", 1);
     EXPECT_FALSE(m_service.make_call(u"5550100"));
+}
+
+// An opener that fails for every address with "fail" in it, attached to a window of its own.
+class OpenerFailureTest : public ::testing::Test {
+protected:
+    OpenerFailureTest() {
+        const std::filesystem::path script = m_folder / "opener";
+        std::ofstream(script) << "#!/bin/sh\ncase \"$1\" in *fail*) exit 4;; esac\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("PELICARDIA_OPENER", script.c_str(), 1);
+        platform::register_class(platform::WindowClass{u"OpenerTest", default_procedure});
+        m_service.attach_window(
+            platform::create_window(u"OpenerTest", u"main", platform::WS_VISIBLE, 0, 0, 1, 1));
+    }
+    ~OpenerFailureTest() override {
+        ::unsetenv("PELICARDIA_OPENER");
+        platform::reset_windows();
+        platform::reset_message_queue();
+    }
+
+    // Hands on the window's messages until the listener has heard of count failures; waits a
+    // few seconds at most.
+    void wait_for_failures(int count) {
+        for (int attempt = 0; attempt < 1000 && m_failures.count < count; ++attempt) {
+            platform::Message message;
+            while (platform::peek_message(message)) {
+                platform::dispatch_message(message);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    static std::intptr_t default_procedure(platform::WindowHandle window, std::uint32_t message,
+                                           std::uintptr_t wparam, std::intptr_t lparam) {
+        return platform::default_window_procedure(window, message, wparam, lparam);
+    }
+
+    testing::TemporaryFolder m_folder;
+    FailureCount m_failures;
+    OpenerPhoneService m_service{m_failures};
+};
+
+TEST_F(OpenerFailureTest, AnOpenerThatFailsIsToldOnceAndOneThatWorksNever) {
+    m_service.send_email(u"works@example.com");
+    m_service.send_email(u"fail@example.com");
+    m_service.open_url(u"example.com/works");
+    wait_for_failures(1);
+    EXPECT_EQ(m_failures.count, 1);
+    m_service.send_sms(u"fail");
+    EXPECT_TRUE(m_service.make_call(u"fail 2"));
+    wait_for_failures(3);
+    EXPECT_EQ(m_failures.count, 3);
+}
+
+TEST_F(OpenerFailureTest, AMissingOpenerIsToldAtOnce) {
+    ::setenv("PELICARDIA_OPENER", (m_folder / "missing").c_str(), 1);
+    EXPECT_FALSE(m_service.make_call(u"555"));
+    EXPECT_EQ(m_failures.count, 1);
+    m_service.open_url(u"example.com");
+    EXPECT_EQ(m_failures.count, 2);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ protected:
             std::ofstream(contacts / ("search-" + std::to_string(++number) + ".vcf")) << card;
         }
         m_document = std::make_unique<Document>(DocumentFiles{
-            contacts.u16string(), m_folder.file("calls.db"), m_folder.file("favorites.xml")});
+            contacts.u16string(), m_folder.file("calls.db"), m_folder.file("favorites.xml"), u""});
         m_document->store().load_contacts();
         m_document->finish_loading();
     }

@@ -243,10 +243,10 @@ struct DetailTap {
 
 TEST_F(Card, TappingADetailHandsItsAddressToTheDesktop) {
     const std::vector<DetailTap> taps = {
-        {"mobile, right end", 2, true, "sms:+44%207700%20900101"},
-        {"mobile, rest of the row", 2, false, "tel:+44%207700%20900101"},
-        {"work phone, right end", 3, true, "sms:+44%2020%207946%200101"},
-        {"work phone, rest of the row", 3, false, "tel:+44%2020%207946%200101"},
+        {"mobile, right end", 2, true, "sms:+44-7700-900101"},
+        {"mobile, rest of the row", 2, false, "tel:+44-7700-900101"},
+        {"work phone, right end", 3, true, "sms:+44-20-7946-0101"},
+        {"work phone, rest of the row", 3, false, "tel:+44-20-7946-0101"},
         {"e-mail", 4, false, "mailto:amelia.hartley@bluefin.example.com"},
         {"second e-mail, right end", 5, true, "mailto:amelia@example.org"},
         {"web page", 6, false, "https://bluefin.example.com/"},

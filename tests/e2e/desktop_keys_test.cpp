@@ -42,14 +42,17 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
     script.shot(shot("back"));
     press(script, "Shift+Tab");
     script.shot(shot("menu_ring"));
-    // The menu from the top: NewContact, Sort; Sort's first mode is then Firstname.
+    // The menu from the top: NewContact, ExportAll, Sort; Sort's first mode is then Firstname.
     press(script, "Enter", 1.0);
     press(script, "Down");
     press(script, "Down");
+    press(script, "Down");
     press(script, "Enter", 1.0);
-    // Escape goes back to the first level, where Sort is still lit.
+    // Escape goes back to the first level, where Sort is still lit; the cursor keeps its row,
+    // so Sort opens on its third mode, two above the first.
     press(script, "Esc", 1.0);
     press(script, "Enter", 1.0);
+    press(script, "Up");
     press(script, "Up");
     press(script, "Enter", 1.0);
     script.shot(shot("sorted"));
@@ -64,7 +67,7 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
 
     EXPECT_TRUE(same_pixels(*start, *lit, contact_row(1)));
     EXPECT_GT(pixels_changed(*start, *lit, contact_row(2)), 0) << "the third row is lit";
-    EXPECT_EQ(opened_text(), "tel:+44%207700%20900112\n");
+    EXPECT_EQ(opened_text(), "tel:+44-7700-900112\n");
     EXPECT_TRUE(same_pixels(*lit, *back, contact_list())) << "Escape closed the card";
     expect_reference(*card_ring, "focus_ring_card");
     expect_reference(*menu_ring, "focus_ring_menu_button");

@@ -60,9 +60,9 @@ status=0
     PELICARDIA_CALLS=$work/none.db PELICARDIA_SCRIPT=$work/script.txt timeout 60 "$command") \
     >"$work/run.log" 2>&1 || status=$?
 [ "$status" = 0 ] || fail "the installed program ended with $status: $(cat "$work/run.log")"
-# Root may write into a read-only folder, so the program keeps its favorites there.
-if [ -w "$folder" ]; then favorites=$folder/favorites.xml; else favorites=$work/data/pelicardia/favorites.xml; fi
-grep -q '<f id=' "$favorites" 2>/dev/null || fail "the favorite was not saved in $favorites"
+# The contacts folder's favorites live in the user's data folder.
+grep -qs '<f id=' "$work"/data/pelicardia/favorites/*.xml ||
+    fail "the favorite was not saved in $work/data/pelicardia/favorites"
 grep -q '"Sorting"' "$work/config/pelicardia/registry.reg" 2>/dev/null ||
     fail "the settings were not saved"
 echo "install test passed"

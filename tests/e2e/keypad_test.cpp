@@ -132,7 +132,7 @@ TEST_F(Keypad, EnterActsOnTheFirstRowBeforeAnyOtherKey) {
     EXPECT_GT(pixels_changed(*shots.at("start"), *shots.at("card"), bottom_bar()), 0)
         << "Enter opened the first contact's card";
     // Olumide Adeyemi, first by last name: his mobile number, then his address.
-    EXPECT_EQ(opened_text(), "tel:+1%20713%20555%200112\n"
+    EXPECT_EQ(opened_text(), "tel:+1-713-555-0112\n"
                              "mailto:olumide@example.net\n");
 }
 
@@ -186,8 +186,8 @@ TEST_F(Keypad, TheNamesAndDetailsOfACardAreEditedAndASmsSentWithKeys) {
         file_text(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf");
     EXPECT_THAT(card, HasSubstr("N:Adeyemi-Cole;Olumide;;;"));
     EXPECT_THAT(card, HasSubstr("TEL;CELL:+1 713 555 01129"));
-    EXPECT_EQ(opened_text(), "sms:+1%20713%20555%2001129\n"
-                             "tel:+1%20713%20555%2001129\n");
+    EXPECT_EQ(opened_text(), "sms:+1-713-555-01129\n"
+                             "tel:+1-713-555-01129\n");
 }
 
 TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {
@@ -251,9 +251,10 @@ TEST_F(Keypad, TheTabsAndTheMenuFollowTheKeysBoundToThem) {
 }
 
 TEST_F(Keypad, TheMenuIsWorkedWithTheCursorAndEnter) {
-    // The cursor starts on "NewContact"; Down goes to "Sort"; its first mode is "Firstname".
+    // The cursor starts on "NewContact"; two Downs go to "Sort"; its first mode is "Firstname".
     Shots shots = run_keys({{"", 0.0, "by_last_name"},
                             {"SOFT_RIGHT", 1.0, nullptr},
+                            {"Down", 0.5, nullptr},
                             {"Down", 0.5, nullptr},
                             {"Enter", 1.0, nullptr},
                             {"Enter", 1.0, "by_first_name"},

@@ -141,11 +141,11 @@ TEST_P(SortingLeader, TheFirstRowOpensTheContactThatSortsFirst) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SortingLeader,
                          ::testing::Values(LeadingContact{"last_name_Olumide_Adeyemi", -1,
-                                                          "+1%20713%20555%200112"},
+                                                          "+1-713-555-0112"},
                                            LeadingContact{"first_name_Agnieszka_Wisniewska",
-                                                          firstname_row, "+49%2030%2012345122"},
+                                                          firstname_row, "+49-30-12345122"},
                                            LeadingContact{"company_Agnieszka_Wisniewska",
-                                                          company_row, "+49%2030%2012345122"}),
+                                                          company_row, "+49-30-12345122"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainScreen, TheFavoritesTabHasNoSortItem) {
@@ -217,7 +217,7 @@ TEST_F(MainScreen, ARecentCallDialsRightOfItsIconAndOpensItsContactFromTheIcon) 
     Script dial;
     dial.wait(1.0).tap(tab(u"btnRecent")).wait(1.0).tap(recent_row(0, 3 * icon_width()));
     ASSERT_EQ(run(dial.wait(0.5).quit()), 0);
-    EXPECT_EQ(opened_text(), "tel:+44%207700%20900101\n");
+    EXPECT_EQ(opened_text(), "tel:+44-7700-900101\n");
     std::filesystem::remove(opened_file());
 
     Script open;
@@ -230,7 +230,7 @@ TEST_F(MainScreen, ARecentCallDialsRightOfItsIconAndOpensItsContactFromTheIcon) 
     const auto card = read_shot("card");
     ASSERT_TRUE(recent && card);
     EXPECT_GT(pixels_changed(*recent, *card, bottom_bar()), 0) << "the card covers the tabs";
-    EXPECT_EQ(opened_text(), "tel:+44%2020%207946%200101\n")
+    EXPECT_EQ(opened_text(), "tel:+44-20-7946-0101\n")
         << "the icon dials nothing; the card is Amelia Hartley's";
 }
 
@@ -356,7 +356,7 @@ TEST_F(ChangedOnDisk, AnOpenCardShowsTheNewNumberAndDialsIt) {
     ASSERT_TRUE(before && after);
     const Rect header = {0, 0, m_screen.x, fields.top};
     EXPECT_TRUE(same_pixels(*before, *after, header)) << "the name and photo stay";
-    EXPECT_EQ(opened_text(), "tel:+1%20713%20555%200199\n");
+    EXPECT_EQ(opened_text(), "tel:+1-713-555-0199\n");
 }
 
 } // namespace

@@ -108,9 +108,10 @@ protected:
                            {"python3", PELICARDIA_SOURCE_DIR "/tools/make_call_history.py",
                             (demo() / "calls.txt").string(), calls_database().string()});
         ASSERT_EQ(maker.wait(), 0) << "the call history could not be made";
-        // The favorites stay in the data folder, not in the program folder of the build.
-        std::filesystem::create_directories(favorites_file().parent_path());
-        write_bytes(favorites_file(), "<fs/>\n");
+        // The older favorites file is the data folder's, never the one in the program folder of
+        // the build, which the program would move aside.
+        std::filesystem::create_directories(older_favorites_file().parent_path());
+        write_bytes(older_favorites_file(), "<fs/>\n");
         std::filesystem::create_directories(shots());
         std::filesystem::create_directories(settings_file().parent_path());
         std::ofstream opener(opener_script());
@@ -165,7 +166,15 @@ protected:
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
     std::string settings_text() const { return file_text(settings_file()); }
-    std::string favorites_text() const { return file_text(favorites_file()); }
+    // The contact folder's own favorites: the one file of the data folder's favorites.
+    std::string favorites_text() const {
+        std::string text;
+        for (const auto& file : std::filesystem::directory_iterator(m_folder / "XDG_DATA_HOME" /
+                                                                    "pelicardia" / "favorites")) {
+            text += file_text(file.path());
+        }
+        return text;
+    }
     // The card of the demo address book with that file name, as the program left it.
     std::string vcard_text(const std::string& file_name) const {
         return file_text(contacts_folder() / file_name);
@@ -197,7 +206,7 @@ protected:
     std::filesystem::path contacts_folder() const { return demo() / "contacts"; }
     std::filesystem::path calls_database() const { return demo() / "records.db"; }
     std::filesystem::path shots() const { return m_folder / "shots"; }
-    std::filesystem::path favorites_file() const {
+    std::filesystem::path older_favorites_file() const {
         return m_folder / "XDG_DATA_HOME" / "pelicardia" / "favorites.xml";
     }
     std::filesystem::path settings_file() const {

@@ -18,7 +18,7 @@ namespace pelicardia::testing {
 namespace {
 
 // Zoë Castellanos: her mobile is her first number, and "zoe" on the keys is 963.
-constexpr const char* zoe_mobile = "tel:+1%20415%20555%200101\n";
+constexpr const char* zoe_mobile = "tel:+1-415-555-0101\n";
 
 class Search : public MainScreenRun {
 protected:

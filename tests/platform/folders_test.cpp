@@ -85,5 +85,15 @@ TEST_F(FoldersTest, DocumentsFollowTheUserFolders) {
     ::unsetenv("XDG_DOCUMENTS_DIR");
 }
 
+TEST_F(FoldersTest, DownloadsFollowTheUserFoldersApartFromDocuments) {
+    ::unsetenv("XDG_DOWNLOAD_DIR");
+    EXPECT_EQ(download_folder(), under("home"));
+    testing::write_bytes(m_folder / "XDG_CONFIG_HOME/user-dirs.dirs",
+                         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                         "XDG_DOWNLOAD_DIR=\"$HOME/Downloads/\"\n");
+    EXPECT_EQ(download_folder(), under("home/Downloads"));
+    EXPECT_EQ(special_folder(SpecialFolder::personal), under("home/Dokumente"));
+}
+
 } // namespace
 } // namespace pelicardia::platform

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -83,6 +84,26 @@ TEST_F(ProcessTest, FinishedChildrenAreReaped) {
         siginfo_t info{};
         return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
     }));
+}
+
+TEST_F(ProcessTest, TellsHowTheProgramEnded) {
+    write_program("killed", "#!/bin/sh\nkill -9 $$\n");
+    const struct {
+        const char* name;
+        std::u16string program;
+        bool succeeded;
+    } cases[] = {
+        {"status 0", u"true", true},
+        {"status 1", u"false", false},
+        {"killed by a signal", path("killed"), false},
+    };
+    for (const auto& row : cases) {
+        std::atomic<int> ended{-1};
+        ASSERT_TRUE(start_process(row.program, {}, [&](bool succeeded) { ended = succeeded; }))
+            << row.name;
+        ASSERT_TRUE(wait_for([&] { return ended.load() >= 0; })) << row.name;
+        EXPECT_EQ(ended.load(), row.succeeded ? 1 : 0) << row.name;
+    }
 }
 
 } // namespace

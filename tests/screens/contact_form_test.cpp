@@ -12,6 +12,7 @@
 #include "contacts/document.h"
 #include "controls/edit_field.h"
 #include "controls/fake_form_stack.h"
+#include "graphics/png_file.h"
 #include "graphics/render_surface.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
@@ -32,6 +33,7 @@
 #include <png.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,7 +136,7 @@ protected:
         write_card("carl.vcf", carl_card);
         m_document = std::make_unique<Document>(DocumentFiles{m_folder.file("contacts"),
                                                               m_folder.file("records.db"),
-                                                              m_folder.file("favorites.xml")});
+                                                              m_folder.file("favorites.xml"), u""});
         m_document->store().load_contacts();
         m_document->restore_sorting(SortingMode::last_name);
         m_document->finish_loading();
@@ -377,13 +379,22 @@ TEST_P(ViewTapTest, ATapActsOnTheDetail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Details, ViewTapTest,
-    ::testing::Values(ViewTapCase{"MobileRightEndSendsAnSms", 1, 230, "sms:+49%20171%201234567"},
-                      ViewTapCase{"MobileElsewhereCalls", 1, 223, "tel:+49%20171%201234567"},
-                      ViewTapCase{"PhoneRightEndSendsAnSms", 2, 225, "sms:030%205550100"},
-                      ViewTapCase{"PhoneTextCalls", 2, 100, "tel:030%205550100"},
+    ::testing::Values(ViewTapCase{"MobileRightEndSendsAnSms", 1, 230, "sms:+49-171-1234567"},
+                      ViewTapCase{"MobileElsewhereCalls", 1, 223, "tel:+49-171-1234567"},
+                      ViewTapCase{"PhoneRightEndSendsAnSms", 2, 225, "sms:030-5550100"},
+                      ViewTapCase{"PhoneTextCalls", 2, 100, "tel:030-5550100"},
                       ViewTapCase{"EmailWritesAMail", 3, 100, "mailto:anna@example.org"},
                       ViewTapCase{"UrlOpensThePage", 4, 100, "https://example.org/anna"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContactFormTest, AnActionWithoutAnOpenerSaysSoOnTheCard) {
+    m_environment.set("PELICARDIA_OPENER", (m_folder / "no-opener").string());
+    open(u"Anna");
+    EXPECT_FALSE(visible(u"lblNotice"));
+    tap_row(1, 100);
+    EXPECT_TRUE(visible(u"lblNotice"));
+    EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"ActionFailed"));
+}
 
 TEST_F(ContactFormTest, ADepartmentShowsItsCaptionAndCannotBeCalled) {
     open(u"Anna");
@@ -729,6 +740,41 @@ TEST_F(ContactFormTest, ADecodeOnItsWayIsDroppedWhenTheCardCloses) {
     EXPECT_FALSE(card().is_loading_photo());
     m_scheduler->process_actives();
     EXPECT_FALSE(contact(u"Carl").photo);
+}
+
+// zbarimg reads the drawn card back: the bytes of its one code.
+TEST_F(ContactFormTest, TheQrCodeOnTheCardScansAsTheCardUntilATap) {
+    if (!std::filesystem::exists("/usr/bin/zbarimg")) {
+        GTEST_SKIP() << "zbarimg is missing; scripts/setup.sh installs zbar-tools";
+    }
+    open(u"Anna");
+    EXPECT_FALSE(visible(u"imgQrCode"));
+    tap(u"btnQrCode");
+    ASSERT_TRUE(visible(u"imgQrCode"));
+    RenderSurface picture(screen);
+    card().paint(picture, {0, 0});
+    const std::filesystem::path shot = m_folder / "card.png";
+    ASSERT_TRUE(write_png(*picture.target(), shot.u16string()));
+    const std::string command = "zbarimg --quiet --raw --oneshot -Sbinary '" + shot.string() + "'";
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string scanned;
+    char buffer[4096];
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+        scanned.append(buffer, read);
+    }
+    EXPECT_EQ(scanned, card_text("anna.vcf"));
+    tap(u"imgQrCode");
+    EXPECT_FALSE(visible(u"imgQrCode"));
+}
+
+TEST_F(ContactFormTest, ShareHandsTheCardsFileToTheOpener) {
+    m_environment.set("XDG_DOWNLOAD_DIR", (m_folder / "Downloads").string());
+    open(u"Anna");
+    tap(u"btnShare");
+    const std::filesystem::path shared = m_folder / "Downloads" / "Anna Adams.vcf";
+    EXPECT_THAT(opened(1), ElementsAre(shared.string()));
+    std::ifstream file(shared, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), card_text("anna.vcf"));
 }
 
 TEST_F(ContactFormTest, LooksInViewMode) {

@@ -85,7 +85,7 @@ protected:
             }
         }
         m_document = std::make_unique<Document>(DocumentFiles{
-            m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml")});
+            m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml"), u""});
         m_document->store().load_contacts();
         m_document->restore_sorting(SortingMode::last_name);
         m_document->finish_loading();

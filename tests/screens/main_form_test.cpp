@@ -78,7 +78,7 @@ protected:
         write_languages();
         write_cards();
         m_document = std::make_unique<Document>(DocumentFiles{
-            m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml")});
+            m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml"), u""});
         m_document->store().load_contacts();
         m_document->restore_sorting(SortingMode::first_name);
         m_document->finish_loading();
@@ -311,30 +311,32 @@ TEST_P(MenuItems, DependOnTheTabAndTheSortingMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabs, MenuItems,
-    ::testing::Values(
-        MenuCase{"AlphabetByFirstName",
-                 0,
-                 SortingMode::first_name,
-                 {"NewContact", "Sort: Firstname*, Lastname, Company", "Minimize", "Exit"}},
-        MenuCase{"AlphabetByLastName",
-                 0,
-                 SortingMode::last_name,
-                 {"NewContact", "Sort: Firstname, Lastname*, Company", "Minimize", "Exit"}},
-        MenuCase{"RecentByCompany",
-                 2,
-                 SortingMode::company,
-                 {"NewContact", "Sort: Firstname, Lastname, Company*", "Minimize", "Exit"}},
-        MenuCase{"FavoritesHaveNoSorting",
-                 1,
-                 SortingMode::first_name,
-                 {"NewContact", "Minimize", "Exit"}}),
+    ::testing::Values(MenuCase{"AlphabetByFirstName",
+                               0,
+                               SortingMode::first_name,
+                               {"NewContact", "ExportAll", "Sort: Firstname*, Lastname, Company",
+                                "Minimize", "Exit"}},
+                      MenuCase{"AlphabetByLastName",
+                               0,
+                               SortingMode::last_name,
+                               {"NewContact", "ExportAll", "Sort: Firstname, Lastname*, Company",
+                                "Minimize", "Exit"}},
+                      MenuCase{"RecentByCompany",
+                               2,
+                               SortingMode::company,
+                               {"NewContact", "ExportAll", "Sort: Firstname, Lastname, Company*",
+                                "Minimize", "Exit"}},
+                      MenuCase{"FavoritesHaveNoSorting",
+                               1,
+                               SortingMode::first_name,
+                               {"NewContact", "ExportAll", "Minimize", "Exit"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFormTest, WithOneOtherLanguageTheMenuHasNoLanguageItem) {
     std::filesystem::remove(m_folder / "Russian.lng");
     open_menu();
-    EXPECT_THAT(menu(), ElementsAre("NewContact", "Sort: Firstname*, Lastname, Company", "Minimize",
-                                    "Exit"));
+    EXPECT_THAT(menu(), ElementsAre("NewContact", "ExportAll",
+                                    "Sort: Firstname*, Lastname, Company", "Minimize", "Exit"));
 }
 
 TEST_F(MainFormTest, ClosingTheMenuEmptiesIt) {
@@ -344,7 +346,7 @@ TEST_F(MainFormTest, ClosingTheMenuEmptiesIt) {
     EXPECT_FALSE(form().menu_panel().visible_flag());
     EXPECT_EQ(form().menu_panel().root_item().items().count(), 0);
     open_menu();
-    EXPECT_EQ(menu().size(), 5u) << "filled once, not twice";
+    EXPECT_EQ(menu().size(), 6u) << "filled once, not twice";
 }
 
 struct SortCase {
@@ -475,9 +477,9 @@ INSTANTIATE_TEST_SUITE_P(
         ActivationCase{"FavoritesAfterTheLastRow", 1, 2, 100, nullptr, nullptr},
         ActivationCase{"CallIconColumnOpensTheCaller", 2, 0, 29, u"Anna", nullptr},
         ActivationCase{"CallByKeyOpensTheCaller", 2, 0, 0, u"Anna", nullptr},
-        ActivationCase{"CallRightOfTheIconsDials", 2, 0, 30, nullptr, "tel:0171%201234567"},
+        ActivationCase{"CallRightOfTheIconsDials", 2, 0, 30, nullptr, "tel:0171-1234567"},
         ActivationCase{"UnknownCallerIconColumnDoesNothing", 2, 1, 10, nullptr, nullptr},
-        ActivationCase{"UnknownCallerIsStillDialled", 2, 1, 100, nullptr, "tel:+49%2030%20555"},
+        ActivationCase{"UnknownCallerIsStillDialled", 2, 1, 100, nullptr, "tel:+49-30-555"},
         ActivationCase{"CallAfterTheLastRow", 2, 3, 100, nullptr, nullptr},
         ActivationCase{"CallBeforeTheFirstRow", 2, -1, 0, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -566,7 +568,7 @@ TEST_F(MainFormTest, TappingACallInItsIconColumnOpensTheCallerAndElsewhereDials)
     EXPECT_EQ(opened(), id_of(u"Anna"));
     m_stack.remove_form(form().contact_form());
     tap({150, 60});
-    EXPECT_THAT(opened_uris(1), ElementsAre("tel:+49%2030%20555"));
+    EXPECT_THAT(opened_uris(1), ElementsAre("tel:+49-30-555"));
 }
 
 TEST_F(MainFormTest, ComingBackTheContactAndCallListsLoseTheirSelection) {
@@ -734,6 +736,19 @@ TEST_F(MainFormTest, ExitLeavesTheStackAndQuitsAfterTheAnimation) {
     EXPECT_FALSE(form().menu_button().is_checked());
 }
 
+TEST_F(MainFormTest, ExportAllWritesEveryCardToTheDownloadFolder) {
+    m_environment.set("XDG_DOWNLOAD_DIR", (m_folder / "Downloads").string());
+    form().on_menu_command(u"ExportAll");
+    const std::string text = testing::read_bytes(m_folder / "Downloads" / "contacts.vcf");
+    std::size_t cards = 0;
+    for (std::size_t at = text.find("BEGIN:VCARD"); at != std::string::npos;
+         at = text.find("BEGIN:VCARD", at + 1)) {
+        ++cards;
+    }
+    EXPECT_EQ(cards, m_document->all().size());
+    EXPECT_GT(cards, 0u);
+}
+
 TEST_F(MainFormTest, MinimizeKeepsTheFormOnTheStack) {
     open_menu();
     form().on_menu_command(u"Minimize");
@@ -765,7 +780,7 @@ TEST_F(MainFormTest, ChoosingALanguageChangesEveryText) {
     EXPECT_EQ(utf8(form().recent_tab().text()), "Anrufe");
     open_menu();
     EXPECT_THAT(menu(), ::testing::Contains("Exit"));
-    EXPECT_EQ(utf8(form().menu_panel().root_item().items()[3].text()), "Verkleinern");
+    EXPECT_EQ(utf8(form().menu_panel().root_item().items()[4].text()), "Verkleinern");
 
     form().on_menu_command(language(u"Russian.lng"));
     EXPECT_EQ(utf8(form().alphabet_tab().text()), "\xD0\x92\xD1\x81\xD0\xB5");

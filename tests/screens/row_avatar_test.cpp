@@ -70,7 +70,7 @@ protected:
             testing::write_bytes(cards / (std::string(uid) + ".vcf"), card + "END:VCARD\r\n");
         }
         m_document = std::make_unique<Document>(DocumentFiles{
-            m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml")});
+            m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml"), u""});
         m_document->store().load_contacts();
         m_document->restore_sorting(SortingMode::first_name);
         m_document->finish_loading();

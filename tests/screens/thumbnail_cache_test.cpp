@@ -73,7 +73,7 @@ protected:
     std::unique_ptr<CActiveScheduler> m_scheduler =
         std::make_unique<CActiveScheduler>(u"LacquerClass_Test");
     std::unique_ptr<Document> m_document = std::make_unique<Document>(DocumentFiles{
-        m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml")});
+        m_folder.file("contacts"), m_folder.file("records.db"), m_folder.file("fav.xml"), u""});
     std::unique_ptr<ThumbnailCache> m_cache;
     std::mutex m_mutex;
     std::vector<ContactId> m_reads;

@@ -1,5 +1,7 @@
 #include "contacts/services/contact_manager.h"
 
+#include "contacts/services/card_exchange.h"
+
 #include "contacts/contact.h"
 #include "contacts/services/contact_ids.h"
 #include "contacts/services/photo_decoder.h"
@@ -25,7 +27,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -128,26 +129,6 @@ std::uint32_t hash_of_key(const std::string& key) {
 std::optional<VcardFile> read_cards(const std::u16string& path) {
     const std::optional<std::string> text = platform::read_file(path);
     return text ? VcardFile::parse(*text) : std::nullopt;
-}
-
-std::string new_uid() {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string uid;
-    for (int i = 0; i < 32; ++i) {
-        int value = digit(device);
-        if (i == 12) {
-            value = 4; // a random (version 4) UUID
-        } else if (i == 16) {
-            value = 8 | (value & 3);
-        }
-        if (i == 8 || i == 12 || i == 16 || i == 20) {
-            uid += '-';
-        }
-        uid += digits[value];
-    }
-    return uid;
 }
 
 // The cards of one file as the loader's workers leave them for delivery.
@@ -280,6 +261,9 @@ public:
     bool reload_contact(Contact& contact);
     SaveResult save_contact(const Contact& base, const Contact& edited);
     bool is_read_only(ContactId id) const;
+    std::string key_of(ContactId id) const;
+    ContactId find_by_key(const std::string& key) const;
+    std::optional<Vcard> card_of(ContactId id) const;
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
     void create_contact();
@@ -293,7 +277,6 @@ private:
     std::u16string path_of(const CardPlace& place) const {
         return path_in(m_folder, place.file.name);
     }
-    std::optional<Vcard> card_of(ContactId id) const;
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
     ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
                        std::optional<ContactId> previous,
@@ -445,6 +428,18 @@ bool ContactManagerImpl2::is_read_only(ContactId id) const {
     return place && platform::is_read_only_file(path_of(*place));
 }
 
+std::string ContactManagerImpl2::key_of(ContactId id) const {
+    const std::optional<CardPlace> place = place_of(id);
+    const std::optional<Vcard> card = card_of(id);
+    return card ? card_key(place->file.name, place->index, *card) : std::string();
+}
+
+ContactId ContactManagerImpl2::find_by_key(const std::string& key) const {
+    const std::lock_guard lock(m_mutex);
+    const std::optional<ContactId> id = m_ids.find(key);
+    return id && m_files.contains(*id) ? *id : 0;
+}
+
 // A file of several cards loses only the one card; the file of a single card goes.
 bool ContactManagerImpl2::delete_contact(ContactId id) {
     const std::optional<CardPlace> place = place_of(id);
@@ -495,7 +490,7 @@ void ContactManagerImpl2::show_contact(ContactId id) {
 }
 
 void ContactManagerImpl2::create_contact() {
-    const std::string uid = new_uid();
+    const std::string uid = new_card_uid();
     const std::u16string path = path_in(m_folder, platform::utf8_to_utf16(uid) + u".vcf");
     const std::string card =
         "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Pelicardia//Pelicardia//EN\r\n"
@@ -740,6 +735,19 @@ SaveResult ContactManager::save_contact(const Contact& base, const Contact& edit
 
 bool ContactManager::is_read_only(ContactId id) const {
     return m_impl->is_read_only(id);
+}
+
+std::string ContactManager::key_of(ContactId id) const {
+    return m_impl->key_of(id);
+}
+
+ContactId ContactManager::find_by_key(const std::string& key) const {
+    return m_impl->find_by_key(key);
+}
+
+std::string ContactManager::card_bytes(ContactId id) const {
+    const std::optional<Vcard> card = m_impl->card_of(id);
+    return card ? card_text(*card) : std::string();
 }
 
 bool ContactManager::delete_contact(ContactId id) {

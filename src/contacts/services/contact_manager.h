@@ -85,6 +85,14 @@ public:
     SaveResult save_contact(const Contact& base, const Contact& edited);
     // True when the contact's card is marked read-only: it cannot be saved.
     bool is_read_only(ContactId id) const;
+    // What a card is known by across folders and runs: "uid:" and its UID, or "file:" and its
+    // file name for a card without one; empty when no card has the id.
+    std::string key_of(ContactId id) const;
+    // The id of the card in this folder with that key; 0 when there is none.
+    ContactId find_by_key(const std::string& key) const;
+    // The card as a file of its own, its lines as they are in the folder; empty when no card
+    // has the id or it cannot be read.
+    std::string card_bytes(ContactId id) const;
     // Removes the card: its file, or its lines alone from a file of several cards.
     bool delete_contact(ContactId id);
     // Opens the card with the desktop's application for vCards; edit makes no difference there.

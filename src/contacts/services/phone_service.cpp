@@ -1,6 +1,7 @@
 #include "contacts/services/phone_service.h"
 
 #include "platform/device_profile.h"
+#include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "runtime/log.h"
@@ -33,6 +34,29 @@ bool keeps_in_number(char16_t unit) {
     return is_unreserved(unit) || is_one_of(unit, u"+()*");
 }
 
+// What people write between the digits of a number: RFC 3966 allows none of it but "-", ".",
+// "(" and ")", so each run of them becomes one "-", and none stays at either end.
+bool is_number_separator(char16_t unit) {
+    return is_one_of(unit, u" \t/.()-\u00A0\u2010\u2011\u2012\u2013\u2014\u2212");
+}
+
+std::u16string with_dashes(std::u16string_view number) {
+    std::u16string result;
+    bool separated = false;
+    for (const char16_t unit : number) {
+        if (is_number_separator(unit)) {
+            separated = true;
+            continue;
+        }
+        if (separated && !result.empty()) {
+            result.push_back(u'-');
+        }
+        separated = false;
+        result.push_back(unit);
+    }
+    return result;
+}
+
 // Never "?", "&", "=" or ",": they would start headers or add recipients.
 bool keeps_in_address(char16_t unit) {
     return is_unreserved(unit) || is_one_of(unit, u"+@!$*");
@@ -56,6 +80,10 @@ std::u16string percent_encoded(std::u16string_view text, bool (*keeps)(char16_t)
         }
     }
     return result;
+}
+
+std::u16string encoded_number(std::u16string_view number) {
+    return percent_encoded(with_dashes(number), keeps_in_number);
 }
 
 std::u16string_view trimmed(std::u16string_view text) {
@@ -105,10 +133,6 @@ std::u16string_view without_scheme(std::u16string_view number, std::u16string_vi
     return starts_with_scheme(value, scheme) ? value.substr(scheme.size() + 1) : value;
 }
 
-bool start_opener(const std::u16string& uri) {
-    return platform::start_process(platform::read_device_profile().opener, {uri});
-}
-
 } // namespace
 
 std::u16string tel_uri(std::u16string_view number) {
@@ -120,7 +144,7 @@ std::u16string tel_uri(std::u16string_view number) {
     }
     const std::u16string_view local = without_scheme(number, u"tel");
     const std::size_t semicolon = local.find(u';');
-    std::u16string uri = u"tel:" + percent_encoded(local.substr(0, semicolon), keeps_in_number);
+    std::u16string uri = u"tel:" + encoded_number(local.substr(0, semicolon));
     if (semicolon == std::u16string_view::npos) {
         return uri;
     }
@@ -144,7 +168,7 @@ std::u16string tel_uri(std::u16string_view number) {
 // A message goes to the number alone, without the parameters of a call.
 std::u16string sms_uri(std::u16string_view number) {
     const std::u16string_view local = without_scheme(number, u"tel");
-    return u"sms:" + percent_encoded(local.substr(0, local.find(u';')), keeps_in_number);
+    return u"sms:" + encoded_number(local.substr(0, local.find(u';')));
 }
 
 std::u16string mailto_uri(std::u16string_view address) {
@@ -165,6 +189,35 @@ std::optional<std::u16string> web_page_uri(std::u16string_view url) {
         return std::nullopt;
     }
     return percent_encoded(value, keeps_in_web_page);
+}
+
+void OpenerPhoneService::attach_window(platform::WindowHandle window) {
+    m_window = window;
+    attach_hook(window);
+}
+
+std::intptr_t OpenerPhoneService::on_message(std::uint32_t message, std::uintptr_t, std::intptr_t,
+                                             bool& call_previous) {
+    if (message == action_failed_message) {
+        call_previous = false;
+        m_listener.on_action_failed();
+    }
+    return 0;
+}
+
+bool OpenerPhoneService::start_opener(const std::u16string& uri) {
+    const platform::WindowHandle window = m_window;
+    const bool started = platform::start_process(
+        platform::read_device_profile().opener, {uri}, [window](bool succeeded) {
+            if (!succeeded && window != 0) {
+                platform::post_message(window, action_failed_message, 0, 0);
+            }
+        });
+    if (!started) {
+        log() << u"OpenerPhoneService: the opener did not start\n";
+        m_listener.on_action_failed();
+    }
+    return started;
 }
 
 bool OpenerPhoneService::make_call(std::u16string_view number) {
@@ -190,6 +243,10 @@ void OpenerPhoneService::open_url(std::u16string_view url) {
         return;
     }
     start_opener(*uri);
+}
+
+void OpenerPhoneService::open_file(std::u16string_view path) {
+    start_opener(std::u16string(path));
 }
 
 } // namespace pelicardia

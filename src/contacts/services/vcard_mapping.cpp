@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -492,6 +494,26 @@ std::string card_uid(const Vcard& card) {
     const std::size_t first = value.find_first_not_of(" \t");
     const std::size_t last = value.find_last_not_of(" \t");
     return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+}
+
+std::string new_card_uid() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string uid;
+    for (int i = 0; i < 32; ++i) {
+        int value = digit(device);
+        if (i == 12) {
+            value = 4; // a random (version 4) UUID
+        } else if (i == 16) {
+            value = 8 | (value & 3);
+        }
+        if (i == 8 || i == 12 || i == 16 || i == 20) {
+            uid += '-';
+        }
+        uid += digits[value];
+    }
+    return uid;
 }
 
 } // namespace pelicardia

@@ -67,5 +67,7 @@ void write_revision(Vcard& card, const CalendarFields& utc);
 
 // The card's UID; empty when it has none.
 std::string card_uid(const Vcard& card);
+// A fresh UID: a random (version 4) UUID.
+std::string new_card_uid();
 
 } // namespace pelicardia
