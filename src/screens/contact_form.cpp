@@ -35,6 +35,25 @@ std::u16string_view notice_of(SaveResult result) {
     return u"CardNotSaved";
 }
 
+// The name the question about deleting the contact names it by.
+std::u16string whole_name(const Contact& contact) {
+    std::u16string name = contact.first_name;
+    if (!name.empty() && !contact.last_name.empty()) {
+        name += u' ';
+    }
+    name += contact.last_name;
+    return name.empty() ? contact.company : name;
+}
+
+// The translation marks where the name goes with "%1".
+std::u16string with_name(std::u16string text, std::u16string_view name) {
+    constexpr std::u16string_view mark = u"%1";
+    if (const std::size_t at = text.find(mark); at != std::u16string::npos) {
+        text.replace(at, mark.size(), name);
+    }
+    return text;
+}
+
 } // namespace
 
 ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Document& document)
@@ -43,6 +62,7 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_document(&document), m_back(*this, u"btnBack", SkinMode::Form),
       m_delete(*this, u"btnDelete", SkinMode::Form),
       m_delete_confirm(*this, u"btnDeleteConfirm", SkinMode::Form),
+      m_delete_question(*this, u"lblDeleteQuestion", SkinMode::Form),
       m_standard_contact(*this, u"btnStandartContact", SkinMode::Form),
       m_first(*this, u"btnFirst", SkinMode::Form), m_last(*this, u"btnLast", SkinMode::Form),
       m_company(*this, u"btnCompany", SkinMode::Form),
@@ -54,6 +74,8 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_fields(*this, u"listFields"), m_notice(*this, u"lblNotice", SkinMode::Form),
       m_notice_timer(*this) {
     m_delete_confirm.set_visible(false);
+    m_delete_question.set_visible(false);
+    m_delete_question.set_enabled(false);
     m_notice.set_visible(false);
     m_notice.set_enabled(false);
     m_invisible.set_visible(false);
@@ -69,6 +91,7 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
 
 void ContainerContact::open_contact(ContactId id) {
     m_photo_loader.cancel();
+    cancel_delete();
     m_id = id;
     m_edit.set_checked(false);
     m_fields.set_edit_mode(false);
@@ -112,6 +135,7 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
     if (&sender == &m_back) {
         close();
     } else if (&sender == &m_edit) {
+        cancel_delete();
         if (m_edit.is_checked() && m_document->store().is_read_only(m_id)) {
             m_edit.set_checked(false);
             show_notice(u"CardReadOnly");
@@ -190,7 +214,7 @@ void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event
 void ContainerContact::pointer_down(const PointerEvent& event) {
     // Any press but on the confirm button cancels a pending deletion, and does nothing else.
     if (m_delete_confirm.is_visible() && !m_delete_confirm.hit_test({event.x, event.y})) {
-        m_delete_confirm.set_visible(false);
+        cancel_delete();
         return;
     }
     Container::pointer_down(event);
@@ -299,7 +323,7 @@ void ContainerContact::load_photo(const Contact& contact) {
 
 void ContainerContact::show_confirm_at(Point position) {
     m_delete_confirm.set_placement(position, m_delete_confirm.skin_size());
-    m_delete_confirm.set_visible(false);
+    cancel_delete();
     m_delete_confirm.set_animation_kind(AnimationKind::RIGHT);
     m_delete_confirm.show_animated(true);
     // Keys that asked go on to the answer.
@@ -311,11 +335,19 @@ void ContainerContact::show_confirm_at(Point position) {
 void ContainerContact::ask_to_delete_contact() {
     m_selected_field = -1;
     m_editing_detail = false;
-    show_confirm_at(m_edit.skin_position() + m_edit.skin_size() - m_delete_confirm.skin_size());
+    show_confirm_at(m_delete.skin_position() + m_delete.skin_size() - m_delete_confirm.skin_size());
+    m_delete_question.set_text(
+        with_name(skin().translate(u"CardDeleteQuestion"), whole_name(m_shown)));
+    m_delete_question.set_visible(true);
+}
+
+void ContainerContact::cancel_delete() {
+    m_delete_confirm.set_visible(false);
+    m_delete_question.set_visible(false);
 }
 
 void ContainerContact::confirm_delete() {
-    m_delete_confirm.set_visible(false);
+    cancel_delete();
     if (m_selected_field >= 0) {
         if (ContactField* detail = selected_detail()) {
             const Contact base = m_entry->contact;
@@ -403,7 +435,7 @@ bool ContainerContact::move_among_names(KeyCode key) {
 bool ContainerContact::desktop_key_down(KeyCode key) {
     if (key == KeyCode::Esc) {
         if (m_delete_confirm.is_visible()) {
-            m_delete_confirm.set_visible(false);
+            cancel_delete();
         } else {
             close();
         }
@@ -428,6 +460,7 @@ void ContainerContact::focus_details() {
 
 void ContainerContact::close() {
     m_photo_loader.cancel();
+    cancel_delete();
     form_stack().remove_form(*this);
 }
 

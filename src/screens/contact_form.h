@@ -70,6 +70,9 @@ private:
     void load_photo(const Contact& contact);
     void show_confirm_at(Point position);
     void ask_to_delete_contact();
+    // Leaving edit mode, another card or closing drops the question, so that no later key or
+    // tap answers it.
+    void cancel_delete();
     void confirm_delete();
     // The selected detail of the shown contact; null for the whole contact or when it is gone.
     ContactField* selected_detail();
@@ -89,6 +92,7 @@ private:
     Button m_back;
     Button m_delete;
     Button m_delete_confirm;
+    Button m_delete_question;
     Button m_standard_contact;
     EditField m_first;
     EditField m_last;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -187,7 +188,26 @@ TEST_F(Keypad, TheNamesAndDetailsOfACardAreEditedAndASmsSentWithKeys) {
     EXPECT_THAT(card, HasSubstr("N:Adeyemi-Cole;Olumide;;;"));
     EXPECT_THAT(card, HasSubstr("TEL;CELL:+1 713 555 01129"));
     EXPECT_EQ(opened_text(), "sms:+1%20713%20555%2001129\n"
-                                        "tel:+1%20713%20555%2001129\n");
+                             "tel:+1%20713%20555%2001129\n");
+}
+
+// SOFT_RIGHT goes back in view mode; in edit mode it must not ask to delete, or the slip of
+// leaving edit mode and pressing Enter to call would delete the contact.
+TEST_F(Keypad, TheBinHasAKeyOfItsOwnAndLeavingEditModeDropsItsQuestion) {
+    const Shots shots = run_keys({{"Enter", 1.0, nullptr},
+                                  {"SOFT_LEFT", 1.0, "edit"},
+                                  {"SOFT_RIGHT", 1.0, "soft_right"},
+                                  {"*", 1.0, "asked"},
+                                  {"SOFT_LEFT", 1.0, "view"},
+                                  {"Enter", 1.0, nullptr}});
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_TRUE(same_pixels(*shots.at("edit"), *shots.at("soft_right"), screen()))
+        << "SOFT_RIGHT does nothing in edit mode";
+    EXPECT_GT(pixels_changed(*shots.at("edit"), *shots.at("asked"), card_header()), 0)
+        << "\"*\" asks to delete the contact";
+    EXPECT_TRUE(
+        std::filesystem::exists(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf"));
+    EXPECT_EQ(opened_text(), "tel:+1%20713%20555%200112\n") << "Enter called the number";
 }
 
 TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {

@@ -26,6 +26,7 @@
 #include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
+#include "window/key_code.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,12 +35,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pelicardia {
@@ -208,6 +211,10 @@ protected:
         up(at);
     }
     void tap(std::u16string_view id) { tap(centre_of(control(id))); }
+    void key(KeyCode code) {
+        top().key_down(code);
+        top().key_up(code);
+    }
     // A press on the list that rests long enough to become a tap.
     void tap_list(Point at) {
         down(at);
@@ -555,12 +562,54 @@ TEST_F(ContactFormTest, DeletingTheContactRemovesItsFileAndClosesTheCard) {
     tap(u"btnDelete");
     settle();
     ASSERT_TRUE(visible(u"btnDeleteConfirm"));
-    // Its bottom-right corner meets that of "chkEdit".
-    EXPECT_EQ(control(u"btnDeleteConfirm").position(), (Point{180, 0}));
+    // Over the bin, corner to corner, clear of "chkEdit", which a tap meant for Done would hit.
+    EXPECT_EQ(control(u"btnDeleteConfirm").position(), (Point{0, 0}));
     tap(u"btnDeleteConfirm");
     EXPECT_FALSE(std::filesystem::exists(contacts() / "anna.vcf"));
     EXPECT_TRUE(std::filesystem::exists(contacts() / "carl.vcf"));
     EXPECT_EQ(m_stack.top_form(), m_main.get());
+}
+
+// A question left standing would be answered by the next Enter, the key that calls a number.
+TEST_F(ContactFormTest, EveryWayOfLeavingAPendingDeletionCancelsIt) {
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"the key that leaves edit mode", [&] { key(KeyCode::SoftLeft); }},
+        {"a tap on Done", [&] { tap(u"chkEdit"); }},
+        {"opening another card",
+         [&] {
+             m_stack.remove_form(card());
+             card().open_contact(id_of(u"Carl"));
+         }},
+        {"Escape", [&] { key(KeyCode::Esc); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        open_in_edit_mode(u"Anna");
+        key(KeyCode::Star);
+        settle();
+        ASSERT_TRUE(visible(u"btnDeleteConfirm"));
+        EXPECT_TRUE(visible(u"lblDeleteQuestion"));
+        leave();
+        EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+        EXPECT_FALSE(visible(u"lblDeleteQuestion"));
+        key(KeyCode::Enter);
+        EXPECT_TRUE(std::filesystem::exists(contacts() / "anna.vcf"));
+        m_stack.remove_form(card());
+    }
+}
+
+// Back and the bin are never on the same key, so that Back in view mode cannot ask, nor the
+// bin's key close the card.
+TEST_F(ContactFormTest, BackAndTheBinHaveKeysOfTheirOwn) {
+    open_in_edit_mode(u"Anna");
+    key(KeyCode::SoftRight);
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    EXPECT_TRUE(card_shown());
+    tap(u"chkEdit");
+    key(KeyCode::Star);
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    key(KeyCode::SoftRight);
+    EXPECT_FALSE(card_shown());
 }
 
 TEST_F(ContactFormTest, APressElsewhereCancelsTheDeletionAndDoesNothingElse) {
