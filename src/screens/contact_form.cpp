@@ -35,6 +35,19 @@ std::u16string_view notice_of(SaveResult result) {
     return u"CardNotSaved";
 }
 
+// A new contact without any of these is not worth a card.
+bool worth_keeping(const Contact& contact) {
+    const auto filled = [](std::u16string_view text) {
+        return text.find_first_not_of(u" \t") != std::u16string_view::npos;
+    };
+    return filled(contact.first_name) || filled(contact.last_name) || filled(contact.company) ||
+           std::any_of(contact.fields.begin(), contact.fields.end(),
+                       [&](const ContactField& field) {
+                           return (is_telephone(field) || field.kind == field_kind::e_mail) &&
+                                  filled(field.value);
+                       });
+}
+
 // The name the question about deleting the contact names it by.
 std::u16string whole_name(const Contact& contact) {
     std::u16string name = contact.first_name;
@@ -92,12 +105,22 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
 void ContainerContact::open_contact(ContactId id) {
     m_photo_loader.cancel();
     cancel_delete();
+    m_new = false;
     m_id = id;
     m_edit.set_checked(false);
     m_fields.set_edit_mode(false);
     focus_details();
     m_fields.scroll_to_top();
     form_stack().push_form(*this);
+}
+
+void ContainerContact::open_new_contact() {
+    open_contact(0);
+    m_new = true;
+    m_new_contact = Contact();
+    m_edit.set_checked(true);
+    m_fields.set_edit_mode(true);
+    refresh();
 }
 
 void ContainerContact::ask_to_delete(ContactId id) {
@@ -110,6 +133,12 @@ void ContainerContact::ask_to_delete(ContactId id) {
 }
 
 bool ContainerContact::refresh() {
+    if (m_new) {
+        m_entry = nullptr;
+        lay_out_for_mode(false);
+        show(m_new_contact);
+        return true;
+    }
     ContactEntry* entry = m_document->find_entry(m_id);
     m_entry = entry;
     if (!entry) {
@@ -122,7 +151,7 @@ bool ContainerContact::refresh() {
 }
 
 void ContainerContact::on_document_refresh(const DocumentEvent& event) {
-    if (!event.contact) {
+    if (!event.contact || m_new) {
         return;
     }
     log() << u"ContainerContact::on_document_refresh()\n";
@@ -136,6 +165,10 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
         close();
     } else if (&sender == &m_edit) {
         cancel_delete();
+        if (m_new) {
+            finish_new_contact();
+            return;
+        }
         if (m_edit.is_checked() && m_document->store().is_read_only(m_id)) {
             m_edit.set_checked(false);
             show_notice(u"CardReadOnly");
@@ -166,10 +199,11 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         return;
     }
     // The contact may have gone while the keyboard was open.
-    if (!m_entry) {
+    Contact* edited = edited_contact();
+    if (!edited) {
         return;
     }
-    Contact& contact = m_entry->contact;
+    Contact& contact = *edited;
     if (&sender == &m_invisible) {
         ContactField* detail = m_editing_detail ? selected_detail() : nullptr;
         m_editing_detail = false;
@@ -186,7 +220,9 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         log() << u"BUG! company = " << contact.company << u"\n";
     }
     show(contact);
-    save(m_edit_base, contact);
+    if (!m_new) {
+        save(m_edit_base, contact);
+    }
 }
 
 void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event) {
@@ -281,8 +317,10 @@ void ContainerContact::show_notice(std::u16string_view key) {
 
 void ContainerContact::lay_out_for_mode(bool favorite) {
     const bool view = !m_fields.edit_mode();
-    m_back.set_visible(view);
-    m_delete.set_visible(!view);
+    // A new contact's Back cancels it; it has nothing to delete or open elsewhere yet.
+    m_back.set_visible(view || m_new);
+    m_delete.set_visible(!view && !m_new);
+    m_standard_contact.set_visible(!m_new);
     m_photo.set_enabled(!view);
     m_favorite.set_visible(view);
     m_favorite.set_checked(favorite);
@@ -348,6 +386,13 @@ void ContainerContact::cancel_delete() {
 
 void ContainerContact::confirm_delete() {
     cancel_delete();
+    if (m_selected_field >= 0 && m_new) {
+        if (selected_detail()) {
+            m_new_contact.fields.erase(m_new_contact.fields.begin() + m_selected_field);
+            show(m_new_contact);
+        }
+        return;
+    }
     if (m_selected_field >= 0) {
         if (ContactField* detail = selected_detail()) {
             const Contact base = m_entry->contact;
@@ -360,13 +405,34 @@ void ContainerContact::confirm_delete() {
     close();
 }
 
+Contact* ContainerContact::edited_contact() {
+    if (m_new) {
+        return &m_new_contact;
+    }
+    return m_entry ? &m_entry->contact : nullptr;
+}
+
+void ContainerContact::finish_new_contact() {
+    if (worth_keeping(m_new_contact)) {
+        if (const std::u16string_view key =
+                notice_of(m_document->store().add_contact(m_new_contact));
+            !key.empty()) {
+            m_edit.set_checked(true);
+            show_notice(key);
+            return;
+        }
+    }
+    close();
+}
+
 ContactField* ContainerContact::selected_detail() {
     // The store's notice may have taken fields away since the selection.
-    if (!m_entry || m_selected_field < 0 ||
-        m_selected_field >= static_cast<std::int32_t>(m_entry->contact.fields.size())) {
+    Contact* contact = edited_contact();
+    if (!contact || m_selected_field < 0 ||
+        m_selected_field >= static_cast<std::int32_t>(contact->fields.size())) {
         return nullptr;
     }
-    return &m_entry->contact.field(m_selected_field);
+    return &contact->field(m_selected_field);
 }
 
 void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {

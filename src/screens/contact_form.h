@@ -33,6 +33,9 @@ public:
 
     // Starts in view mode and shows the form on the application's form stack.
     void open_contact(ContactId id);
+    // Opens an empty card in edit mode on a contact that exists only here: Done writes it when it
+    // has a name, company, number or e-mail address, Back drops it. Nothing is written before.
+    void open_new_contact();
     // Opens the card in edit mode with the question whether to delete the contact, the focus
     // ring on its confirm button.
     void ask_to_delete(ContactId id);
@@ -74,6 +77,9 @@ private:
     // tap answers it.
     void cancel_delete();
     void confirm_delete();
+    // What the edits change: the new contact, or the Document's; null once that is gone.
+    Contact* edited_contact();
+    void finish_new_contact();
     // The selected detail of the shown contact; null for the whole contact or when it is gone.
     ContactField* selected_detail();
     // sms: the row's SMS picture rather than the rest of it.
@@ -109,6 +115,8 @@ private:
     ContactEntry* m_entry = nullptr; // found at the last refresh; null once it is gone
     Contact m_shown;
     Contact m_edit_base; // what the card showed when the keyboard covered it
+    Contact m_new_contact;
+    bool m_new = false; // the card shows m_new_contact, which has no card file yet
     Button m_notice;
     Timer m_notice_timer;
     std::int32_t m_selected_field = -1;

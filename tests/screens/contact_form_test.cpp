@@ -37,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -610,6 +611,81 @@ TEST_F(ContactFormTest, BackAndTheBinHaveKeysOfTheirOwn) {
     EXPECT_FALSE(visible(u"btnDeleteConfirm"));
     key(KeyCode::SoftRight);
     EXPECT_FALSE(card_shown());
+}
+
+// Every file of the folder with its bytes.
+std::map<std::filesystem::path, std::string> folder_bytes(const std::filesystem::path& folder) {
+    std::map<std::filesystem::path, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        files[entry.path()] = {std::istreambuf_iterator<char>(file), {}};
+    }
+    return files;
+}
+
+TEST_F(ContactFormTest, ANewContactIsAnEmptyCardInEditModeWithBackToCancel) {
+    card().open_new_contact();
+    ASSERT_TRUE(card_shown());
+    EXPECT_TRUE(card().edit_mode());
+    EXPECT_EQ(fields().item_count(), 0);
+    EXPECT_EQ(text(u"btnFirst"), u"");
+    for (const char16_t* shown : {u"btnBack", u"btnFirst", u"btnLast", u"btnCompany"}) {
+        EXPECT_TRUE(visible(shown)) << platform::utf16_to_utf8(shown);
+    }
+    for (const char16_t* hidden : {u"btnDelete", u"btnStandartContact", u"chkFavorite"}) {
+        EXPECT_FALSE(visible(hidden)) << platform::utf16_to_utf8(hidden);
+    }
+}
+
+TEST_F(ContactFormTest, ANewContactLeftWithoutANameWritesNothing) {
+    const auto before = folder_bytes(contacts());
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Done on the empty card", [&] { tap(u"chkEdit"); }},
+        {"Back", [&] { tap(u"btnBack"); }},
+        {"Escape", [&] { key(KeyCode::Esc); }},
+        {"Back after a name",
+         [&] {
+             tap(u"btnFirst");
+             type_and_accept(edit_field(u"btnFirst"), u"Zoe");
+             tap(u"btnBack");
+         }},
+        {"Done on a name of spaces",
+         [&] {
+             tap(u"btnLast");
+             type_and_accept(edit_field(u"btnLast"), u"  ");
+             tap(u"chkEdit");
+         }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        card().open_new_contact();
+        leave();
+        EXPECT_FALSE(card_shown());
+        EXPECT_EQ(folder_bytes(contacts()), before);
+        m_stack.remove_form(card());
+    }
+}
+
+TEST_F(ContactFormTest, DoneWritesTheNewContactAsOneCard) {
+    const auto before = folder_bytes(contacts());
+    card().open_new_contact();
+    tap(u"btnFirst");
+    type_and_accept(edit_field(u"btnFirst"), u"Zoe");
+    EXPECT_EQ(folder_bytes(contacts()), before) << "nothing is written before Done";
+    tap(u"btnCompany");
+    type_and_accept(edit_field(u"btnCompany"), u"Zeta");
+    tap(u"chkEdit");
+    EXPECT_FALSE(card_shown());
+    auto after = folder_bytes(contacts());
+    for (const auto& [path, bytes] : before) {
+        EXPECT_EQ(after[path], bytes);
+        after.erase(path);
+    }
+    ASSERT_EQ(after.size(), 1u);
+    const std::string& card = after.begin()->second;
+    EXPECT_THAT(card, HasSubstr("\r\nFN:Zoe\r\n"));
+    EXPECT_THAT(card, HasSubstr("\r\nN:;Zoe;;;\r\n"));
+    EXPECT_THAT(card, HasSubstr("\r\nORG:Zeta\r\n"));
 }
 
 TEST_F(ContactFormTest, APressElsewhereCancelsTheDeletionAndDoesNothingElse) {

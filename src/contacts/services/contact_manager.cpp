@@ -13,6 +13,7 @@
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
 #include "runtime/log.h"
 #include "window/window_hook.h"
 
@@ -272,7 +273,7 @@ public:
     bool is_read_only(ContactId id) const;
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
-    void create_contact();
+    SaveResult add_contact(const Contact& contact);
     SharedRef<Picture> read_photo(ContactId id, Point box, std::stop_token stop) const;
 
     std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
@@ -286,6 +287,7 @@ private:
     std::optional<Vcard> card_of(ContactId id) const;
     std::optional<CardDetails> read_for(ContactId id);
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
+    VcardVersion version_for_new_card() const;
     ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
                        std::optional<ContactId> previous,
                        const std::map<ContactId, CardPlace>& taken);
@@ -482,16 +484,43 @@ void ContactManagerImpl2::show_contact(ContactId id) {
     }
 }
 
-void ContactManagerImpl2::create_contact() {
+SaveResult ContactManagerImpl2::add_contact(const Contact& contact) {
     const std::string uid = new_uid();
-    const std::u16string path = path_in(m_folder, platform::utf8_to_utf16(uid) + u".vcf");
-    const std::string card =
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Pelicardia//Pelicardia//EN\r\n"
-        "UID:" +
-        uid + "\r\nN:;;;;\r\nFN:\r\nEND:VCARD\r\n";
-    if (platform::create_folders(m_folder) && platform::replace_file(path, card)) {
-        open_with_desktop(path);
+    const std::string version = version_for_new_card() == VcardVersion::v3_0 ? "3.0" : "4.0";
+    std::optional<Vcard> card = Vcard::parse(
+        "BEGIN:VCARD\r\nVERSION:" + version +
+        "\r\nPRODID:-//Pelicardia//Pelicardia//EN\r\nUID:" + uid + "\r\nN:;;;;\r\nEND:VCARD\r\n");
+    if (!card) {
+        fatal_error(u"ContactManagerImpl2::add_contact()", u"the new card does not parse");
     }
+    write_new_card(*card, contact);
+    write_revision(*card, DateTime::now_utc().fields());
+    const std::u16string path = path_in(m_folder, platform::utf8_to_utf16(uid) + u".vcf");
+    if (!platform::create_folders(m_folder) || !platform::replace_file(path, card->text())) {
+        log() << "ContactManagerImpl2::add_contact() - " << path << " not written\n";
+        return SaveResult::failed;
+    }
+    return SaveResult::saved;
+}
+
+// The folder's cards are asked until one is not 3.0.
+VcardVersion ContactManagerImpl2::version_for_new_card() const {
+    std::set<std::u16string> names;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [id, place] : m_files) {
+            names.insert(place.file.name);
+        }
+    }
+    for (const std::u16string& name : names) {
+        const std::optional<VcardFile> cards = read_cards(path_in(m_folder, name));
+        for (std::size_t i = 0; cards && i < cards->size(); ++i) {
+            if (cards->card(i).version() != VcardVersion::v3_0) {
+                return VcardVersion::v4_0;
+            }
+        }
+    }
+    return names.empty() ? VcardVersion::v4_0 : VcardVersion::v3_0;
 }
 
 SharedRef<Picture> ContactManagerImpl2::read_photo(ContactId id, Point box,
@@ -743,8 +772,8 @@ void ContactManager::show_contact(ContactId id, bool) {
     m_impl->show_contact(id);
 }
 
-void ContactManager::create_contact() {
-    m_impl->create_contact();
+SaveResult ContactManager::add_contact(const Contact& contact) {
+    return m_impl->add_contact(contact);
 }
 
 SharedRef<Picture> ContactManager::read_photo(ContactId id, Point box, std::stop_token stop) const {

@@ -2,6 +2,7 @@
 
 #include "contacts/services/vcard.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
 
 #include <unicode/uchar.h>
 
@@ -470,6 +471,25 @@ void write_details(Vcard& card, const EditedDetails& changes) {
         if (changes[r] && row.component < 0) {
             write_single(card, row, origins[r], *changes[r]);
         }
+    }
+}
+
+void write_new_card(Vcard& card, const Contact& contact) {
+    write_details(card, edited_details(contact));
+    // Edits refer to the lines as read: the FN just written is found in the card read again.
+    std::optional<Vcard> written = Vcard::parse(card.text());
+    if (!written) {
+        fatal_error(u"write_new_card()", u"the card no longer parses");
+    }
+    card = std::move(*written);
+    if (!is_blank(formatted_name(card))) {
+        return;
+    }
+    const auto named =
+        std::find_if(contact.fields.begin(), contact.fields.end(),
+                     [](const ContactField& field) { return !is_blank(field.value); });
+    if (named != contact.fields.end()) {
+        write_formatted_name(card, named->value);
     }
 }
 

@@ -61,6 +61,10 @@ CardChanges changes_to_write(const EditedDetails& base, const CardDetails& curre
 // removes its property.
 void write_details(Vcard& card, const EditedDetails& changes);
 
+// Fills a card that holds little more than its UID with the contact's names and fields. FN names
+// the contact by its names, else its company, else its first detail.
+void write_new_card(Vcard& card, const Contact& contact);
+
 // Sets REV to the UTC time in the card's version's form (3.0: 2026-12-25T22:35:00Z; 2.1 and 4.0:
 // 20261225T223500Z), so that other programs see the card changed.
 void write_revision(Vcard& card, const CalendarFields& utc);
