@@ -108,6 +108,7 @@ public:
     void send_email(std::u16string_view address);
     void send_sms(std::u16string_view number);
     void open_url(std::u16string_view url);
+    void show_address(std::u16string_view address);
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;
     void on_progress(ContactManager& store, int index, int count) override;

@@ -446,10 +446,18 @@ void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {
         m_document->open_url(field.value);
     } else if (field.kind == field_kind::e_mail) {
         m_document->send_email(field.value);
+    } else if (field.kind == field_kind::postal) {
+        m_document->show_address(field.value);
+    } else if (field.kind == field_kind::sip) {
+        m_document->make_call(u"sip:" + field.value);
     }
 }
 
 void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
+    // What the card shows beyond what the store writes is not edited here.
+    if (!m_shown.field(index).writable) {
+        return;
+    }
     m_selected_field = index;
     if (!on_delete) {
         m_editing_detail = true;

@@ -1,6 +1,7 @@
 #include "screens/field_list.h"
 
 #include "contacts/contact.h"
+#include "contacts/date_time.h"
 #include "controls/appearance.h"
 #include "graphics/picture.h"
 #include "graphics/row_ops.h"
@@ -27,7 +28,8 @@ constexpr std::int32_t sms_margin = 3;
 constexpr std::u16string_view caption_separator = u": ";
 
 FieldPicture picture_of_kind(std::u16string_view kind) {
-    constexpr std::array<std::pair<std::u16string_view, FieldPicture>, 5> kinds = {{
+    constexpr std::array<std::pair<std::u16string_view, FieldPicture>, 6> kinds = {{
+        {field_kind::sip, FieldPicture::phone},
         {field_kind::url, FieldPicture::url},
         {field_kind::e_mail, FieldPicture::e_mail},
         {field_kind::postal, FieldPicture::postal},
@@ -40,6 +42,33 @@ FieldPicture picture_of_kind(std::u16string_view kind) {
         }
     }
     return FieldPicture::other;
+}
+
+// The store names the details of its table by these labels; people read the words they stand
+// for. A detail shown from the card has the card's own label.
+std::u16string_view shown_label(const ContactField& field) {
+    namespace label = field_label;
+    if (!field.writable) {
+        return field.label;
+    }
+    if (field.kind == field_kind::mobile) {
+        return label::mobile;
+    }
+    if (field.kind == field_kind::phone) {
+        if (field.label == label::business || field.label == label::business2) {
+            return label::work;
+        }
+        return field.label == label::home || field.label == label::home2 ? label::home
+                                                                         : label::other;
+    }
+    if (field.kind == field_kind::e_mail || field.kind == field_kind::url) {
+        return {};
+    }
+    return field.label;
+}
+
+bool is_date(const ContactField& field) {
+    return field.kind == field_kind::birthday || field.kind == field_kind::anniversary;
 }
 
 } // namespace
@@ -65,7 +94,8 @@ bool FieldList::on_key_down(KeyCode key) {
             return true;
         }
         if (key == KeyCode::Left) {
-            set_row_action(m_edit_mode ? RowAction::delete_ : RowAction::own);
+            const bool deletable = m_edit_mode && m_contact->field(highlight()).writable;
+            set_row_action(deletable ? RowAction::delete_ : RowAction::own);
             return true;
         }
     }
@@ -90,18 +120,26 @@ void FieldList::set_edit_mode(bool edit_mode) {
     invalidate_rows();
 }
 
+// Kinds and labels are the program's own words, shown in the program's language.
+FieldTexts FieldList::field_texts(std::int32_t index) const {
+    const ContactField& field = m_contact->field(index);
+    const Skin& skin = container().skin();
+    FieldTexts texts;
+    if (picture_of_kind(field.kind) == FieldPicture::other) {
+        texts.caption = skin.translate(field.kind) + std::u16string(caption_separator);
+    }
+    texts.value =
+        is_date(field) ? card_date_text(field.value, skin.language().locale()) : field.value;
+    texts.label = skin.translate(shown_label(field));
+    return texts;
+}
+
 void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                             bool selected, bool highlighted) {
     const ContactField& field = m_contact->field(index);
     FieldPicture icon = picture_of_kind(field.kind);
-    // Kinds and labels are the program's own words, shown in the program's language.
-    const Skin& skin = container().skin();
-    std::u16string caption;
-    if (icon == FieldPicture::other) {
-        caption = skin.translate(field.kind) + std::u16string(caption_separator);
-    }
-    const std::u16string label = skin.translate(field.label);
-    const RowTexts texts{caption, field.value, {}, label};
+    const FieldTexts shown = field_texts(index);
+    const RowTexts texts{shown.caption, shown.value, {}, shown.label};
     if (!m_edit_mode && is_telephone(field)) {
         const RenderSurface& sms =
             picture(picture_pressed(highlighted, RowAction::sms) ? FieldPicture::sms_pressed
@@ -115,7 +153,7 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
     } else {
         draw_row(index, surface, at, size, selected, highlighted, texts);
     }
-    if (m_edit_mode) {
+    if (m_edit_mode && field.writable) {
         icon = picture_pressed(highlighted, RowAction::delete_) ? FieldPicture::delete_pressed
                                                                 : FieldPicture::delete_;
     }

@@ -31,6 +31,14 @@ enum class FieldPicture : std::size_t {
 };
 inline constexpr std::size_t field_picture_count = 12;
 
+// A row's texts in the program's language: the caption of a kind without a picture, the value
+// (a date as the language writes it) and the label.
+struct FieldTexts {
+    std::u16string caption;
+    std::u16string value;
+    std::u16string label;
+};
+
 // What Enter does on the cursor's row of a keypad: the row's own action (call, open, edit),
 // its SMS picture's or its delete picture's.
 enum class RowAction { own, sms, delete_ };
@@ -55,6 +63,7 @@ public:
     // shows none.
     void show_contact(const Contact* contact);
     void set_edit_mode(bool edit_mode);
+    FieldTexts field_texts(std::int32_t index) const;
 
     bool edit_mode() const { return m_edit_mode; }
     RowAction row_action() const { return m_action; }

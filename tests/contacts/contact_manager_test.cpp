@@ -301,7 +301,9 @@ TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     reloaded.id = anna.id;
     ASSERT_TRUE(store.reload_contact(reloaded));
     EXPECT_EQ(reloaded.last_name, u"Berg");
-    EXPECT_EQ(reloaded.fields.size(), 3u);
+    // The third home number, beyond the two the store writes, shows with the card's label.
+    ASSERT_EQ(reloaded.fields.size(), 4u);
+    EXPECT_EQ(reloaded.fields[3], (ContactField{u"phone", u"Home", u"030 3", false}));
 }
 
 // An export of a phone: cards without UIDs, junk between them, one with a UID.

@@ -53,6 +53,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 constexpr Point screen{240, 320};
 // The list stands at (0, 120), 240 wide, with rows of 40 and an icon column of 30.
@@ -686,6 +687,131 @@ TEST_F(ContactFormTest, DoneWritesTheNewContactAsOneCard) {
     EXPECT_THAT(card, HasSubstr("\r\nFN:Zoe\r\n"));
     EXPECT_THAT(card, HasSubstr("\r\nN:;Zoe;;;\r\n"));
     EXPECT_THAT(card, HasSubstr("\r\nORG:Zeta\r\n"));
+}
+
+// A card as phones and address books write them: numbers and e-mail addresses beyond the ones
+// the store writes, a postal address, a birthday, a nickname, a folded note and chat addresses.
+constexpr const char* full_card = "UID:full\r\n"
+                                  "N:Roe;Rita;;;\r\n"
+                                  "FN:Rita Roe\r\n"
+                                  "NICKNAME:Ri\r\n"
+                                  "TEL;TYPE=CELL:0171 1\r\n"
+                                  "TEL;TYPE=CELL:0171 2\r\n"
+                                  "TEL;TYPE=WORK,FAX:030 3\r\n"
+                                  "TEL:030 5\r\n"
+                                  "item1.TEL:030 4\r\n"
+                                  "item1.X-ABLabel:Gym\r\n"
+                                  "EMAIL;TYPE=HOME:r1@x.org\r\n"
+                                  "EMAIL:r2@x.org\r\n"
+                                  "EMAIL:r3@x.org\r\n"
+                                  "EMAIL;TYPE=WORK:r4@x.org\r\n"
+                                  "ADR;TYPE=HOME:;;Main St. 1;Berlin;;10115;\r\n"
+                                  "BDAY:1985-04-12\r\n"
+                                  "NOTE:Call\\nafter six\r\n"
+                                  "  please\r\n"
+                                  "IMPP:sip:rita@voip.example\r\n";
+
+// Every detail of the card shows, labelled with the words people use in the program's language.
+TEST_F(ContactFormTest, EveryDetailShowsWithItsLabelInTheLanguage) {
+    write_card("full.vcf", full_card);
+    m_document->store().load_contacts();
+    struct Row {
+        std::u16string caption;
+        std::u16string value;
+        std::u16string label;
+    };
+    const struct {
+        const char* language;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"english",
+         {{{}, u"0171 1", u"Mobile"},
+          {{}, u"030 5", u"Other"},
+          {{}, u"r1@x.org", {}},
+          {{}, u"r2@x.org", {}},
+          {{}, u"r3@x.org", {}},
+          {u"Nickname: ", u"Ri", {}},
+          {{}, u"0171 2", u"Mobile"},
+          {{}, u"030 3", u"Fax"},
+          {{}, u"030 4", u"Gym"},
+          {{}, u"r4@x.org", u"Work"},
+          {{}, u"Main St. 1, Berlin, 10115", u"Home"},
+          {u"Birthday: ", u"April 12, 1985", {}},
+          {u"Note: ", u"Call after six please", {}},
+          {{}, u"rita@voip.example", {}}}},
+        {"german",
+         {{{}, u"0171 1", u"Mobil"},
+          {{}, u"030 5", u"Sonstige"},
+          {{}, u"r1@x.org", {}},
+          {{}, u"r2@x.org", {}},
+          {{}, u"r3@x.org", {}},
+          {u"Spitzname: ", u"Ri", {}},
+          {{}, u"0171 2", u"Mobil"},
+          {{}, u"030 3", u"Fax"},
+          {{}, u"030 4", u"Gym"},
+          {{}, u"r4@x.org", u"Arbeit"},
+          {{}, u"Main St. 1, Berlin, 10115", u"Privat"},
+          {u"Geburtstag: ", u"12. April 1985", {}},
+          {u"Notiz: ", u"Call after six please", {}},
+          {{}, u"rita@voip.example", {}}}},
+        {"russian",
+         {{{}, u"0171 1", u"\u041c\u043e\u0431\u0438\u043b\u044c\u043d\u044b\u0439"},
+          {{}, u"030 5", u"\u0414\u0440\u0443\u0433\u043e\u0439"},
+          {{}, u"r1@x.org", {}},
+          {{}, u"r2@x.org", {}},
+          {{}, u"r3@x.org", {}},
+          {u"\u041f\u0441\u0435\u0432\u0434\u043e\u043d\u0438\u043c: ", u"Ri", {}},
+          {{}, u"0171 2", u"\u041c\u043e\u0431\u0438\u043b\u044c\u043d\u044b\u0439"},
+          {{}, u"030 3", u"\u0424\u0430\u043a\u0441"},
+          {{}, u"030 4", u"Gym"},
+          {{}, u"r4@x.org", u"\u0420\u0430\u0431\u043e\u0447\u0438\u0439"},
+          {{}, u"Main St. 1, Berlin, 10115", u"\u0414\u043e\u043c\u0430\u0448\u043d\u0438\u0439"},
+          {u"\u0414\u0435\u043d\u044c \u0440\u043e\u0436\u0434\u0435\u043d\u0438\u044f: ",
+           u"12 \u0430\u043f\u0440\u0435\u043b\u044f 1985\u202f\u0433.",
+           {}},
+          {u"\u0417\u0430\u043c\u0435\u0442\u043a\u0430: ", u"Call after six please", {}},
+          {{}, u"rita@voip.example", {}}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(m_skin.load_language(platform::utf8_to_utf16(
+            std::string(PELICARDIA_SOURCE_DIR) + "/data/languages/" + row.language + ".lng")));
+        open(u"Rita");
+        ASSERT_EQ(fields().item_count(), static_cast<std::int32_t>(row.rows.size()));
+        for (std::size_t i = 0; i < row.rows.size(); ++i) {
+            const FieldTexts texts = fields().field_texts(static_cast<std::int32_t>(i));
+            EXPECT_EQ(texts.caption, row.rows[i].caption) << "row " << i;
+            EXPECT_EQ(texts.value, row.rows[i].value) << "row " << i;
+            EXPECT_EQ(texts.label, row.rows[i].label) << "row " << i;
+        }
+        tap(u"btnBack");
+    }
+}
+
+// What the card shows beyond what the store writes acts in view mode and stays as it is in
+// edit mode: no keyboard, no deletion.
+TEST_F(ContactFormTest, DetailsShownFromTheCardActButAreNotEdited) {
+    write_card("full.vcf", full_card);
+    m_document->store().load_contacts();
+    open(u"Rita");
+    // To the end of the list: rows 9 to 13 show.
+    drag_list(400);
+    settle();
+    ASSERT_EQ(fields().get_scroll(), 14 * row_height - 200);
+    tap_row(1, 100); // the postal address
+    tap_row(4, 100); // the SIP address
+    EXPECT_THAT(opened(2), UnorderedElementsAre("geo:0,0?q=Main%20St.%201%2C%20Berlin%2C%2010115",
+                                                "sip:rita@voip.example"));
+    const std::string before = card_text("full.vcf");
+    tap(u"chkEdit");
+    drag_list(400);
+    settle();
+    tap_row(1, 100);
+    EXPECT_TRUE(card_shown()) << "no keyboard";
+    tap_row(1, 10);
+    settle();
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    EXPECT_EQ(card_text("full.vcf"), before);
 }
 
 TEST_F(ContactFormTest, APressElsewhereCancelsTheDeletionAndDoesNothingElse) {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -145,6 +146,7 @@ std::string new_uid() {
 struct ParsedCard {
     std::string key;
     CardDetails details;
+    std::vector<ContactField> others;
 };
 struct ParsedFile {
     platform::FileStamp stamp;
@@ -160,8 +162,9 @@ std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::
     }
     auto file = std::make_unique<ParsedFile>(ParsedFile{*stamp, {}});
     for (std::size_t index = 0; index < cards->size(); ++index) {
-        file->cards.push_back(
-            {card_key(name, index, cards->card(index)), read_details(cards->card(index))});
+        file->cards.push_back({card_key(name, index, cards->card(index)),
+                               read_details(cards->card(index)),
+                               read_other_fields(cards->card(index))});
     }
     return file;
 }
@@ -285,7 +288,6 @@ private:
         return path_in(m_folder, place.file.name);
     }
     std::optional<Vcard> card_of(ContactId id) const;
-    std::optional<CardDetails> read_for(ContactId id);
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
     VcardVersion version_for_new_card() const;
     ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
@@ -337,6 +339,7 @@ void ContactManagerImpl2::load_contacts() {
         }
         for (std::size_t k = 0; k < file->cards.size(); ++k) {
             Contact contact = make_contact(file->cards[k].details);
+            std::ranges::move(file->cards[k].others, std::back_inserter(contact.fields));
             {
                 const std::lock_guard lock(m_mutex);
                 contact.id =
@@ -370,11 +373,12 @@ bool ContactManagerImpl2::attach_window(platform::WindowHandle window) {
 }
 
 bool ContactManagerImpl2::reload_contact(Contact& contact) {
-    const std::optional<CardDetails> details = read_for(contact.id);
-    if (!details) {
+    const std::optional<Vcard> card = card_of(contact.id);
+    if (!card) {
         return false;
     }
-    Contact fresh = make_contact(*details);
+    Contact fresh = make_contact(read_details(*card));
+    std::ranges::move(read_other_fields(*card), std::back_inserter(fresh.fields));
     contact.first_name = std::move(fresh.first_name);
     contact.last_name = std::move(fresh.last_name);
     contact.company = std::move(fresh.company);
@@ -607,11 +611,6 @@ std::optional<Vcard> ContactManagerImpl2::card_of(ContactId id) const {
         return std::nullopt;
     }
     return std::move(cards->card(place->index));
-}
-
-std::optional<CardDetails> ContactManagerImpl2::read_for(ContactId id) {
-    const std::optional<Vcard> card = card_of(id);
-    return card ? std::optional<CardDetails>(read_details(*card)) : std::nullopt;
 }
 
 // A card is known by its key. A card whose key is new keeps the id it had before (a sync tool

@@ -16,6 +16,8 @@ public:
     virtual void send_sms(std::u16string_view number) = 0;
     virtual void send_email(std::u16string_view address) = 0;
     virtual void open_url(std::u16string_view url) = 0;
+    // A postal address on the desktop's map.
+    virtual void show_address(std::u16string_view address) = 0;
 };
 
 // Starts the desktop's opener (the device profile names it) with one URI as its only argument;
@@ -28,6 +30,7 @@ public:
     // Only web pages: a value without a scheme is taken as an http address, and any scheme
     // other than http and https is refused, since contact cards come from sync servers.
     void open_url(std::u16string_view url) override;
+    void show_address(std::u16string_view address) override;
 };
 
 // The URIs handed to the opener. Whatever a URI cannot carry as it is goes percent-encoded
@@ -35,6 +38,8 @@ public:
 std::u16string tel_uri(std::u16string_view number);
 std::u16string sms_uri(std::u16string_view number);
 std::u16string mailto_uri(std::u16string_view address);
+// A geo: URI that searches for the address, which stays one query.
+std::u16string geo_uri(std::u16string_view address);
 // Empty when the value is not a web page.
 std::optional<std::u16string> web_page_uri(std::u16string_view url);
 

@@ -44,6 +44,11 @@ using EditedDetails = std::array<std::optional<std::u16string>, detail_count>;
 CardDetails read_details(const Vcard& card);
 // The contact of those details (id 0); empty or blank fields are left out.
 Contact make_contact(const CardDetails& details);
+// The details of the card that the table of details does not hold, in card order, each as a
+// field that is not writable: further numbers, e-mail addresses and web pages, postal
+// addresses (their lines joined), birthday and anniversary (as written), nicknames, notes,
+// instant-messaging and SIP addresses. Labels come from the card's X-ABLabel or TYPE.
+std::vector<ContactField> read_other_fields(const Vcard& card);
 // The names, and each field whose kind and label name a detail (the last one wins).
 EditedDetails edited_details(const Contact& contact);
 
