@@ -62,6 +62,10 @@ struct ContactField {
 
 // Only telephone fields ("phone" and "mobile") can be called or messaged and identify callers.
 bool is_telephone(const ContactField& field);
+// The store names the details it writes by labels of its own ("Primary", "Business2", "1");
+// people read the words they stand for ("Mobile", "Work", none). A detail shown from the card
+// has the card's own label.
+std::u16string_view shown_label(const ContactField& field);
 
 // A copy shares the photo; the picture goes with the last copy. The copying members are defined
 // where Picture is complete, so that users of Contact need not include it.

@@ -1,7 +1,9 @@
 #include "screens/contact_form.h"
 
 #include "contacts/contact.h"
+#include "contacts/services/vcard_mapping.h"
 #include "controls/form_stack.h"
+#include "platform/text.h"
 #include "runtime/log.h"
 #include "skin/skin.h"
 
@@ -84,14 +86,15 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_first_text(*this, u"frmFirst", SkinMode::Form),
       m_last_text(*this, u"frmLast", SkinMode::Form),
       m_company_text(*this, u"frmCompany", SkinMode::Form), m_photo(*this, u"btnPhoto"),
-      m_fields(*this, u"listFields"), m_notice(*this, u"lblNotice", SkinMode::Form),
-      m_notice_timer(*this) {
+      m_fields(*this, u"listFields"), m_chooser(*this, u"panelAddDetail", SkinMode::Form),
+      m_notice(*this, u"lblNotice", SkinMode::Form), m_notice_timer(*this) {
     m_delete_confirm.set_visible(false);
     m_delete_question.set_visible(false);
     m_delete_question.set_enabled(false);
     m_notice.set_visible(false);
     m_notice.set_enabled(false);
     m_invisible.set_visible(false);
+    m_chooser.set_visible(false);
     for (EditField* name : {&m_first, &m_last, &m_company}) {
         name->set_input_kind(InputKind::name);
     }
@@ -105,6 +108,8 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
 void ContainerContact::open_contact(ContactId id) {
     m_photo_loader.cancel();
     cancel_delete();
+    close_chooser();
+    m_adding.reset();
     m_new = false;
     m_id = id;
     m_edit.set_checked(false);
@@ -204,7 +209,17 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         return;
     }
     Contact& contact = *edited;
-    if (&sender == &m_invisible) {
+    if (&sender == &m_invisible && m_adding) {
+        m_adding->value = m_invisible.text();
+        const bool blank = m_adding->value.find_first_not_of(u" \t") == std::u16string::npos;
+        if (!blank) {
+            contact.fields.push_back(*m_adding);
+        }
+        m_adding.reset();
+        if (blank) {
+            return;
+        }
+    } else if (&sender == &m_invisible) {
         ContactField* detail = m_editing_detail ? selected_detail() : nullptr;
         m_editing_detail = false;
         if (!detail) {
@@ -230,6 +245,10 @@ void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event
         Container::on_item_activated(sender, event);
         return;
     }
+    if (m_fields.is_add_row(event.index)) {
+        open_chooser();
+        return;
+    }
     // Enter on a keypad comes for the cursor's row even when there is none.
     if (event.index < 0 || static_cast<std::size_t>(event.index) >= m_shown.fields.size()) {
         return;
@@ -247,6 +266,29 @@ void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event
     }
 }
 
+void ContainerContact::on_menu_command(std::u16string_view command) {
+    const std::u16string prefix = u"AddDetail";
+    std::size_t choice = m_choices.size();
+    if (command.starts_with(prefix)) {
+        choice = 0;
+        for (const char16_t digit : command.substr(prefix.size())) {
+            choice = choice * 10 + static_cast<std::size_t>(digit - u'0');
+        }
+    }
+    if (choice >= m_choices.size()) {
+        close_chooser();
+        return;
+    }
+    m_adding = m_choices[choice];
+    close_chooser();
+    m_editing_detail = false;
+    m_invisible.set_input_kind(is_telephone(*m_adding)                ? InputKind::number
+                               : m_adding->kind == field_kind::e_mail ? InputKind::email
+                                                                      : InputKind::text);
+    m_invisible.set_text({});
+    m_invisible.open_keyboard();
+}
+
 void ContainerContact::pointer_down(const PointerEvent& event) {
     // Any press but on the confirm button cancels a pending deletion, and does nothing else.
     if (m_delete_confirm.is_visible() && !m_delete_confirm.hit_test({event.x, event.y})) {
@@ -257,6 +299,13 @@ void ContainerContact::pointer_down(const PointerEvent& event) {
 }
 
 bool ContainerContact::key_down(KeyCode key) {
+    if (m_chooser_open) {
+        if (key == KeyCode::Esc || (key == KeyCode::Backspace && m_chooser.depth() == 0)) {
+            close_chooser();
+            return true;
+        }
+        return m_chooser.on_key_down(key) || Container::key_down(key);
+    }
     if (m_fields.keypad() ? m_fields.edit_mode() && move_among_names(key) : desktop_key_down(key)) {
         return true;
     }
@@ -481,6 +530,39 @@ void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
     show_confirm_at(
         {m_fields.skin_position().x + m_fields.skin_size().x - m_delete_confirm.skin_size().x,
          m_fields.skin_position().y + y});
+}
+
+// The chooser lists the details the card can still gain, each by the words people use.
+void ContainerContact::open_chooser() {
+    const Contact* contact = edited_contact();
+    if (!contact || m_chooser_open) {
+        return;
+    }
+    m_choices = free_details(*contact);
+    MenuItem& root = m_chooser.root_item();
+    root.remove_all_items();
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        const ContactField& choice = m_choices[i];
+        const std::u16string text =
+            skin().translate(is_telephone(choice) ? shown_label(choice) : choice.kind);
+        root.add_item(MenuItem(u"AddDetail" + platform::to_decimal(i), text));
+    }
+    m_chooser_open = true;
+    m_chooser.set_menu_height(m_chooser.size().y);
+    m_chooser.show_animated(true);
+    m_chooser.take_focus();
+    m_chooser.open_menu();
+}
+
+void ContainerContact::close_chooser() {
+    if (!m_chooser_open) {
+        return;
+    }
+    m_chooser_open = false;
+    m_chooser.show_animated(false);
+    m_chooser.close_menu();
+    m_chooser.root_item().remove_all_items();
+    m_fields.take_focus();
 }
 
 bool ContainerContact::move_among_names(KeyCode key) {

@@ -7,6 +7,7 @@
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
 #include "controls/focus_cycle.h"
+#include "controls/menu.h"
 #include "runtime/timer.h"
 #include "screens/field_list.h"
 #include "screens/photo_button.h"
@@ -15,6 +16,8 @@
 #include "skin/form_listener.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace pelicardia {
 
@@ -46,6 +49,8 @@ public:
     void on_control_click(Control& sender, const ClickEvent& event) override;
     void on_edit_accepted(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
+    // A kind chosen in the chooser of "Add detail" opens the keyboard for its value.
+    void on_menu_command(std::u16string_view command) override;
     void pointer_down(const PointerEvent& event) override;
     // On a keypad in edit mode, Up from the first detail goes on to the names, and Down from
     // the last name back to the details. On a desktop Tab moves the focus ring over the buttons,
@@ -86,6 +91,8 @@ private:
     void act_in_view_mode(const ContactField& field, bool sms);
     // on_delete: the row's delete picture rather than its text.
     void act_in_edit_mode(std::int32_t index, bool on_delete);
+    void open_chooser();
+    void close_chooser();
     bool move_among_names(KeyCode key);
     bool desktop_key_down(KeyCode key);
     void focus_name(EditField& name);
@@ -111,6 +118,10 @@ private:
     Button m_company_text;
     PhotoButton m_photo;
     FieldList m_fields;
+    MenuPanel m_chooser;
+    std::vector<ContactField> m_choices;  // what the open chooser offers, by its command
+    std::optional<ContactField> m_adding; // the chosen detail, until the keyboard gives its value
+    bool m_chooser_open = false;
     ContactId m_id = 0;
     ContactEntry* m_entry = nullptr; // found at the last refresh; null once it is gone
     Contact m_shown;

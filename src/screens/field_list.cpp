@@ -44,29 +44,6 @@ FieldPicture picture_of_kind(std::u16string_view kind) {
     return FieldPicture::other;
 }
 
-// The store names the details of its table by these labels; people read the words they stand
-// for. A detail shown from the card has the card's own label.
-std::u16string_view shown_label(const ContactField& field) {
-    namespace label = field_label;
-    if (!field.writable) {
-        return field.label;
-    }
-    if (field.kind == field_kind::mobile) {
-        return label::mobile;
-    }
-    if (field.kind == field_kind::phone) {
-        if (field.label == label::business || field.label == label::business2) {
-            return label::work;
-        }
-        return field.label == label::home || field.label == label::home2 ? label::home
-                                                                         : label::other;
-    }
-    if (field.kind == field_kind::e_mail || field.kind == field_kind::url) {
-        return {};
-    }
-    return field.label;
-}
-
 bool is_date(const ContactField& field) {
     return field.kind == field_kind::birthday || field.kind == field_kind::anniversary;
 }
@@ -83,11 +60,18 @@ void FieldList::reload_skin() {
 }
 
 std::int32_t FieldList::item_count() const {
-    return m_contact ? static_cast<std::int32_t>(m_contact->fields.size()) : 0;
+    if (!m_contact) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(m_contact->fields.size()) + (m_edit_mode ? 1 : 0);
+}
+
+bool FieldList::is_add_row(std::int32_t index) const {
+    return m_contact && m_edit_mode && index == static_cast<std::int32_t>(m_contact->fields.size());
 }
 
 bool FieldList::on_key_down(KeyCode key) {
-    if (keypad() && is_item(highlight())) {
+    if (keypad() && is_item(highlight()) && !is_add_row(highlight())) {
         const bool telephone = is_telephone(m_contact->field(highlight()));
         if (key == KeyCode::Right) {
             set_row_action(!m_edit_mode && telephone ? RowAction::sms : RowAction::own);
@@ -118,13 +102,18 @@ void FieldList::set_edit_mode(bool edit_mode) {
     m_edit_mode = edit_mode;
     m_action = RowAction::own;
     invalidate_rows();
+    relayout();
 }
 
 // Kinds and labels are the program's own words, shown in the program's language.
 FieldTexts FieldList::field_texts(std::int32_t index) const {
-    const ContactField& field = m_contact->field(index);
     const Skin& skin = container().skin();
     FieldTexts texts;
+    if (is_add_row(index)) {
+        texts.value = skin.translate(u"CardAddDetail");
+        return texts;
+    }
+    const ContactField& field = m_contact->field(index);
     if (picture_of_kind(field.kind) == FieldPicture::other) {
         texts.caption = skin.translate(field.kind) + std::u16string(caption_separator);
     }
@@ -136,6 +125,11 @@ FieldTexts FieldList::field_texts(std::int32_t index) const {
 
 void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                             bool selected, bool highlighted) {
+    if (is_add_row(index)) {
+        const FieldTexts shown = field_texts(index);
+        draw_row(index, surface, at, size, selected, highlighted, {{}, shown.value, {}, {}});
+        return;
+    }
     const ContactField& field = m_contact->field(index);
     FieldPicture icon = picture_of_kind(field.kind);
     const FieldTexts shown = field_texts(index);

@@ -405,7 +405,9 @@ TEST_F(Card, ADeletedDetailLeavesTheFileAndItsRowGoesAfterTheNotice) {
         EXPECT_TRUE(same_picture(*gone, field_row(i), *edit, field_row(i + 1)))
             << "row " << i << " shows the detail that was below it";
     }
-    EXPECT_FALSE(has_ink(*gone, field_text(amelia_fields - 1))) << "one row fewer";
+    // One row fewer: "Add detail" moves up after the last detail.
+    EXPECT_TRUE(same_picture(*gone, field_row(amelia_fields - 1), *edit, field_row(amelia_fields)));
+    EXPECT_FALSE(has_ink(*gone, field_text(amelia_fields))) << "one row fewer";
 }
 
 TEST_F(Card, ADeletedContactLosesItsFileAndLeavesTheList) {

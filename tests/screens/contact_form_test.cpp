@@ -12,6 +12,7 @@
 #include "contacts/document.h"
 #include "controls/edit_field.h"
 #include "controls/fake_form_stack.h"
+#include "controls/menu.h"
 #include "graphics/render_surface.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -244,6 +247,17 @@ protected:
             top().animate(0.01);
         }
     }
+    // Scrolls the list to its end, where "Add detail" is, and taps it.
+    void tap_add_row() {
+        drag_list(400);
+        settle();
+        const auto top = static_cast<std::int32_t>((fields().item_count() - 1) * row_height -
+                                                   fields().get_scroll());
+        tap_list({100, list_top + top + row_height / 2});
+        settle();
+    }
+    void add_detail(std::u16string_view text, std::u16string value);
+    EditField& invisible_field() const { return edit_field(u"editInvisible"); }
     // Types text into the keyboard that is open and accepts it.
     void type_and_accept(EditField& field, std::u16string typed) {
         ASSERT_EQ(m_stack.top_form(), &field.keyboard());
@@ -554,7 +568,9 @@ TEST_F(ContactFormTest, DeletingADetailEmptiesItAndTheNoticeTakesTheRowAway) {
     EXPECT_THAT(card_text("anna.vcf"), Not(HasSubstr("5550100")));
 
     notice_change(id_of(u"Anna"));
-    EXPECT_EQ(fields().item_count(), 4);
+    // Four details, then the row that adds one.
+    EXPECT_EQ(fields().item_count(), 5);
+    EXPECT_TRUE(fields().is_add_row(4));
     EXPECT_EQ(contact(u"Anna").field(2).kind, field_kind::e_mail);
     EXPECT_TRUE(card_shown());
 }
@@ -628,7 +644,8 @@ TEST_F(ContactFormTest, ANewContactIsAnEmptyCardInEditModeWithBackToCancel) {
     card().open_new_contact();
     ASSERT_TRUE(card_shown());
     EXPECT_TRUE(card().edit_mode());
-    EXPECT_EQ(fields().item_count(), 0);
+    ASSERT_EQ(fields().item_count(), 1);
+    EXPECT_TRUE(fields().is_add_row(0)) << "only the row that adds a detail";
     EXPECT_EQ(text(u"btnFirst"), u"");
     for (const char16_t* shown : {u"btnBack", u"btnFirst", u"btnLast", u"btnCompany"}) {
         EXPECT_TRUE(visible(shown)) << platform::utf16_to_utf8(shown);
@@ -675,6 +692,8 @@ TEST_F(ContactFormTest, DoneWritesTheNewContactAsOneCard) {
     EXPECT_EQ(folder_bytes(contacts()), before) << "nothing is written before Done";
     tap(u"btnCompany");
     type_and_accept(edit_field(u"btnCompany"), u"Zeta");
+    add_detail(u"Mobile", u"0171 9");
+    EXPECT_EQ(folder_bytes(contacts()), before) << "nothing is written before Done";
     tap(u"chkEdit");
     EXPECT_FALSE(card_shown());
     auto after = folder_bytes(contacts());
@@ -687,6 +706,7 @@ TEST_F(ContactFormTest, DoneWritesTheNewContactAsOneCard) {
     EXPECT_THAT(card, HasSubstr("\r\nFN:Zoe\r\n"));
     EXPECT_THAT(card, HasSubstr("\r\nN:;Zoe;;;\r\n"));
     EXPECT_THAT(card, HasSubstr("\r\nORG:Zeta\r\n"));
+    EXPECT_THAT(card, HasSubstr("\r\nTEL;TYPE=CELL:0171 9\r\n")) << "3.0, as the folder's cards";
 }
 
 // A card as phones and address books write them: numbers and e-mail addresses beyond the ones
@@ -812,6 +832,118 @@ TEST_F(ContactFormTest, DetailsShownFromTheCardActButAreNotEdited) {
     settle();
     EXPECT_FALSE(visible(u"btnDeleteConfirm"));
     EXPECT_EQ(card_text("full.vcf"), before);
+}
+
+// The card's lines but REV, which every save sets.
+std::multiset<std::string> lines_but_revision(const std::string& text) {
+    std::multiset<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.starts_with("REV:")) {
+            lines.insert(line);
+        }
+    }
+    return lines;
+}
+
+// The lines the change added; fails when it took any away.
+std::vector<std::string> added_lines(const std::string& before, const std::string& after) {
+    const std::multiset<std::string> old_lines = lines_but_revision(before);
+    const std::multiset<std::string> new_lines = lines_but_revision(after);
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    std::ranges::set_difference(new_lines, old_lines, std::back_inserter(added));
+    std::ranges::set_difference(old_lines, new_lines, std::back_inserter(removed));
+    EXPECT_THAT(removed, IsEmpty());
+    return added;
+}
+
+// Picks the chooser's entry that reads text and types value into the keyboard it opens.
+void ContactFormTest::add_detail(std::u16string_view text, std::u16string value) {
+    tap_add_row();
+    MenuPanel& chooser = dynamic_cast<MenuPanel&>(control(u"panelAddDetail"));
+    ASSERT_TRUE(chooser.is_visible());
+    const VBCollection& items = chooser.root_item().items();
+    for (std::int32_t i = 0; i < items.count(); ++i) {
+        if (items[i].text() == text) {
+            card().on_menu_command(items[i].id());
+            type_and_accept(invisible_field(), std::move(value));
+            return;
+        }
+    }
+    FAIL() << "no choice " << platform::utf16_to_utf8(text);
+}
+
+// Each detail the chooser offers adds exactly its line, with the standard type, and its row.
+TEST_F(ContactFormTest, AnAddedDetailAddsOneLineAndARow) {
+    const struct {
+        const char16_t* choice;
+        const char16_t* value;
+        const char* line;
+    } cases[] = {
+        {u"Work", u"030 777", "TEL;TYPE=WORK:030 777\r"},
+        {u"Home", u"030 888", "TEL;TYPE=HOME:030 888\r"},
+        {u"Other", u"030 999", "TEL;TYPE=VOICE:030 999\r"},
+        {u"e_mail", u"anna@work.example", "EMAIL:anna@work.example\r"},
+        {u"Job Title", u"Boss", "TITLE:Boss\r"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(platform::utf16_to_utf8(row.choice));
+        write_card("anna.vcf", anna_card);
+        notice_change(id_of(u"Anna"));
+        const std::string before = card_text("anna.vcf");
+        open_in_edit_mode(u"Anna");
+        add_detail(row.choice, row.value);
+        EXPECT_THAT(added_lines(before, card_text("anna.vcf")), ElementsAre(row.line));
+        notice_change(id_of(u"Anna"));
+        const Contact& anna = contact(u"Anna");
+        EXPECT_TRUE(std::ranges::any_of(anna.fields, [&](const ContactField& field) {
+            return field.value == row.value;
+        })) << "the card shows the new row";
+        m_stack.remove_form(card());
+    }
+}
+
+// A detail is added in the card's own version: 2.1 and 4.0 write their types differently.
+TEST_F(ContactFormTest, AnAddedDetailIsWrittenInTheCardsVersion) {
+    const struct {
+        const char* version;
+        const char* line;
+    } cases[] = {
+        {"2.1", "TEL;CELL:0171 5\r"},
+        {"3.0", "TEL;TYPE=CELL:0171 5\r"},
+        {"4.0", "TEL;TYPE=cell:0171 5\r"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.version);
+        const std::string before =
+            std::string("BEGIN:VCARD\r\nVERSION:") + row.version +
+            "\r\nUID:dora\r\nN:Dunn;Dora;;;\r\nFN:Dora Dunn\r\nEND:VCARD\r\n";
+        std::ofstream(contacts() / "dora.vcf", std::ios::binary) << before;
+        m_document->store().load_contacts();
+        notice_change(id_of(u"Dora"));
+        open_in_edit_mode(u"Dora");
+        add_detail(u"Mobile", u"0171 5");
+        EXPECT_THAT(added_lines(before, card_text("dora.vcf")), ElementsAre(row.line));
+        m_stack.remove_form(card());
+    }
+}
+
+// A chooser left without a choice adds nothing; a card that has every detail offers none twice.
+TEST_F(ContactFormTest, TheChooserOffersOnlyWhatTheCardLacks) {
+    open_in_edit_mode(u"Anna");
+    tap_add_row();
+    MenuPanel& chooser = dynamic_cast<MenuPanel&>(control(u"panelAddDetail"));
+    std::vector<std::u16string> texts;
+    for (std::int32_t i = 0; i < chooser.root_item().items().count(); ++i) {
+        texts.push_back(chooser.root_item().items()[i].text());
+    }
+    // Anna has a department, a mobile and a home number, an e-mail address and a web page.
+    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"e_mail"));
+    const std::string before = card_text("anna.vcf");
+    card().key_down(KeyCode::Esc);
+    EXPECT_TRUE(card_shown());
+    EXPECT_EQ(card_text("anna.vcf"), before);
 }
 
 TEST_F(ContactFormTest, APressElsewhereCancelsTheDeletionAndDoesNothingElse) {

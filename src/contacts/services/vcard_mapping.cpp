@@ -615,6 +615,23 @@ EditedDetails edited_details(const Contact& contact) {
     return details;
 }
 
+std::vector<ContactField> free_details(const Contact& contact) {
+    const EditedDetails present = edited_details(contact);
+    std::vector<ContactField> free;
+    for (std::size_t r = index_of(Detail::department); r < detail_count; ++r) {
+        const DetailRow& row = detail_rows[r];
+        ContactField field{std::u16string(row.kind), std::u16string(row.label), {}};
+        const bool alike = std::any_of(free.begin(), free.end(), [&](const ContactField& other) {
+            return other.kind == field.kind && shown_label(other) == shown_label(field);
+        });
+        // A part of N or ORG would change a line rather than add one.
+        if (!alike && row.component < 0 && (!present[r] || is_blank(*present[r]))) {
+            free.push_back(std::move(field));
+        }
+    }
+    return free;
+}
+
 CardChanges changes_to_write(const EditedDetails& base, const CardDetails& current,
                              const EditedDetails& edited) {
     CardChanges changes;

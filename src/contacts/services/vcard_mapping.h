@@ -49,6 +49,10 @@ Contact make_contact(const CardDetails& details);
 // addresses (their lines joined), birthday and anniversary (as written), nicknames, notes,
 // instant-messaging and SIP addresses. Labels come from the card's X-ABLabel or TYPE.
 std::vector<ContactField> read_other_fields(const Vcard& card);
+// The fields a contact can gain, with empty values, in the table's order: each detail of the
+// table that has a line of its own and that it lacks, the first of those that read alike ("Business" and
+// "Business2" both read Work, the three e-mail addresses alike).
+std::vector<ContactField> free_details(const Contact& contact);
 // The names, and each field whose kind and label name a detail (the last one wins).
 EditedDetails edited_details(const Contact& contact);
 
