@@ -5,6 +5,7 @@
 
 #include "graphics/geometry.h"
 #include "support/environment.h"
+#include "support/reference_picture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -208,6 +209,22 @@ TEST_F(Keypad, TheBinHasAKeyOfItsOwnAndLeavingEditModeDropsItsQuestion) {
     EXPECT_TRUE(
         std::filesystem::exists(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf"));
     EXPECT_EQ(opened_text(), "tel:+1%20713%20555%200112\n") << "Enter called the number";
+}
+
+// "Add detail" ends the details in edit mode; Enter on it opens the chooser, whose first entry
+// Enter takes, and the keyboard's value becomes the card's new line.
+TEST_F(Keypad, ADetailIsAddedWithKeys) {
+    Script script;
+    script.wait(1.0).key("Enter").wait(1.0).key("SOFT_LEFT").wait(1.0);
+    script.key("Down").wait(0.5).key("Down").wait(0.5).key("Enter").wait(1.0);
+    script.shot(shot("chooser"));
+    script.key("Enter").wait(1.0).text("Boss").key("Enter").wait(1.0);
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto chooser = read_shot("chooser");
+    ASSERT_TRUE(chooser);
+    expect_reference(*chooser, "keypad_add_detail");
+    EXPECT_THAT(file_text(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf"),
+                HasSubstr("\nTITLE:Boss"));
 }
 
 TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {
