@@ -81,6 +81,27 @@ std::u16string primary_number(const Contact& contact) {
     return first != nullptr ? first->value : std::u16string();
 }
 
+std::u16string_view shown_label(const ContactField& field) {
+    namespace label = field_label;
+    if (!field.writable) {
+        return field.label;
+    }
+    if (field.kind == field_kind::mobile) {
+        return label::mobile;
+    }
+    if (field.kind == field_kind::phone) {
+        if (field.label == label::business || field.label == label::business2) {
+            return label::work;
+        }
+        return field.label == label::home || field.label == label::home2 ? label::home
+                                                                         : label::other;
+    }
+    if (field.kind == field_kind::e_mail || field.kind == field_kind::url) {
+        return {};
+    }
+    return field.label;
+}
+
 Contact::Contact() = default;
 Contact::Contact(const Contact& other) = default;
 Contact::Contact(Contact&& other) noexcept = default;

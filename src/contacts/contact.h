@@ -23,6 +23,13 @@ inline constexpr std::u16string_view postal = u"postal";
 inline constexpr std::u16string_view department = u"Department";
 inline constexpr std::u16string_view job_title = u"Job Title";
 inline constexpr std::u16string_view middle_name = u"Middle Name";
+// Shown from the card beside the kinds above; the store writes none of them.
+inline constexpr std::u16string_view birthday = u"Birthday";
+inline constexpr std::u16string_view anniversary = u"Anniversary";
+inline constexpr std::u16string_view nickname = u"Nickname";
+inline constexpr std::u16string_view note = u"Note";
+inline constexpr std::u16string_view instant_messaging = u"Chat";
+inline constexpr std::u16string_view sip = u"SIP";
 } // namespace field_kind
 
 namespace field_label {
@@ -35,18 +42,31 @@ inline constexpr std::u16string_view primary = u"Primary";
 inline constexpr std::u16string_view e_mail_1 = u"1";
 inline constexpr std::u16string_view e_mail_2 = u"2";
 inline constexpr std::u16string_view e_mail_3 = u"3";
+// The words people use, which the card shows for the labels above and for the card's own.
+inline constexpr std::u16string_view mobile = u"Mobile";
+inline constexpr std::u16string_view work = u"Work";
+inline constexpr std::u16string_view other = u"Other";
+inline constexpr std::u16string_view fax = u"Fax";
+inline constexpr std::u16string_view pager = u"Pager";
 } // namespace field_label
 
 struct ContactField {
     std::u16string kind;
     std::u16string label;
     std::u16string value;
+    // False for a detail the card shows but a save does not write (a fourth e-mail address, a
+    // postal address, ...); its label is the card's own.
+    bool writable = true;
 
     bool operator==(const ContactField&) const = default;
 };
 
 // Only telephone fields ("phone" and "mobile") can be called or messaged and identify callers.
 bool is_telephone(const ContactField& field);
+// The store names the details it writes by labels of its own ("Primary", "Business2", "1");
+// people read the words they stand for ("Mobile", "Work", none). A detail shown from the card
+// has the card's own label.
+std::u16string_view shown_label(const ContactField& field);
 
 // A copy shares the photo; the picture goes with the last copy. The copying members are defined
 // where Picture is complete, so that users of Contact need not include it.

@@ -176,6 +176,38 @@ std::u16string day_month_text(const DateTime& date, std::string_view locale) {
     return U_SUCCESS(status) ? format_local(format, date) : std::u16string();
 }
 
+std::u16string card_date_text(std::u16string_view value, std::string_view locale) {
+    std::u16string digits;
+    const std::u16string_view date = value.substr(0, value.find(u'T'));
+    const bool yearless = date.starts_with(u"--");
+    for (const char16_t unit : date.substr(yearless ? 2 : 0)) {
+        if (unit >= u'0' && unit <= u'9') {
+            digits.push_back(unit);
+        } else if (unit != u'-') {
+            return std::u16string(value);
+        }
+    }
+    const auto number = [&](std::size_t at, std::size_t length) {
+        std::uint16_t result = 0;
+        for (std::size_t i = at; i < at + length; ++i) {
+            result = static_cast<std::uint16_t>(result * 10 + (digits[i] - u'0'));
+        }
+        return result;
+    };
+    DateTime day;
+    // A leap year, so that the 29th of February has a day to stand on.
+    if (yearless ? digits.size() != 4 || !day.set_date(2000, number(0, 2), number(2, 2))
+                 : digits.size() != 8 || !day.set_date(number(0, 4), number(4, 2), number(6, 2))) {
+        return std::u16string(value);
+    }
+    if (yearless) {
+        return day_month_text(day, locale);
+    }
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kLong, time_locale(locale)));
+    return format ? format_local(*format, day) : std::u16string(value);
+}
+
 std::u16string time_text(const DateTime& time, std::string_view locale) {
     const std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, time_locale(locale)));

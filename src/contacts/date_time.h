@@ -54,6 +54,10 @@ bool earlier(const DateTime& a, const DateTime& b);
 std::u16string day_month_text(const DateTime& date, std::string_view locale = {}); // day, month
 std::u16string time_text(const DateTime& time, std::string_view locale = {});      // hours, minutes
 std::u16string duration_text(std::int32_t seconds);                                // [h:]mm:ss
+// A card's date (BDAY, ANNIVERSARY) as its locale writes a date: "1985-04-12", "19850412" and
+// either with a time after "T" in full, "--04-12" and "--0412" as day and month. Any other text
+// (4.0 allows "circa 1800") comes back as it is.
+std::u16string card_date_text(std::u16string_view value, std::string_view locale = {});
 // "2007 10 12 14 05 09.250": the milliseconds only when not 0.
 std::u16string log_text(const DateTime& date_time);
 // The time of day for a start from today on, else the day and month.

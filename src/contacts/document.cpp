@@ -239,6 +239,10 @@ void Document::open_url(std::u16string_view url) {
     m_phone.open_url(url);
 }
 
+void Document::show_address(std::u16string_view address) {
+    m_phone.show_address(address);
+}
+
 void Document::on_contact_added(ContactManager&, const Contact& contact) {
     if (!m_loading) {
         // A file written anew can be announced as created while we still have it.

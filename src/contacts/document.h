@@ -123,6 +123,7 @@ public:
     // Writes every card as one file, contacts.vcf in the user's download folder, replaced
     // atomically; false when it could not be written.
     bool export_contacts();
+    void show_address(std::u16string_view address);
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;
     void on_progress(ContactManager& store, int index, int count) override;

@@ -1,7 +1,9 @@
 #include "screens/contact_form.h"
 
 #include "contacts/contact.h"
+#include "contacts/services/vcard_mapping.h"
 #include "controls/form_stack.h"
+#include "platform/text.h"
 #include "runtime/log.h"
 #include "skin/skin.h"
 
@@ -35,6 +37,38 @@ std::u16string_view notice_of(SaveResult result) {
     return u"CardNotSaved";
 }
 
+// A new contact without any of these is not worth a card.
+bool worth_keeping(const Contact& contact) {
+    const auto filled = [](std::u16string_view text) {
+        return text.find_first_not_of(u" \t") != std::u16string_view::npos;
+    };
+    return filled(contact.first_name) || filled(contact.last_name) || filled(contact.company) ||
+           std::any_of(contact.fields.begin(), contact.fields.end(),
+                       [&](const ContactField& field) {
+                           return (is_telephone(field) || field.kind == field_kind::e_mail) &&
+                                  filled(field.value);
+                       });
+}
+
+// The name the question about deleting the contact names it by.
+std::u16string whole_name(const Contact& contact) {
+    std::u16string name = contact.first_name;
+    if (!name.empty() && !contact.last_name.empty()) {
+        name += u' ';
+    }
+    name += contact.last_name;
+    return name.empty() ? contact.company : name;
+}
+
+// The translation marks where the name goes with "%1".
+std::u16string with_name(std::u16string text, std::u16string_view name) {
+    constexpr std::u16string_view mark = u"%1";
+    if (const std::size_t at = text.find(mark); at != std::u16string::npos) {
+        text.replace(at, mark.size(), name);
+    }
+    return text;
+}
+
 } // namespace
 
 ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Document& document)
@@ -43,6 +77,7 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_document(&document), m_back(*this, u"btnBack", SkinMode::Form),
       m_delete(*this, u"btnDelete", SkinMode::Form),
       m_delete_confirm(*this, u"btnDeleteConfirm", SkinMode::Form),
+      m_delete_question(*this, u"lblDeleteQuestion", SkinMode::Form),
       m_standard_contact(*this, u"btnStandartContact", SkinMode::Form),
       m_first(*this, u"btnFirst", SkinMode::Form), m_last(*this, u"btnLast", SkinMode::Form),
       m_company(*this, u"btnCompany", SkinMode::Form),
@@ -51,14 +86,18 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_first_text(*this, u"frmFirst", SkinMode::Form),
       m_last_text(*this, u"frmLast", SkinMode::Form),
       m_company_text(*this, u"frmCompany", SkinMode::Form), m_photo(*this, u"btnPhoto"),
-      m_fields(*this, u"listFields"), m_share(*this, u"btnShare", SkinMode::Form),
+      m_fields(*this, u"listFields"), m_chooser(*this, u"panelAddDetail", SkinMode::Form),
+      m_share(*this, u"btnShare", SkinMode::Form),
       m_show_qr_code(*this, u"btnQrCode", SkinMode::Form), m_qr_code(*this, u"imgQrCode"),
       m_notice(*this, u"lblNotice", SkinMode::Form), m_notice_timer(*this) {
     m_delete_confirm.set_visible(false);
+    m_delete_question.set_visible(false);
+    m_delete_question.set_enabled(false);
     m_qr_code.set_visible(false);
     m_notice.set_visible(false);
     m_notice.set_enabled(false);
     m_invisible.set_visible(false);
+    m_chooser.set_visible(false);
     for (EditField* name : {&m_first, &m_last, &m_company}) {
         name->set_input_kind(InputKind::name);
     }
@@ -71,12 +110,25 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
 
 void ContainerContact::open_contact(ContactId id) {
     m_photo_loader.cancel();
+    cancel_delete();
+    close_chooser();
+    m_adding.reset();
+    m_new = false;
     m_id = id;
     m_edit.set_checked(false);
     m_fields.set_edit_mode(false);
     focus_details();
     m_fields.scroll_to_top();
     form_stack().push_form(*this);
+}
+
+void ContainerContact::open_new_contact() {
+    open_contact(0);
+    m_new = true;
+    m_new_contact = Contact();
+    m_edit.set_checked(true);
+    m_fields.set_edit_mode(true);
+    refresh();
 }
 
 void ContainerContact::ask_to_delete(ContactId id) {
@@ -89,6 +141,12 @@ void ContainerContact::ask_to_delete(ContactId id) {
 }
 
 bool ContainerContact::refresh() {
+    if (m_new) {
+        m_entry = nullptr;
+        lay_out_for_mode(false);
+        show(m_new_contact);
+        return true;
+    }
     ContactEntry* entry = m_document->find_entry(m_id);
     m_entry = entry;
     if (!entry) {
@@ -104,7 +162,7 @@ void ContainerContact::on_document_refresh(const DocumentEvent& event) {
     if (event.action_failed) {
         show_notice(u"ActionFailed");
     }
-    if (!event.contact) {
+    if (!event.contact || m_new) {
         return;
     }
     log() << u"ContainerContact::on_document_refresh()\n";
@@ -117,6 +175,11 @@ void ContainerContact::on_control_click(Control& sender, const ClickEvent& event
     if (&sender == &m_back) {
         close();
     } else if (&sender == &m_edit) {
+        cancel_delete();
+        if (m_new) {
+            finish_new_contact();
+            return;
+        }
         if (m_edit.is_checked() && m_document->store().is_read_only(m_id)) {
             m_edit.set_checked(false);
             show_notice(u"CardReadOnly");
@@ -153,11 +216,22 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         return;
     }
     // The contact may have gone while the keyboard was open.
-    if (!m_entry) {
+    Contact* edited = edited_contact();
+    if (!edited) {
         return;
     }
-    Contact& contact = m_entry->contact;
-    if (&sender == &m_invisible) {
+    Contact& contact = *edited;
+    if (&sender == &m_invisible && m_adding) {
+        m_adding->value = m_invisible.text();
+        const bool blank = m_adding->value.find_first_not_of(u" \t") == std::u16string::npos;
+        if (!blank) {
+            contact.fields.push_back(*m_adding);
+        }
+        m_adding.reset();
+        if (blank) {
+            return;
+        }
+    } else if (&sender == &m_invisible) {
         ContactField* detail = m_editing_detail ? selected_detail() : nullptr;
         m_editing_detail = false;
         if (!detail) {
@@ -173,12 +247,18 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         log() << u"BUG! company = " << contact.company << u"\n";
     }
     show(contact);
-    save(m_edit_base, contact);
+    if (!m_new) {
+        save(m_edit_base, contact);
+    }
 }
 
 void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event) {
     if (&sender != &m_fields) {
         Container::on_item_activated(sender, event);
+        return;
+    }
+    if (m_fields.is_add_row(event.index)) {
+        open_chooser();
         return;
     }
     // Enter on a keypad comes for the cursor's row even when there is none.
@@ -198,16 +278,46 @@ void ContainerContact::on_item_activated(Control& sender, const ItemEvent& event
     }
 }
 
+void ContainerContact::on_menu_command(std::u16string_view command) {
+    const std::u16string prefix = u"AddDetail";
+    std::size_t choice = m_choices.size();
+    if (command.starts_with(prefix)) {
+        choice = 0;
+        for (const char16_t digit : command.substr(prefix.size())) {
+            choice = choice * 10 + static_cast<std::size_t>(digit - u'0');
+        }
+    }
+    if (choice >= m_choices.size()) {
+        close_chooser();
+        return;
+    }
+    m_adding = m_choices[choice];
+    close_chooser();
+    m_editing_detail = false;
+    m_invisible.set_input_kind(is_telephone(*m_adding)                ? InputKind::number
+                               : m_adding->kind == field_kind::e_mail ? InputKind::email
+                                                                      : InputKind::text);
+    m_invisible.set_text({});
+    m_invisible.open_keyboard();
+}
+
 void ContainerContact::pointer_down(const PointerEvent& event) {
     // Any press but on the confirm button cancels a pending deletion, and does nothing else.
     if (m_delete_confirm.is_visible() && !m_delete_confirm.hit_test({event.x, event.y})) {
-        m_delete_confirm.set_visible(false);
+        cancel_delete();
         return;
     }
     Container::pointer_down(event);
 }
 
 bool ContainerContact::key_down(KeyCode key) {
+    if (m_chooser_open) {
+        if (key == KeyCode::Esc || (key == KeyCode::Backspace && m_chooser.depth() == 0)) {
+            close_chooser();
+            return true;
+        }
+        return m_chooser.on_key_down(key) || Container::key_down(key);
+    }
     if (m_fields.keypad() ? m_fields.edit_mode() && move_among_names(key) : desktop_key_down(key)) {
         return true;
     }
@@ -277,11 +387,13 @@ void ContainerContact::show_notice(std::u16string_view key) {
 
 void ContainerContact::lay_out_for_mode(bool favorite) {
     const bool view = !m_fields.edit_mode();
-    m_back.set_visible(view);
-    m_share.set_visible(view);
-    m_show_qr_code.set_visible(view);
+    // A new contact's Back cancels it; it has nothing to delete, share or open elsewhere yet.
+    m_back.set_visible(view || m_new);
+    m_share.set_visible(view && !m_new);
+    m_show_qr_code.set_visible(view && !m_new);
     m_qr_code.set_visible(false);
-    m_delete.set_visible(!view);
+    m_delete.set_visible(!view && !m_new);
+    m_standard_contact.set_visible(!m_new);
     m_photo.set_enabled(!view);
     m_favorite.set_visible(view);
     m_favorite.set_checked(favorite);
@@ -322,7 +434,7 @@ void ContainerContact::load_photo(const Contact& contact) {
 
 void ContainerContact::show_confirm_at(Point position) {
     m_delete_confirm.set_placement(position, m_delete_confirm.skin_size());
-    m_delete_confirm.set_visible(false);
+    cancel_delete();
     m_delete_confirm.set_animation_kind(AnimationKind::RIGHT);
     m_delete_confirm.show_animated(true);
     // Keys that asked go on to the answer.
@@ -334,11 +446,26 @@ void ContainerContact::show_confirm_at(Point position) {
 void ContainerContact::ask_to_delete_contact() {
     m_selected_field = -1;
     m_editing_detail = false;
-    show_confirm_at(m_edit.skin_position() + m_edit.skin_size() - m_delete_confirm.skin_size());
+    show_confirm_at(m_delete.skin_position() + m_delete.skin_size() - m_delete_confirm.skin_size());
+    m_delete_question.set_text(
+        with_name(skin().translate(u"CardDeleteQuestion"), whole_name(m_shown)));
+    m_delete_question.set_visible(true);
+}
+
+void ContainerContact::cancel_delete() {
+    m_delete_confirm.set_visible(false);
+    m_delete_question.set_visible(false);
 }
 
 void ContainerContact::confirm_delete() {
-    m_delete_confirm.set_visible(false);
+    cancel_delete();
+    if (m_selected_field >= 0 && m_new) {
+        if (selected_detail()) {
+            m_new_contact.fields.erase(m_new_contact.fields.begin() + m_selected_field);
+            show(m_new_contact);
+        }
+        return;
+    }
     if (m_selected_field >= 0) {
         if (ContactField* detail = selected_detail()) {
             const Contact base = m_entry->contact;
@@ -351,13 +478,34 @@ void ContainerContact::confirm_delete() {
     close();
 }
 
+Contact* ContainerContact::edited_contact() {
+    if (m_new) {
+        return &m_new_contact;
+    }
+    return m_entry ? &m_entry->contact : nullptr;
+}
+
+void ContainerContact::finish_new_contact() {
+    if (worth_keeping(m_new_contact)) {
+        if (const std::u16string_view key =
+                notice_of(m_document->store().add_contact(m_new_contact));
+            !key.empty()) {
+            m_edit.set_checked(true);
+            show_notice(key);
+            return;
+        }
+    }
+    close();
+}
+
 ContactField* ContainerContact::selected_detail() {
     // The store's notice may have taken fields away since the selection.
-    if (!m_entry || m_selected_field < 0 ||
-        m_selected_field >= static_cast<std::int32_t>(m_entry->contact.fields.size())) {
+    Contact* contact = edited_contact();
+    if (!contact || m_selected_field < 0 ||
+        m_selected_field >= static_cast<std::int32_t>(contact->fields.size())) {
         return nullptr;
     }
-    return &m_entry->contact.field(m_selected_field);
+    return &contact->field(m_selected_field);
 }
 
 void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {
@@ -371,10 +519,18 @@ void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {
         m_document->open_url(field.value);
     } else if (field.kind == field_kind::e_mail) {
         m_document->send_email(field.value);
+    } else if (field.kind == field_kind::postal) {
+        m_document->show_address(field.value);
+    } else if (field.kind == field_kind::sip) {
+        m_document->make_call(u"sip:" + field.value);
     }
 }
 
 void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
+    // What the card shows beyond what the store writes is not edited here.
+    if (!m_shown.field(index).writable) {
+        return;
+    }
     m_selected_field = index;
     if (!on_delete) {
         m_editing_detail = true;
@@ -398,6 +554,39 @@ void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
     show_confirm_at(
         {m_fields.skin_position().x + m_fields.skin_size().x - m_delete_confirm.skin_size().x,
          m_fields.skin_position().y + y});
+}
+
+// The chooser lists the details the card can still gain, each by the words people use.
+void ContainerContact::open_chooser() {
+    const Contact* contact = edited_contact();
+    if (!contact || m_chooser_open) {
+        return;
+    }
+    m_choices = free_details(*contact);
+    MenuItem& root = m_chooser.root_item();
+    root.remove_all_items();
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        const ContactField& choice = m_choices[i];
+        const std::u16string text =
+            skin().translate(is_telephone(choice) ? shown_label(choice) : choice.kind);
+        root.add_item(MenuItem(u"AddDetail" + platform::to_decimal(i), text));
+    }
+    m_chooser_open = true;
+    m_chooser.set_menu_height(m_chooser.size().y);
+    m_chooser.show_animated(true);
+    m_chooser.take_focus();
+    m_chooser.open_menu();
+}
+
+void ContainerContact::close_chooser() {
+    if (!m_chooser_open) {
+        return;
+    }
+    m_chooser_open = false;
+    m_chooser.show_animated(false);
+    m_chooser.close_menu();
+    m_chooser.root_item().remove_all_items();
+    m_fields.take_focus();
 }
 
 bool ContainerContact::move_among_names(KeyCode key) {
@@ -426,7 +615,7 @@ bool ContainerContact::move_among_names(KeyCode key) {
 bool ContainerContact::desktop_key_down(KeyCode key) {
     if (key == KeyCode::Esc) {
         if (m_delete_confirm.is_visible()) {
-            m_delete_confirm.set_visible(false);
+            cancel_delete();
         } else {
             close();
         }
@@ -451,6 +640,7 @@ void ContainerContact::focus_details() {
 
 void ContainerContact::close() {
     m_photo_loader.cancel();
+    cancel_delete();
     form_stack().remove_form(*this);
 }
 

@@ -7,6 +7,7 @@
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
 #include "controls/focus_cycle.h"
+#include "controls/menu.h"
 #include "runtime/timer.h"
 #include "screens/field_list.h"
 #include "screens/photo_button.h"
@@ -16,6 +17,8 @@
 #include "skin/form_listener.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace pelicardia {
 
@@ -34,6 +37,9 @@ public:
 
     // Starts in view mode and shows the form on the application's form stack.
     void open_contact(ContactId id);
+    // Opens an empty card in edit mode on a contact that exists only here: Done writes it when it
+    // has a name, company, number or e-mail address, Back drops it. Nothing is written before.
+    void open_new_contact();
     // Opens the card in edit mode with the question whether to delete the contact, the focus
     // ring on its confirm button.
     void ask_to_delete(ContactId id);
@@ -44,6 +50,8 @@ public:
     void on_control_click(Control& sender, const ClickEvent& event) override;
     void on_edit_accepted(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
+    // A kind chosen in the chooser of "Add detail" opens the keyboard for its value.
+    void on_menu_command(std::u16string_view command) override;
     void pointer_down(const PointerEvent& event) override;
     // On a keypad in edit mode, Up from the first detail goes on to the names, and Down from
     // the last name back to the details. On a desktop Tab moves the focus ring over the buttons,
@@ -71,13 +79,21 @@ private:
     void load_photo(const Contact& contact);
     void show_confirm_at(Point position);
     void ask_to_delete_contact();
+    // Leaving edit mode, another card or closing drops the question, so that no later key or
+    // tap answers it.
+    void cancel_delete();
     void confirm_delete();
+    // What the edits change: the new contact, or the Document's; null once that is gone.
+    Contact* edited_contact();
+    void finish_new_contact();
     // The selected detail of the shown contact; null for the whole contact or when it is gone.
     ContactField* selected_detail();
     // sms: the row's SMS picture rather than the rest of it.
     void act_in_view_mode(const ContactField& field, bool sms);
     // on_delete: the row's delete picture rather than its text.
     void act_in_edit_mode(std::int32_t index, bool on_delete);
+    void open_chooser();
+    void close_chooser();
     bool move_among_names(KeyCode key);
     bool desktop_key_down(KeyCode key);
     void focus_name(EditField& name);
@@ -91,6 +107,7 @@ private:
     Button m_back;
     Button m_delete;
     Button m_delete_confirm;
+    Button m_delete_question;
     Button m_standard_contact;
     EditField m_first;
     EditField m_last;
@@ -103,6 +120,10 @@ private:
     Button m_company_text;
     PhotoButton m_photo;
     FieldList m_fields;
+    MenuPanel m_chooser;
+    std::vector<ContactField> m_choices;  // what the open chooser offers, by its command
+    std::optional<ContactField> m_adding; // the chosen detail, until the keyboard gives its value
+    bool m_chooser_open = false;
     ContactId m_id = 0;
     ContactEntry* m_entry = nullptr; // found at the last refresh; null once it is gone
     Contact m_shown;
@@ -110,6 +131,8 @@ private:
     Button m_share;
     Button m_show_qr_code;
     QrCodeView m_qr_code;
+    Contact m_new_contact;
+    bool m_new = false; // the card shows m_new_contact, which has no card file yet
     Button m_notice;
     Timer m_notice_timer;
     std::int32_t m_selected_field = -1;

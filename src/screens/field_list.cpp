@@ -1,6 +1,7 @@
 #include "screens/field_list.h"
 
 #include "contacts/contact.h"
+#include "contacts/date_time.h"
 #include "controls/appearance.h"
 #include "graphics/picture.h"
 #include "graphics/row_ops.h"
@@ -27,7 +28,8 @@ constexpr std::int32_t sms_margin = 3;
 constexpr std::u16string_view caption_separator = u": ";
 
 FieldPicture picture_of_kind(std::u16string_view kind) {
-    constexpr std::array<std::pair<std::u16string_view, FieldPicture>, 5> kinds = {{
+    constexpr std::array<std::pair<std::u16string_view, FieldPicture>, 6> kinds = {{
+        {field_kind::sip, FieldPicture::phone},
         {field_kind::url, FieldPicture::url},
         {field_kind::e_mail, FieldPicture::e_mail},
         {field_kind::postal, FieldPicture::postal},
@@ -42,6 +44,10 @@ FieldPicture picture_of_kind(std::u16string_view kind) {
     return FieldPicture::other;
 }
 
+bool is_date(const ContactField& field) {
+    return field.kind == field_kind::birthday || field.kind == field_kind::anniversary;
+}
+
 } // namespace
 
 FieldList::FieldList(Container& form, std::u16string name) : RowList(form, std::move(name)) {
@@ -54,18 +60,26 @@ void FieldList::reload_skin() {
 }
 
 std::int32_t FieldList::item_count() const {
-    return m_contact ? static_cast<std::int32_t>(m_contact->fields.size()) : 0;
+    if (!m_contact) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(m_contact->fields.size()) + (m_edit_mode ? 1 : 0);
+}
+
+bool FieldList::is_add_row(std::int32_t index) const {
+    return m_contact && m_edit_mode && index == static_cast<std::int32_t>(m_contact->fields.size());
 }
 
 bool FieldList::on_key_down(KeyCode key) {
-    if (keypad() && is_item(highlight())) {
+    if (keypad() && is_item(highlight()) && !is_add_row(highlight())) {
         const bool telephone = is_telephone(m_contact->field(highlight()));
         if (key == KeyCode::Right) {
             set_row_action(!m_edit_mode && telephone ? RowAction::sms : RowAction::own);
             return true;
         }
         if (key == KeyCode::Left) {
-            set_row_action(m_edit_mode ? RowAction::delete_ : RowAction::own);
+            const bool deletable = m_edit_mode && m_contact->field(highlight()).writable;
+            set_row_action(deletable ? RowAction::delete_ : RowAction::own);
             return true;
         }
     }
@@ -88,20 +102,38 @@ void FieldList::set_edit_mode(bool edit_mode) {
     m_edit_mode = edit_mode;
     m_action = RowAction::own;
     invalidate_rows();
+    relayout();
+}
+
+// Kinds and labels are the program's own words, shown in the program's language.
+FieldTexts FieldList::field_texts(std::int32_t index) const {
+    const Skin& skin = container().skin();
+    FieldTexts texts;
+    if (is_add_row(index)) {
+        texts.value = skin.translate(u"CardAddDetail");
+        return texts;
+    }
+    const ContactField& field = m_contact->field(index);
+    if (picture_of_kind(field.kind) == FieldPicture::other) {
+        texts.caption = skin.translate(field.kind) + std::u16string(caption_separator);
+    }
+    texts.value =
+        is_date(field) ? card_date_text(field.value, skin.language().locale()) : field.value;
+    texts.label = skin.translate(shown_label(field));
+    return texts;
 }
 
 void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                             bool selected, bool highlighted) {
+    if (is_add_row(index)) {
+        const FieldTexts shown = field_texts(index);
+        draw_row(index, surface, at, size, selected, highlighted, {{}, shown.value, {}, {}});
+        return;
+    }
     const ContactField& field = m_contact->field(index);
     FieldPicture icon = picture_of_kind(field.kind);
-    // Kinds and labels are the program's own words, shown in the program's language.
-    const Skin& skin = container().skin();
-    std::u16string caption;
-    if (icon == FieldPicture::other) {
-        caption = skin.translate(field.kind) + std::u16string(caption_separator);
-    }
-    const std::u16string label = skin.translate(field.label);
-    const RowTexts texts{caption, field.value, {}, label};
+    const FieldTexts shown = field_texts(index);
+    const RowTexts texts{shown.caption, shown.value, {}, shown.label};
     if (!m_edit_mode && is_telephone(field)) {
         const RenderSurface& sms =
             picture(picture_pressed(highlighted, RowAction::sms) ? FieldPicture::sms_pressed
@@ -115,7 +147,7 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
     } else {
         draw_row(index, surface, at, size, selected, highlighted, texts);
     }
-    if (m_edit_mode) {
+    if (m_edit_mode && field.writable) {
         icon = picture_pressed(highlighted, RowAction::delete_) ? FieldPicture::delete_pressed
                                                                 : FieldPicture::delete_;
     }

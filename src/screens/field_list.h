@@ -31,13 +31,22 @@ enum class FieldPicture : std::size_t {
 };
 inline constexpr std::size_t field_picture_count = 12;
 
+// A row's texts in the program's language: the caption of a kind without a picture, the value
+// (a date as the language writes it) and the label.
+struct FieldTexts {
+    std::u16string caption;
+    std::u16string value;
+    std::u16string label;
+};
+
 // What Enter does on the cursor's row of a keypad: the row's own action (call, open, edit),
 // its SMS picture's or its delete picture's.
 enum class RowAction { own, sms, delete_ };
 
 // The details of the shown contact, one row per field in the contact's order: the kind's
 // picture in the icon column (the delete picture in edit mode), the value in bold with its
-// label below and, in view mode, an SMS picture at the right end of telephone rows.
+// label below and, in view mode, an SMS picture at the right end of telephone rows. In edit
+// mode a last row offers to add a detail.
 class FieldList : public RowList {
 public:
     FieldList(Container& form, std::u16string name);
@@ -55,6 +64,9 @@ public:
     // shows none.
     void show_contact(const Contact* contact);
     void set_edit_mode(bool edit_mode);
+    FieldTexts field_texts(std::int32_t index) const;
+    // The row after the fields that adds a detail, in edit mode.
+    bool is_add_row(std::int32_t index) const;
 
     bool edit_mode() const { return m_edit_mode; }
     RowAction row_action() const { return m_action; }

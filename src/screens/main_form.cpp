@@ -126,7 +126,7 @@ void MainForm::on_menu_command(std::u16string_view command) {
     } else if (command == exit_command) {
         exit();
     } else if (command == new_contact_command) {
-        m_document->store().create_contact();
+        m_contact_form.open_new_contact();
     } else if (command == export_command) {
         m_document->export_contacts();
     } else {
@@ -299,7 +299,7 @@ bool MainForm::desktop_key_down(KeyCode key) {
         return true;
     }
     if (key == KeyCode::N && held_modifiers().ctrl) {
-        m_document->store().create_contact();
+        m_contact_form.open_new_contact();
         return true;
     }
     if (key == KeyCode::Del && !m_menu_open) {

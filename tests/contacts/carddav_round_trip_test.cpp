@@ -223,20 +223,20 @@ protected:
     }
 
     testing::TemporaryFolder m_folder;
-    testing::Environment m_environment;
     std::unique_ptr<testing::ChildProcess> m_server;
     Recorder m_listener;
     std::unique_ptr<ContactManager> m_store;
 };
 
 TEST_F(CardDavRoundTrip, AnEditAnAdditionAndADeletionReachTheOtherDevice) {
-    m_environment.set("PELICARDIA_OPENER", "/bin/true");
     const Contact before = contact_named(u"Anna");
     Contact edited = before;
     edited.first_name = u"Anne";
     ASSERT_EQ(m_store->save_contact(before, edited), SaveResult::saved);
     ASSERT_TRUE(m_store->delete_contact(contact_named(u"Bob").id));
-    m_store->create_contact();
+    Contact added;
+    added.first_name = u"Carla";
+    ASSERT_EQ(m_store->add_contact(added), SaveResult::saved);
     ASSERT_TRUE(notices_until([&] { return m_listener.contacts.size() == 3; }));
     const std::map<std::string, std::string> on_a = cards_of("a");
     ASSERT_EQ(on_a.size(), 2u);

@@ -322,7 +322,9 @@ TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     reloaded.id = anna.id;
     ASSERT_TRUE(store.reload_contact(reloaded));
     EXPECT_EQ(reloaded.last_name, u"Berg");
-    EXPECT_EQ(reloaded.fields.size(), 3u);
+    // The third home number, beyond the two the store writes, shows with the card's label.
+    ASSERT_EQ(reloaded.fields.size(), 4u);
+    EXPECT_EQ(reloaded.fields[3], (ContactField{u"phone", u"Home", u"030 3", false}));
 }
 
 // An export of a phone: cards without UIDs, junk between them, one with a UID.
@@ -899,19 +901,6 @@ TEST_F(ContactManagerOpener, ShowingACardOpensItsFile) {
     EXPECT_EQ(opened(), card_path("anna.vcf").string());
 }
 
-TEST_F(ContactManagerOpener, ANewContactIsAFreshCardOpenedForEditing) {
-    follow();
-    m_store->create_contact();
-    const fs::path path = opened();
-    const std::string text = read_bytes(path);
-    EXPECT_TRUE(text.starts_with("BEGIN:VCARD\r\nVERSION:3.0\r\n")) << text;
-    EXPECT_NE(text.find("\r\nUID:" + path.stem().string() + "\r\n"), std::string::npos) << text;
-    EXPECT_EQ(path.parent_path(), m_cards);
-    const std::vector<std::string> notices = notices_until_quiet();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_TRUE(notices[0].starts_with("added ")) << notices[0];
-}
-
 bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string_view rest = path ? path : "";
@@ -1003,6 +992,86 @@ TEST_F(ContactManagerKhard, ListsACardPelicardiaEdited) {
     const std::string phones = khard({"phone", "--parsable"});
     EXPECT_NE(phones.find("030 1\tJ\u00fcrgen Aal\tHOME"), std::string::npos) << phones;
     EXPECT_NE(phones.find("030 2\tJ\u00fcrgen Aal\tWORK"), std::string::npos) << phones;
+}
+
+// The one card file that the folder gained, by name and text.
+std::pair<fs::path, std::string> only_new_card(const fs::path& folder,
+                                               const std::set<fs::path>& before) {
+    std::vector<fs::path> added;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!before.contains(entry.path())) {
+            added.push_back(entry.path());
+        }
+    }
+    EXPECT_EQ(added.size(), 1u);
+    return added.empty() ? std::pair<fs::path, std::string>{}
+                         : std::pair{added[0], read_bytes(added[0])};
+}
+
+std::set<fs::path> files_in(const fs::path& folder) {
+    std::set<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files.insert(entry.path());
+    }
+    return files;
+}
+
+// A folder of 3.0 cards gets another, for the tools that made them; any other folder a 4.0 one.
+TEST_F(ContactManagerTest, ANewContactIsWrittenInTheFolderVersion) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    write_card("bert.vcf", card("uid-bert", "Bert Berg"));
+    Contact contact;
+    contact.company = u"Acme; Sons";
+    const std::set<fs::path> before = files_in(m_cards);
+    ASSERT_EQ(load_store().add_contact(contact), SaveResult::saved);
+    const auto [path, text] = only_new_card(m_cards, before);
+    EXPECT_TRUE(text.starts_with("BEGIN:VCARD\r\nVERSION:3.0\r\n")) << text;
+    EXPECT_NE(text.find("\r\nFN:Acme\\; Sons\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nN:;;;;\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nORG:Acme\\; Sons\r\n"), std::string::npos) << text;
+    const std::size_t revision = text.find("\r\nREV:");
+    ASSERT_NE(revision, std::string::npos) << text;
+    EXPECT_EQ(text[revision + 10], '-') << "3.0 writes the date with dashes: " << text;
+    EXPECT_EQ(path.extension(), ".vcf");
+}
+
+// A contact of a number alone is named by its number, as other programs need an FN.
+TEST_F(ContactManagerTest, ANewContactOfANumberAloneIsNamedByIt) {
+    Contact contact;
+    contact.fields.push_back({u"phone", u"Home", u"030 1234"});
+    follow();
+    ASSERT_EQ(m_store->add_contact(contact), SaveResult::saved);
+    const auto [path, text] = only_new_card(m_cards, {});
+    EXPECT_TRUE(text.starts_with("BEGIN:VCARD\r\nVERSION:4.0\r\n")) << text;
+    EXPECT_NE(text.find("\r\nFN:030 1234\r\nTEL;TYPE=home:030 1234\r\n"), std::string::npos)
+        << text;
+    const std::vector<std::string> notices = notices_until_quiet();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].starts_with("added ")) << notices[0];
+}
+
+TEST_F(ContactManagerKhard, ListsANewContactWithItsNameAndNumber) {
+    write_card("old.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:uid-old\r\nN:Old;Otto\r\n"
+                          "END:VCARD\r\n");
+    ContactManager& store = load_store();
+    const std::set<fs::path> before = files_in(m_cards);
+    Contact contact;
+    contact.first_name = u"J\u00fcrgen";
+    contact.last_name = u"M\u00fcller";
+    contact.fields.push_back({u"mobile", u"Primary", u"+49 171 1"});
+    ASSERT_EQ(store.add_contact(contact), SaveResult::saved);
+
+    const auto [path, text] = only_new_card(m_cards, before);
+    EXPECT_TRUE(text.starts_with("BEGIN:VCARD\r\nVERSION:4.0\r\n")) << text;
+    EXPECT_NE(text.find("\r\nUID:" + path.stem().string() + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nFN:J\u00fcrgen M\u00fcller\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nN:M\u00fcller;J\u00fcrgen;;;\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nREV:"), std::string::npos) << text;
+    EXPECT_EQ(khard({"list", "--parsable"}), path.stem().string() +
+                                                 "\tJ\u00fcrgen M\u00fcller\tcards\n"
+                                                 "uid-old\tOtto Old\tcards\n");
+    const std::string phones = khard({"phone", "--parsable"});
+    EXPECT_NE(phones.find("+49 171 1\tJ\u00fcrgen M\u00fcller\tcell"), std::string::npos) << phones;
 }
 
 TEST_F(ContactManagerKhard, LoadsACardKhardCreated) {

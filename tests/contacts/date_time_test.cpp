@@ -1,5 +1,7 @@
 #include "contacts/date_time.h"
 
+#include "platform/text.h"
+
 #include "support/environment.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +149,29 @@ TEST(DayMonthText, WritesEnglishWithoutALocale) {
     for (const auto& row : cases) {
         set_locale(environment, "", "", row.lang);
         EXPECT_EQ(day_month_text(at(2024, 3, 5)), u"March 05") << row.name;
+    }
+}
+
+// The forms of BDAY and ANNIVERSARY that vCard 3.0 and 4.0 allow, in the language's locale.
+TEST(CardDateText, WritesTheFormsOfACardsDatesInTheLocale) {
+    const struct {
+        const char* value;
+        const char* locale;
+        std::u16string text;
+    } cases[] = {
+        {"1985-04-12", "en_US", u"April 12, 1985"},
+        {"19850412", "de_DE", u"12. April 1985"},
+        {"1985-04-12T00:00:00Z", "ru_RU",
+         u"12 \u0430\u043f\u0440\u0435\u043b\u044f 1985\u202f\u0433."},
+        {"--0412", "en_US", u"April 12"},
+        {"--02-29", "de_DE", u"29. Februar"},
+        {"circa 1800", "en_US", u"circa 1800"},
+        {"1985-13-40", "en_US", u"1985-13-40"},
+        {"1985-04", "en_US", u"1985-04"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(card_date_text(platform::utf8_to_utf16(row.value), row.locale), row.text)
+            << row.value << " in " << row.locale;
     }
 }
 

@@ -70,6 +70,13 @@ TEST(MailtoUri, KeepsTheAddressOneRecipientWithoutHeaders) {
     }
 }
 
+// An address cannot end the query or add parameters of its own.
+TEST(GeoUri, KeepsTheAddressOneQuery) {
+    EXPECT_EQ(geo_uri(u" Main St. 1, Berlin "), u"geo:0,0?q=Main%20St.%201%2C%20Berlin");
+    EXPECT_EQ(geo_uri(u"A&z=1#x?y"), u"geo:0,0?q=A%26z%3D1%23x%3Fy");
+    EXPECT_EQ(geo_uri(u"M\u00fcnchen"), u"geo:0,0?q=M%C3%BCnchen");
+}
+
 TEST(WebPageUri, AcceptsOnlyWebPages) {
     const struct {
         const char* name;

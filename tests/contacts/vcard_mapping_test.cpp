@@ -213,6 +213,74 @@ const std::string carddav_card = card30("PRODID:-//Sabre//Sabre VObject 4.5.0//E
                                         "X-EXTRA:keep\\, me\r\n"
                                         " folded\r\n");
 
+struct OtherCase {
+    const char* name;
+    std::string file;
+    std::vector<ContactField> fields; // all of them read-only
+};
+
+void PrintTo(const OtherCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class VcardOther : public testing::TestWithParam<OtherCase> {};
+
+// What the table of details leaves out shows as well, in card order, with the card's labels.
+TEST_P(VcardOther, ShowsEveryDetailBeyondTheTable) {
+    std::vector<ContactField> expected = GetParam().fields;
+    for (ContactField& field : expected) {
+        field.writable = false;
+    }
+    EXPECT_EQ(read_other_fields(card_of(GetParam().file)), expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    RealCards, VcardOther,
+    testing::Values(
+        OtherCase{"numbers_beyond_the_table", card30(
+            "N:A;B;;;\r\nTEL;TYPE=CELL:1\r\nTEL;TYPE=CELL:2\r\nTEL;TYPE=WORK,FAX:3\r\n"
+            "TEL;TYPE=PAGER:4\r\nTEL;TYPE=HOME:5\r\nTEL;TYPE=HOME:6\r\nTEL;TYPE=HOME:7\r\n"
+            "TEL;TYPE=x-school:8\r\n"),
+            {{u"mobile", u"Mobile", u"2"}, {u"phone", u"Fax", u"3"}, {u"phone", u"Pager", u"4"},
+             {u"phone", u"Home", u"7"}}},
+        OtherCase{"e_mails_beyond_three", card30(
+            "EMAIL:a@x\r\nEMAIL:b@x\r\nEMAIL:c@x\r\nEMAIL;TYPE=INTERNET,WORK:d@x\r\n"
+            "URL:https://a\r\nURL;TYPE=blog:https://b\r\n"),
+            {{u"e_mail", u"Work", u"d@x"}, {u"url", u"blog", u"https://b"}}},
+        OtherCase{"x_ablabel_groups", card30(
+            "TEL;TYPE=CELL:9\r\nitem2.EMAIL:e@x\r\nitem3.TEL:10\r\nitem3.X-ABLabel:Other\r\n"
+            "item4.TEL:11\r\nITEM4.X-ABLabel:Gym\r\nitem5.TEL:12\r\n"
+            "item5.X-ABLabel:_$!<HomeFAX>!$_\r\n"),
+            {{u"phone", u"Gym", u"11"}, {u"phone", u"Fax", u"12"}}},
+        OtherCase{"postal_address_lines_joined", card30(
+            "ADR;TYPE=HOME:;;Main St. 1\\nBack door;Berlin;;10115;Germany\r\n"),
+            {{u"postal", u"Home", u"Main St. 1, Back door, Berlin, 10115, Germany"}}},
+        OtherCase{"birthday_3_0", card30("BDAY:1985-04-12\r\n"),
+            {{u"Birthday", u"", u"1985-04-12"}}},
+        OtherCase{"birthday_4_0_without_year",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nBDAY:--0412\r\nANNIVERSARY:20100601\r\nEND:VCARD\r\n",
+            {{u"Birthday", u"", u"--0412"}, {u"Anniversary", u"", u"20100601"}}},
+        OtherCase{"folded_and_escaped_note", card30(
+            "NOTE:First line\\nsecond\\, with a comma\\; and a\r\n  folded end\r\n"),
+            {{u"Note", u"", u"First line second, with a comma; and a folded end"}}},
+        OtherCase{"nicknames", card30("NICKNAME:Bob,Bobby\r\n"),
+            {{u"Nickname", u"", u"Bob,Bobby"}}},
+        OtherCase{"chat_and_sip",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nIMPP;TYPE=work:xmpp:al@example.org\r\n"
+            "IMPP:sip:al@voip.example\r\nEND:VCARD\r\n",
+            {{u"Chat", u"Work", u"xmpp:al@example.org"}, {u"SIP", u"", u"al@voip.example"}}}),
+    [](const testing::TestParamInfo<OtherCase>& info) { return info.param.name; });
+// clang-format on
+
+// A field shown from the card goes nowhere when the contact is saved, even of a kind the
+// table writes.
+TEST(VcardSave, AFieldShownFromTheCardIsNeverWritten) {
+    Contact contact;
+    contact.fields.push_back({u"mobile", u"Mobile", u"2", false});
+    EXPECT_FALSE(edited_details(contact)[static_cast<std::size_t>(Detail::mobile)]);
+}
+
 TEST(VcardSave, AnEditedNumberChangesOnlyItsLine) {
     Contact contact = contact_of(carddav_card);
     field_of(contact, u"mobile", u"Primary")->value = u"0170 999";

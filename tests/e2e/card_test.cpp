@@ -100,10 +100,10 @@ protected:
         const Rect row = field_row(i);
         return {row.right - (confirm.right - confirm.left) / 2, (row.top + row.bottom) / 2};
     }
-    // The whole contact's confirm button, corner to corner with "chkEdit".
+    // The whole contact's confirm button, corner to corner with the bin.
     Point contact_confirm() const {
         const Rect confirm = card_control(u"btnDeleteConfirm");
-        const Rect edit = card_control(u"chkEdit");
+        const Rect edit = card_control(u"btnDelete");
         return {edit.right - (confirm.right - confirm.left) / 2,
                 edit.bottom - (confirm.bottom - confirm.top) / 2};
     }
@@ -405,7 +405,9 @@ TEST_F(Card, ADeletedDetailLeavesTheFileAndItsRowGoesAfterTheNotice) {
         EXPECT_TRUE(same_picture(*gone, field_row(i), *edit, field_row(i + 1)))
             << "row " << i << " shows the detail that was below it";
     }
-    EXPECT_FALSE(has_ink(*gone, field_text(amelia_fields - 1))) << "one row fewer";
+    // One row fewer: "Add detail" moves up after the last detail.
+    EXPECT_TRUE(same_picture(*gone, field_row(amelia_fields - 1), *edit, field_row(amelia_fields)));
+    EXPECT_FALSE(has_ink(*gone, field_text(amelia_fields))) << "one row fewer";
 }
 
 TEST_F(Card, ADeletedContactLosesItsFileAndLeavesTheList) {
@@ -434,6 +436,29 @@ TEST_F(Card, ADeletedContactLosesItsFileAndLeavesTheList) {
             << "row " << i << " shows the contact that was below it";
     }
     EXPECT_TRUE(same_picture(*gone, contact_name(0), *list, contact_name(0)));
+}
+
+// A question left standing would be answered by the next Enter, meant for a number.
+TEST_F(Card, LeavingEditModeDropsTheQuestionToDeleteTheContact) {
+    Script script;
+    script.wait(1.0);
+    open_contact(script, amelia_row);
+    script.shot(shot("view"));
+    tap_card(script, u"chkEdit");
+    tap_card(script, u"btnDelete");
+    script.shot(shot("asked"));
+    // The first tap on Done drops the question, the second leaves edit mode.
+    tap_card(script, u"chkEdit");
+    tap_card(script, u"chkEdit");
+    script.key("Enter").wait(1.0);
+    script.shot(shot("left"));
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto [view, asked, left] = read_shots({"view", "asked", "left"});
+    ASSERT_TRUE(view && asked && left);
+
+    EXPECT_GT(pixels_changed(*view, *asked, card_control(u"lblDeleteQuestion")), 0);
+    EXPECT_EQ(pixels_changed(*view, *left, card_control(u"btnDeleteConfirm")), 0);
+    EXPECT_TRUE(std::filesystem::exists(contacts_folder() / amelia_file));
 }
 
 TEST_F(Card, TheFavoriteBoxPutsTheContactOnTheFavoritesTabAndTakesItOff) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace pelicardia::testing {
@@ -75,7 +76,7 @@ TEST_F(DesktopKeys, OpenTheThirdContactCallGoBackAndSortWithKeysOnly) {
     EXPECT_THAT(settings_text(), HasSubstr("\"Sorting\"=dword:00000000"));
 }
 
-TEST_F(DesktopKeys, CtrlNMakesACardAndDeleteAsksBeforeItDeletesTheLitContact) {
+TEST_F(DesktopKeys, CtrlNOpensAnEmptyCardAndDeleteAsksBeforeItDeletesTheLitContact) {
     const std::filesystem::path olumide =
         contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf";
     const std::filesystem::path fatima =
@@ -94,17 +95,23 @@ TEST_F(DesktopKeys, CtrlNMakesACardAndDeleteAsksBeforeItDeletesTheLitContact) {
     press(script, "Del", 1.0);
     press(script, "Enter", 1.0);
     press(script, "Ctrl+N", 1.0);
+    script.shot(shot("new"));
+    press(script, "Esc", 1.0);
     ASSERT_EQ(run(script.quit()), 0);
     const auto asked = read_shot("asked");
-    ASSERT_TRUE(asked);
+    const auto fresh = read_shot("new");
+    ASSERT_TRUE(asked && fresh);
 
     expect_reference(*asked, "focus_ring_delete_question");
     EXPECT_TRUE(std::filesystem::exists(olumide));
     EXPECT_FALSE(std::filesystem::exists(fatima));
-    const std::string opened = opened_text();
-    ASSERT_THAT(opened, ::testing::EndsWith(".vcf\n")) << "the new card went to the desktop";
-    const std::string new_card = file_text(opened.substr(0, opened.size() - 1));
-    EXPECT_THAT(new_card, HasSubstr("BEGIN:VCARD"));
+    // The empty card of Ctrl+N, left with Escape, wrote nothing and opened nothing.
+    EXPECT_GT(pixels_changed(*asked, *fresh, default_skin().rect(u"ContactForm", {u"btnFirst"})),
+              0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(contacts_folder()),
+                            std::filesystem::directory_iterator()),
+              59);
+    EXPECT_EQ(opened_text(), "");
 }
 
 } // namespace

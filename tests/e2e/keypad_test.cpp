@@ -5,10 +5,12 @@
 
 #include "graphics/geometry.h"
 #include "support/environment.h"
+#include "support/reference_picture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -188,6 +190,41 @@ TEST_F(Keypad, TheNamesAndDetailsOfACardAreEditedAndASmsSentWithKeys) {
     EXPECT_THAT(card, HasSubstr("TEL;CELL:+1 713 555 01129"));
     EXPECT_EQ(opened_text(), "sms:+1-713-555-01129\n"
                              "tel:+1-713-555-01129\n");
+}
+
+// SOFT_RIGHT goes back in view mode; in edit mode it must not ask to delete, or the slip of
+// leaving edit mode and pressing Enter to call would delete the contact.
+TEST_F(Keypad, TheBinHasAKeyOfItsOwnAndLeavingEditModeDropsItsQuestion) {
+    const Shots shots = run_keys({{"Enter", 1.0, nullptr},
+                                  {"SOFT_LEFT", 1.0, "edit"},
+                                  {"SOFT_RIGHT", 1.0, "soft_right"},
+                                  {"*", 1.0, "asked"},
+                                  {"SOFT_LEFT", 1.0, "view"},
+                                  {"Enter", 1.0, nullptr}});
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_TRUE(same_pixels(*shots.at("edit"), *shots.at("soft_right"), screen()))
+        << "SOFT_RIGHT does nothing in edit mode";
+    EXPECT_GT(pixels_changed(*shots.at("edit"), *shots.at("asked"), card_header()), 0)
+        << "\"*\" asks to delete the contact";
+    EXPECT_TRUE(
+        std::filesystem::exists(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf"));
+    EXPECT_EQ(opened_text(), "tel:+1-713-555-0112\n") << "Enter called the number";
+}
+
+// "Add detail" ends the details in edit mode; Enter on it opens the chooser, whose first entry
+// Enter takes, and the keyboard's value becomes the card's new line.
+TEST_F(Keypad, ADetailIsAddedWithKeys) {
+    Script script;
+    script.wait(1.0).key("Enter").wait(1.0).key("SOFT_LEFT").wait(1.0);
+    script.key("Down").wait(0.5).key("Down").wait(0.5).key("Enter").wait(1.0);
+    script.shot(shot("chooser"));
+    script.key("Enter").wait(1.0).text("Boss").key("Enter").wait(1.0);
+    ASSERT_EQ(run(script.quit()), 0);
+    const auto chooser = read_shot("chooser");
+    ASSERT_TRUE(chooser);
+    expect_reference(*chooser, "keypad_add_detail");
+    EXPECT_THAT(file_text(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf"),
+                HasSubstr("\nTITLE:Boss"));
 }
 
 TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {

@@ -183,6 +183,35 @@ protected:
         }
     }
 
+    // A card with every kind of detail, more than the store writes, alone in the folder.
+    void write_full_card() const {
+        std::filesystem::remove_all(contacts_folder());
+        std::filesystem::create_directories(contacts_folder());
+        write_bytes(contacts_folder() / "full.vcf",
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:full\r\nN:Roe;Rita;;;\r\n"
+                    "FN:Rita Roe\r\nNICKNAME:Ri\r\nTEL;TYPE=CELL:+49 171 1000001\r\n"
+                    "TEL;TYPE=CELL:+49 171 1000002\r\nTEL;TYPE=WORK,FAX:+49 30 1000003\r\n"
+                    "item1.TEL:+49 30 1000004\r\nitem1.X-ABLabel:Gym\r\n"
+                    "EMAIL;TYPE=HOME:rita@example.org\r\nEMAIL:rr@example.org\r\n"
+                    "EMAIL:r.roe@example.org\r\nEMAIL;TYPE=WORK:rita@work.example\r\n"
+                    "ADR;TYPE=HOME:;;Main St. 1;Berlin;;10115;Germany\r\nBDAY:1985-04-12\r\n"
+                    "NOTE:Call after six\r\nIMPP:sip:rita@voip.example\r\nEND:VCARD\r\n");
+    }
+    // "New contact", the first of the menu's five rows, which rise from its bottom.
+    void open_new_contact(Script& script) const {
+        const Rect menu = default_skin().rect(u"MainForm", {u"panelMenu"});
+        const std::int32_t row =
+            default_skin().skin().get_scaled_int(u"", u"Menu", u"ItemHeight", 40);
+        script.wait(1.0).tap(tab(u"btnMenu")).wait(1.0);
+        script.tap({(menu.left + menu.right) / 2, menu.bottom - row * 9 / 2}).wait(1.0);
+    }
+    Point first_detail() const {
+        const Rect list = default_skin().rect(u"ContactForm", {u"listFields"});
+        const std::int32_t row =
+            default_skin().skin().get_scaled_int(u"ContactForm", u"listFields", u"ItemHeight", 0);
+        return {(list.left + list.right) / 2, list.top + row / 2};
+    }
+
     // The language the next run starts in, as a choice in the menu would have saved it.
     void choose_language(const std::string& title) const {
         write_bytes(settings_file(), "Windows Registry Editor Version 5.00\n\n"
@@ -251,6 +280,23 @@ TEST_P(Screenshots, KeyboardOverTheFirstName) {
     expect_screen("keyboard", [this](Script& script) {
         open_chen(script);
         script.tap(card_button(u"chkEdit")).wait(1.0).tap(card_button(u"btnFirst")).wait(1.0);
+    });
+}
+
+// Every detail of a card, the ones the store does not write among them, with their labels.
+TEST_P(Screenshots, CardWithEveryKindOfDetail) {
+    write_full_card();
+    expect_screen("card_full", [this](Script& script) { open_card(script, 0); });
+}
+
+TEST_P(Screenshots, NewContact) {
+    expect_screen("new_contact", [this](Script& script) { open_new_contact(script); });
+}
+
+TEST_P(Screenshots, AddDetailChooser) {
+    expect_screen("add_detail", [this](Script& script) {
+        open_new_contact(script);
+        script.tap(first_detail()).wait(1.0);
     });
 }
 

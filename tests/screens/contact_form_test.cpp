@@ -13,6 +13,7 @@
 #include "controls/edit_field.h"
 #include "controls/fake_form_stack.h"
 #include "graphics/png_file.h"
+#include "controls/menu.h"
 #include "graphics/render_surface.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
@@ -27,21 +28,27 @@
 #include "support/recording_listener.h"
 #include "support/reference_picture.h"
 #include "support/temporary_folder.h"
+#include "window/key_code.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pelicardia {
@@ -51,6 +58,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 constexpr Point screen{240, 320};
 // The list stands at (0, 120), 240 wide, with rows of 40 and an icon column of 30.
@@ -210,6 +218,10 @@ protected:
         up(at);
     }
     void tap(std::u16string_view id) { tap(centre_of(control(id))); }
+    void key(KeyCode code) {
+        top().key_down(code);
+        top().key_up(code);
+    }
     // A press on the list that rests long enough to become a tap.
     void tap_list(Point at) {
         down(at);
@@ -237,6 +249,17 @@ protected:
             top().animate(0.01);
         }
     }
+    // Scrolls the list to its end, where "Add detail" is, and taps it.
+    void tap_add_row() {
+        drag_list(400);
+        settle();
+        const auto top = static_cast<std::int32_t>((fields().item_count() - 1) * row_height -
+                                                   fields().get_scroll());
+        tap_list({100, list_top + top + row_height / 2});
+        settle();
+    }
+    void add_detail(std::u16string_view text, std::u16string value);
+    EditField& invisible_field() const { return edit_field(u"editInvisible"); }
     // Types text into the keyboard that is open and accepts it.
     void type_and_accept(EditField& field, std::u16string typed) {
         ASSERT_EQ(m_stack.top_form(), &field.keyboard());
@@ -556,7 +579,9 @@ TEST_F(ContactFormTest, DeletingADetailEmptiesItAndTheNoticeTakesTheRowAway) {
     EXPECT_THAT(card_text("anna.vcf"), Not(HasSubstr("5550100")));
 
     notice_change(id_of(u"Anna"));
-    EXPECT_EQ(fields().item_count(), 4);
+    // Four details, then the row that adds one.
+    EXPECT_EQ(fields().item_count(), 5);
+    EXPECT_TRUE(fields().is_add_row(4));
     EXPECT_EQ(contact(u"Anna").field(2).kind, field_kind::e_mail);
     EXPECT_TRUE(card_shown());
 }
@@ -566,12 +591,370 @@ TEST_F(ContactFormTest, DeletingTheContactRemovesItsFileAndClosesTheCard) {
     tap(u"btnDelete");
     settle();
     ASSERT_TRUE(visible(u"btnDeleteConfirm"));
-    // Its bottom-right corner meets that of "chkEdit".
-    EXPECT_EQ(control(u"btnDeleteConfirm").position(), (Point{180, 0}));
+    // Over the bin, corner to corner, clear of "chkEdit", which a tap meant for Done would hit.
+    EXPECT_EQ(control(u"btnDeleteConfirm").position(), (Point{0, 0}));
     tap(u"btnDeleteConfirm");
     EXPECT_FALSE(std::filesystem::exists(contacts() / "anna.vcf"));
     EXPECT_TRUE(std::filesystem::exists(contacts() / "carl.vcf"));
     EXPECT_EQ(m_stack.top_form(), m_main.get());
+}
+
+// A question left standing would be answered by the next Enter, the key that calls a number.
+TEST_F(ContactFormTest, EveryWayOfLeavingAPendingDeletionCancelsIt) {
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"the key that leaves edit mode", [&] { key(KeyCode::SoftLeft); }},
+        {"a tap on Done", [&] { tap(u"chkEdit"); }},
+        {"opening another card",
+         [&] {
+             m_stack.remove_form(card());
+             card().open_contact(id_of(u"Carl"));
+         }},
+        {"Escape", [&] { key(KeyCode::Esc); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        open_in_edit_mode(u"Anna");
+        key(KeyCode::Star);
+        settle();
+        ASSERT_TRUE(visible(u"btnDeleteConfirm"));
+        EXPECT_TRUE(visible(u"lblDeleteQuestion"));
+        leave();
+        EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+        EXPECT_FALSE(visible(u"lblDeleteQuestion"));
+        key(KeyCode::Enter);
+        EXPECT_TRUE(std::filesystem::exists(contacts() / "anna.vcf"));
+        m_stack.remove_form(card());
+    }
+}
+
+// Back and the bin are never on the same key, so that Back in view mode cannot ask, nor the
+// bin's key close the card.
+TEST_F(ContactFormTest, BackAndTheBinHaveKeysOfTheirOwn) {
+    open_in_edit_mode(u"Anna");
+    key(KeyCode::SoftRight);
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    EXPECT_TRUE(card_shown());
+    tap(u"chkEdit");
+    key(KeyCode::Star);
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    key(KeyCode::SoftRight);
+    EXPECT_FALSE(card_shown());
+}
+
+// Every file of the folder with its bytes.
+std::map<std::filesystem::path, std::string> folder_bytes(const std::filesystem::path& folder) {
+    std::map<std::filesystem::path, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        files[entry.path()] = {std::istreambuf_iterator<char>(file), {}};
+    }
+    return files;
+}
+
+TEST_F(ContactFormTest, ANewContactIsAnEmptyCardInEditModeWithBackToCancel) {
+    card().open_new_contact();
+    ASSERT_TRUE(card_shown());
+    EXPECT_TRUE(card().edit_mode());
+    ASSERT_EQ(fields().item_count(), 1);
+    EXPECT_TRUE(fields().is_add_row(0)) << "only the row that adds a detail";
+    EXPECT_EQ(text(u"btnFirst"), u"");
+    for (const char16_t* shown : {u"btnBack", u"btnFirst", u"btnLast", u"btnCompany"}) {
+        EXPECT_TRUE(visible(shown)) << platform::utf16_to_utf8(shown);
+    }
+    for (const char16_t* hidden : {u"btnDelete", u"btnStandartContact", u"chkFavorite"}) {
+        EXPECT_FALSE(visible(hidden)) << platform::utf16_to_utf8(hidden);
+    }
+}
+
+TEST_F(ContactFormTest, ANewContactLeftWithoutANameWritesNothing) {
+    const auto before = folder_bytes(contacts());
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Done on the empty card", [&] { tap(u"chkEdit"); }},
+        {"Back", [&] { tap(u"btnBack"); }},
+        {"Escape", [&] { key(KeyCode::Esc); }},
+        {"Back after a name",
+         [&] {
+             tap(u"btnFirst");
+             type_and_accept(edit_field(u"btnFirst"), u"Zoe");
+             tap(u"btnBack");
+         }},
+        {"Done on a name of spaces",
+         [&] {
+             tap(u"btnLast");
+             type_and_accept(edit_field(u"btnLast"), u"  ");
+             tap(u"chkEdit");
+         }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        card().open_new_contact();
+        leave();
+        EXPECT_FALSE(card_shown());
+        EXPECT_EQ(folder_bytes(contacts()), before);
+        m_stack.remove_form(card());
+    }
+}
+
+TEST_F(ContactFormTest, DoneWritesTheNewContactAsOneCard) {
+    const auto before = folder_bytes(contacts());
+    card().open_new_contact();
+    tap(u"btnFirst");
+    type_and_accept(edit_field(u"btnFirst"), u"Zoe");
+    EXPECT_EQ(folder_bytes(contacts()), before) << "nothing is written before Done";
+    tap(u"btnCompany");
+    type_and_accept(edit_field(u"btnCompany"), u"Zeta");
+    add_detail(u"Mobile", u"0171 9");
+    EXPECT_EQ(folder_bytes(contacts()), before) << "nothing is written before Done";
+    tap(u"chkEdit");
+    EXPECT_FALSE(card_shown());
+    auto after = folder_bytes(contacts());
+    for (const auto& [path, bytes] : before) {
+        EXPECT_EQ(after[path], bytes);
+        after.erase(path);
+    }
+    ASSERT_EQ(after.size(), 1u);
+    const std::string& card = after.begin()->second;
+    EXPECT_THAT(card, HasSubstr("\r\nFN:Zoe\r\n"));
+    EXPECT_THAT(card, HasSubstr("\r\nN:;Zoe;;;\r\n"));
+    EXPECT_THAT(card, HasSubstr("\r\nORG:Zeta\r\n"));
+    EXPECT_THAT(card, HasSubstr("\r\nTEL;TYPE=CELL:0171 9\r\n")) << "3.0, as the folder's cards";
+}
+
+// A card as phones and address books write them: numbers and e-mail addresses beyond the ones
+// the store writes, a postal address, a birthday, a nickname, a folded note and chat addresses.
+constexpr const char* full_card = "UID:full\r\n"
+                                  "N:Roe;Rita;;;\r\n"
+                                  "FN:Rita Roe\r\n"
+                                  "NICKNAME:Ri\r\n"
+                                  "TEL;TYPE=CELL:0171 1\r\n"
+                                  "TEL;TYPE=CELL:0171 2\r\n"
+                                  "TEL;TYPE=WORK,FAX:030 3\r\n"
+                                  "TEL:030 5\r\n"
+                                  "item1.TEL:030 4\r\n"
+                                  "item1.X-ABLabel:Gym\r\n"
+                                  "EMAIL;TYPE=HOME:r1@x.org\r\n"
+                                  "EMAIL:r2@x.org\r\n"
+                                  "EMAIL:r3@x.org\r\n"
+                                  "EMAIL;TYPE=WORK:r4@x.org\r\n"
+                                  "ADR;TYPE=HOME:;;Main St. 1;Berlin;;10115;\r\n"
+                                  "BDAY:1985-04-12\r\n"
+                                  "NOTE:Call\\nafter six\r\n"
+                                  "  please\r\n"
+                                  "IMPP:sip:rita@voip.example\r\n";
+
+// Every detail of the card shows, labelled with the words people use in the program's language.
+TEST_F(ContactFormTest, EveryDetailShowsWithItsLabelInTheLanguage) {
+    write_card("full.vcf", full_card);
+    m_document->store().load_contacts();
+    struct Row {
+        std::u16string caption;
+        std::u16string value;
+        std::u16string label;
+    };
+    const struct {
+        const char* language;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"english",
+         {{{}, u"0171 1", u"Mobile"},
+          {{}, u"030 5", u"Other"},
+          {{}, u"r1@x.org", {}},
+          {{}, u"r2@x.org", {}},
+          {{}, u"r3@x.org", {}},
+          {u"Nickname: ", u"Ri", {}},
+          {{}, u"0171 2", u"Mobile"},
+          {{}, u"030 3", u"Fax"},
+          {{}, u"030 4", u"Gym"},
+          {{}, u"r4@x.org", u"Work"},
+          {{}, u"Main St. 1, Berlin, 10115", u"Home"},
+          {u"Birthday: ", u"April 12, 1985", {}},
+          {u"Note: ", u"Call after six please", {}},
+          {{}, u"rita@voip.example", {}}}},
+        {"german",
+         {{{}, u"0171 1", u"Mobil"},
+          {{}, u"030 5", u"Sonstige"},
+          {{}, u"r1@x.org", {}},
+          {{}, u"r2@x.org", {}},
+          {{}, u"r3@x.org", {}},
+          {u"Spitzname: ", u"Ri", {}},
+          {{}, u"0171 2", u"Mobil"},
+          {{}, u"030 3", u"Fax"},
+          {{}, u"030 4", u"Gym"},
+          {{}, u"r4@x.org", u"Arbeit"},
+          {{}, u"Main St. 1, Berlin, 10115", u"Privat"},
+          {u"Geburtstag: ", u"12. April 1985", {}},
+          {u"Notiz: ", u"Call after six please", {}},
+          {{}, u"rita@voip.example", {}}}},
+        {"russian",
+         {{{}, u"0171 1", u"\u041c\u043e\u0431\u0438\u043b\u044c\u043d\u044b\u0439"},
+          {{}, u"030 5", u"\u0414\u0440\u0443\u0433\u043e\u0439"},
+          {{}, u"r1@x.org", {}},
+          {{}, u"r2@x.org", {}},
+          {{}, u"r3@x.org", {}},
+          {u"\u041f\u0441\u0435\u0432\u0434\u043e\u043d\u0438\u043c: ", u"Ri", {}},
+          {{}, u"0171 2", u"\u041c\u043e\u0431\u0438\u043b\u044c\u043d\u044b\u0439"},
+          {{}, u"030 3", u"\u0424\u0430\u043a\u0441"},
+          {{}, u"030 4", u"Gym"},
+          {{}, u"r4@x.org", u"\u0420\u0430\u0431\u043e\u0447\u0438\u0439"},
+          {{}, u"Main St. 1, Berlin, 10115", u"\u0414\u043e\u043c\u0430\u0448\u043d\u0438\u0439"},
+          {u"\u0414\u0435\u043d\u044c \u0440\u043e\u0436\u0434\u0435\u043d\u0438\u044f: ",
+           u"12 \u0430\u043f\u0440\u0435\u043b\u044f 1985\u202f\u0433.",
+           {}},
+          {u"\u0417\u0430\u043c\u0435\u0442\u043a\u0430: ", u"Call after six please", {}},
+          {{}, u"rita@voip.example", {}}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.language);
+        ASSERT_TRUE(m_skin.load_language(platform::utf8_to_utf16(
+            std::string(PELICARDIA_SOURCE_DIR) + "/data/languages/" + row.language + ".lng")));
+        open(u"Rita");
+        ASSERT_EQ(fields().item_count(), static_cast<std::int32_t>(row.rows.size()));
+        for (std::size_t i = 0; i < row.rows.size(); ++i) {
+            const FieldTexts texts = fields().field_texts(static_cast<std::int32_t>(i));
+            EXPECT_EQ(texts.caption, row.rows[i].caption) << "row " << i;
+            EXPECT_EQ(texts.value, row.rows[i].value) << "row " << i;
+            EXPECT_EQ(texts.label, row.rows[i].label) << "row " << i;
+        }
+        tap(u"btnBack");
+    }
+}
+
+// What the card shows beyond what the store writes acts in view mode and stays as it is in
+// edit mode: no keyboard, no deletion.
+TEST_F(ContactFormTest, DetailsShownFromTheCardActButAreNotEdited) {
+    write_card("full.vcf", full_card);
+    m_document->store().load_contacts();
+    open(u"Rita");
+    // To the end of the list: rows 9 to 13 show.
+    drag_list(400);
+    settle();
+    ASSERT_EQ(fields().get_scroll(), 14 * row_height - 200);
+    tap_row(1, 100); // the postal address
+    tap_row(4, 100); // the SIP address
+    EXPECT_THAT(opened(2), UnorderedElementsAre("geo:0,0?q=Main%20St.%201%2C%20Berlin%2C%2010115",
+                                                "sip:rita@voip.example"));
+    const std::string before = card_text("full.vcf");
+    tap(u"chkEdit");
+    drag_list(400);
+    settle();
+    tap_row(1, 100);
+    EXPECT_TRUE(card_shown()) << "no keyboard";
+    tap_row(1, 10);
+    settle();
+    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
+    EXPECT_EQ(card_text("full.vcf"), before);
+}
+
+// The card's lines but REV, which every save sets.
+std::multiset<std::string> lines_but_revision(const std::string& text) {
+    std::multiset<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.starts_with("REV:")) {
+            lines.insert(line);
+        }
+    }
+    return lines;
+}
+
+// The lines the change added; fails when it took any away.
+std::vector<std::string> added_lines(const std::string& before, const std::string& after) {
+    const std::multiset<std::string> old_lines = lines_but_revision(before);
+    const std::multiset<std::string> new_lines = lines_but_revision(after);
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    std::ranges::set_difference(new_lines, old_lines, std::back_inserter(added));
+    std::ranges::set_difference(old_lines, new_lines, std::back_inserter(removed));
+    EXPECT_THAT(removed, IsEmpty());
+    return added;
+}
+
+// Picks the chooser's entry that reads text and types value into the keyboard it opens.
+void ContactFormTest::add_detail(std::u16string_view text, std::u16string value) {
+    tap_add_row();
+    MenuPanel& chooser = dynamic_cast<MenuPanel&>(control(u"panelAddDetail"));
+    ASSERT_TRUE(chooser.is_visible());
+    const VBCollection& items = chooser.root_item().items();
+    for (std::int32_t i = 0; i < items.count(); ++i) {
+        if (items[i].text() == text) {
+            card().on_menu_command(items[i].id());
+            type_and_accept(invisible_field(), std::move(value));
+            return;
+        }
+    }
+    FAIL() << "no choice " << platform::utf16_to_utf8(text);
+}
+
+// Each detail the chooser offers adds exactly its line, with the standard type, and its row.
+TEST_F(ContactFormTest, AnAddedDetailAddsOneLineAndARow) {
+    const struct {
+        const char16_t* choice;
+        const char16_t* value;
+        const char* line;
+    } cases[] = {
+        {u"Work", u"030 777", "TEL;TYPE=WORK:030 777\r"},
+        {u"Home", u"030 888", "TEL;TYPE=HOME:030 888\r"},
+        {u"Other", u"030 999", "TEL;TYPE=VOICE:030 999\r"},
+        {u"e_mail", u"anna@work.example", "EMAIL:anna@work.example\r"},
+        {u"Job Title", u"Boss", "TITLE:Boss\r"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(platform::utf16_to_utf8(row.choice));
+        write_card("anna.vcf", anna_card);
+        notice_change(id_of(u"Anna"));
+        const std::string before = card_text("anna.vcf");
+        open_in_edit_mode(u"Anna");
+        add_detail(row.choice, row.value);
+        EXPECT_THAT(added_lines(before, card_text("anna.vcf")), ElementsAre(row.line));
+        notice_change(id_of(u"Anna"));
+        const Contact& anna = contact(u"Anna");
+        EXPECT_TRUE(std::ranges::any_of(anna.fields, [&](const ContactField& field) {
+            return field.value == row.value;
+        })) << "the card shows the new row";
+        m_stack.remove_form(card());
+    }
+}
+
+// A detail is added in the card's own version: 2.1 and 4.0 write their types differently.
+TEST_F(ContactFormTest, AnAddedDetailIsWrittenInTheCardsVersion) {
+    const struct {
+        const char* version;
+        const char* line;
+    } cases[] = {
+        {"2.1", "TEL;CELL:0171 5\r"},
+        {"3.0", "TEL;TYPE=CELL:0171 5\r"},
+        {"4.0", "TEL;TYPE=cell:0171 5\r"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.version);
+        const std::string before =
+            std::string("BEGIN:VCARD\r\nVERSION:") + row.version +
+            "\r\nUID:dora\r\nN:Dunn;Dora;;;\r\nFN:Dora Dunn\r\nEND:VCARD\r\n";
+        std::ofstream(contacts() / "dora.vcf", std::ios::binary) << before;
+        m_document->store().load_contacts();
+        notice_change(id_of(u"Dora"));
+        open_in_edit_mode(u"Dora");
+        add_detail(u"Mobile", u"0171 5");
+        EXPECT_THAT(added_lines(before, card_text("dora.vcf")), ElementsAre(row.line));
+        m_stack.remove_form(card());
+    }
+}
+
+// A chooser left without a choice adds nothing; a card that has every detail offers none twice.
+TEST_F(ContactFormTest, TheChooserOffersOnlyWhatTheCardLacks) {
+    open_in_edit_mode(u"Anna");
+    tap_add_row();
+    MenuPanel& chooser = dynamic_cast<MenuPanel&>(control(u"panelAddDetail"));
+    std::vector<std::u16string> texts;
+    for (std::int32_t i = 0; i < chooser.root_item().items().count(); ++i) {
+        texts.push_back(chooser.root_item().items()[i].text());
+    }
+    // Anna has a department, a mobile and a home number, an e-mail address and a web page.
+    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"e_mail"));
+    const std::string before = card_text("anna.vcf");
+    card().key_down(KeyCode::Esc);
+    EXPECT_TRUE(card_shown());
+    EXPECT_EQ(card_text("anna.vcf"), before);
 }
 
 TEST_F(ContactFormTest, APressElsewhereCancelsTheDeletionAndDoesNothingElse) {

@@ -15,6 +15,7 @@
 #include "platform/message_queue.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
 #include "runtime/log.h"
 #include "window/window_hook.h"
 
@@ -24,6 +25,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -135,6 +137,7 @@ std::optional<VcardFile> read_cards(const std::u16string& path) {
 struct ParsedCard {
     std::string key;
     CardDetails details;
+    std::vector<ContactField> others;
 };
 struct ParsedFile {
     platform::FileStamp stamp;
@@ -150,8 +153,9 @@ std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::
     }
     auto file = std::make_unique<ParsedFile>(ParsedFile{*stamp, {}});
     for (std::size_t index = 0; index < cards->size(); ++index) {
-        file->cards.push_back(
-            {card_key(name, index, cards->card(index)), read_details(cards->card(index))});
+        file->cards.push_back({card_key(name, index, cards->card(index)),
+                               read_details(cards->card(index)),
+                               read_other_fields(cards->card(index))});
     }
     return file;
 }
@@ -266,7 +270,7 @@ public:
     std::optional<Vcard> card_of(ContactId id) const;
     bool delete_contact(ContactId id);
     void show_contact(ContactId id);
-    void create_contact();
+    SaveResult add_contact(const Contact& contact);
     SharedRef<Picture> read_photo(ContactId id, Point box, std::stop_token stop) const;
 
     std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
@@ -278,6 +282,7 @@ private:
         return path_in(m_folder, place.file.name);
     }
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
+    VcardVersion version_for_new_card() const;
     ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
                        std::optional<ContactId> previous,
                        const std::map<ContactId, CardPlace>& taken);
@@ -328,6 +333,7 @@ void ContactManagerImpl2::load_contacts() {
         for (std::size_t k = 0; k < file->cards.size(); ++k) {
             Contact contact = make_contact(file->cards[k].details);
             contact.key_hash = hash_of_key(file->cards[k].key);
+            std::ranges::move(file->cards[k].others, std::back_inserter(contact.fields));
             {
                 const std::lock_guard lock(m_mutex);
                 contact.id =
@@ -367,6 +373,7 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
         return false;
     }
     Contact fresh = make_contact(read_details(*card));
+    std::ranges::move(read_other_fields(*card), std::back_inserter(fresh.fields));
     contact.key_hash = hash_of_key(card_key(place->file.name, place->index, *card));
     contact.first_name = std::move(fresh.first_name);
     contact.last_name = std::move(fresh.last_name);
@@ -489,16 +496,43 @@ void ContactManagerImpl2::show_contact(ContactId id) {
     }
 }
 
-void ContactManagerImpl2::create_contact() {
+SaveResult ContactManagerImpl2::add_contact(const Contact& contact) {
     const std::string uid = new_card_uid();
-    const std::u16string path = path_in(m_folder, platform::utf8_to_utf16(uid) + u".vcf");
-    const std::string card =
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Pelicardia//Pelicardia//EN\r\n"
-        "UID:" +
-        uid + "\r\nN:;;;;\r\nFN:\r\nEND:VCARD\r\n";
-    if (platform::create_folders(m_folder) && platform::replace_file(path, card)) {
-        open_with_desktop(path);
+    const std::string version = version_for_new_card() == VcardVersion::v3_0 ? "3.0" : "4.0";
+    std::optional<Vcard> card = Vcard::parse(
+        "BEGIN:VCARD\r\nVERSION:" + version +
+        "\r\nPRODID:-//Pelicardia//Pelicardia//EN\r\nUID:" + uid + "\r\nN:;;;;\r\nEND:VCARD\r\n");
+    if (!card) {
+        fatal_error(u"ContactManagerImpl2::add_contact()", u"the new card does not parse");
     }
+    write_new_card(*card, contact);
+    write_revision(*card, DateTime::now_utc().fields());
+    const std::u16string path = path_in(m_folder, platform::utf8_to_utf16(uid) + u".vcf");
+    if (!platform::create_folders(m_folder) || !platform::replace_file(path, card->text())) {
+        log() << "ContactManagerImpl2::add_contact() - " << path << " not written\n";
+        return SaveResult::failed;
+    }
+    return SaveResult::saved;
+}
+
+// The folder's cards are asked until one is not 3.0.
+VcardVersion ContactManagerImpl2::version_for_new_card() const {
+    std::set<std::u16string> names;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [id, place] : m_files) {
+            names.insert(place.file.name);
+        }
+    }
+    for (const std::u16string& name : names) {
+        const std::optional<VcardFile> cards = read_cards(path_in(m_folder, name));
+        for (std::size_t i = 0; cards && i < cards->size(); ++i) {
+            if (cards->card(i).version() != VcardVersion::v3_0) {
+                return VcardVersion::v4_0;
+            }
+        }
+    }
+    return names.empty() ? VcardVersion::v4_0 : VcardVersion::v3_0;
 }
 
 SharedRef<Picture> ContactManagerImpl2::read_photo(ContactId id, Point box,
@@ -758,8 +792,8 @@ void ContactManager::show_contact(ContactId id, bool) {
     m_impl->show_contact(id);
 }
 
-void ContactManager::create_contact() {
-    m_impl->create_contact();
+SaveResult ContactManager::add_contact(const Contact& contact) {
+    return m_impl->add_contact(contact);
 }
 
 SharedRef<Picture> ContactManager::read_photo(ContactId id, Point box, std::stop_token stop) const {

@@ -97,8 +97,9 @@ public:
     bool delete_contact(ContactId id);
     // Opens the card with the desktop's application for vCards; edit makes no difference there.
     void show_contact(ContactId id, bool edit);
-    // Writes a fresh card and opens it like show_contact; it arrives with a creation notice.
-    void create_contact();
+    // Writes the contact, made in memory, as a new card named by its UID: vCard 4.0, or 3.0 when
+    // the folder's other cards are all 3.0. It arrives with a creation notice.
+    SaveResult add_contact(const Contact& contact);
     // The card's first photo that can be decoded, as a picture of exactly the box size, cut to
     // fill it; null when there is none or once stop is requested. Safe on any thread: the card
     // calls it on the worker of its PhotoLoader.

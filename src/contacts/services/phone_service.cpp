@@ -175,6 +175,10 @@ std::u16string mailto_uri(std::u16string_view address) {
     return u"mailto:" + percent_encoded(address, keeps_in_address);
 }
 
+std::u16string geo_uri(std::u16string_view address) {
+    return u"geo:0,0?q=" + percent_encoded(trimmed(address), is_unreserved);
+}
+
 std::optional<std::u16string> web_page_uri(std::u16string_view url) {
     const std::u16string_view value = trimmed(url);
     if (value.empty()) {
@@ -247,6 +251,10 @@ void OpenerPhoneService::open_url(std::u16string_view url) {
 
 void OpenerPhoneService::open_file(std::u16string_view path) {
     start_opener(std::u16string(path));
+}
+
+void OpenerPhoneService::show_address(std::u16string_view address) {
+    start_opener(geo_uri(address));
 }
 
 } // namespace pelicardia

@@ -22,6 +22,8 @@ public:
     virtual void open_url(std::u16string_view url) = 0;
     // A file of the program's own making, by its absolute path.
     virtual void open_file(std::u16string_view path) = 0;
+    // A postal address on the desktop's map.
+    virtual void show_address(std::u16string_view address) = 0;
 };
 
 // Hears on the main thread that an action did not reach its handler.
@@ -53,6 +55,7 @@ public:
     // other than http and https is refused, since contact cards come from sync servers.
     void open_url(std::u16string_view url) override;
     void open_file(std::u16string_view path) override;
+    void show_address(std::u16string_view address) override;
 
 private:
     std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
@@ -68,6 +71,8 @@ private:
 std::u16string tel_uri(std::u16string_view number);
 std::u16string sms_uri(std::u16string_view number);
 std::u16string mailto_uri(std::u16string_view address);
+// A geo: URI that searches for the address, which stays one query.
+std::u16string geo_uri(std::u16string_view address);
 // Empty when the value is not a web page.
 std::optional<std::u16string> web_page_uri(std::u16string_view url);
 

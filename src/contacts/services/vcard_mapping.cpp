@@ -2,6 +2,7 @@
 
 #include "contacts/services/vcard.h"
 #include "platform/text.h"
+#include "runtime/fatal_error.h"
 
 #include <unicode/uchar.h>
 
@@ -392,7 +393,173 @@ void write_single(Vcard& card, const DetailRow& row, std::optional<std::size_t> 
     }
 }
 
+// The label of an Apple-style "_$!<Mobile>!$_" without its marks.
+std::string_view without_marks(std::string_view label) {
+    constexpr std::string_view open = "_$!<";
+    constexpr std::string_view close = ">!$_";
+    if (label.starts_with(open) && label.ends_with(close) &&
+        label.size() >= open.size() + close.size()) {
+        return label.substr(open.size(), label.size() - open.size() - close.size());
+    }
+    return label;
+}
+
+// The words of TYPE and X-ABLabel that name a label people use; TYPE values that say how
+// a number or address is used rather than whose it is give none.
+std::optional<std::u16string_view> known_label(std::string_view word) {
+    constexpr std::array<std::pair<std::string_view, std::u16string_view>, 12> labels = {{
+        {"fax", label::fax},
+        {"homefax", label::fax},
+        {"workfax", label::fax},
+        {"pager", label::pager},
+        {"cell", label::mobile},
+        {"mobile", label::mobile},
+        {"iphone", label::mobile},
+        {"work", label::work},
+        {"home", label::home},
+        {"other", label::other},
+        {"main", label::other},
+        {"voice", u""},
+    }};
+    const std::string lower = ascii_lower(word);
+    for (const auto& [name, shown] : labels) {
+        if (lower == name) {
+            return shown;
+        }
+    }
+    constexpr std::array<std::string_view, 16> uses = {
+        "pref", "internet", "x400", "text", "msg",  "video",  "bbs",    "modem",
+        "car",  "isdn",     "pcs",  "dom",  "intl", "postal", "parcel", "textphone"};
+    if (std::find(uses.begin(), uses.end(), lower) != uses.end()) {
+        return u"";
+    }
+    return std::nullopt;
+}
+
+// X-ABLabel of the property's group, else the first TYPE that names a label (fax and pager
+// before the others), else the first TYPE that is not a standard one.
+std::u16string own_label(const Vcard& card, const VcardProperty& property) {
+    if (!property.group.empty()) {
+        for (std::size_t i = 0; i < card.properties().size(); ++i) {
+            const VcardProperty& other = card.properties()[i];
+            if (other.name == "X-ABLABEL" &&
+                ascii_lower(other.group) == ascii_lower(property.group)) {
+                const std::string text = unescape_value(decoded(card, i));
+                const std::string_view word = without_marks(text);
+                const std::optional<std::u16string_view> known = known_label(word);
+                return known && !known->empty() ? std::u16string(*known)
+                                                : platform::utf8_to_utf16(std::string(word));
+            }
+        }
+    }
+    std::vector<std::string> types;
+    for (const VcardParameter& parameter : property.parameters) {
+        if (parameter.name != "TYPE") {
+            continue;
+        }
+        std::string_view rest = parameter.value;
+        while (!rest.empty()) {
+            const std::size_t comma = std::min(rest.find(','), rest.size());
+            types.emplace_back(rest.substr(0, comma));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+        }
+    }
+    for (std::u16string_view first : {label::fax, label::pager}) {
+        for (const std::string& type : types) {
+            if (known_label(type) == first) {
+                return std::u16string(first);
+            }
+        }
+    }
+    for (const std::string& type : types) {
+        if (const std::optional<std::u16string_view> known = known_label(type);
+            known && !known->empty()) {
+            return std::u16string(*known);
+        }
+    }
+    for (const std::string& type : types) {
+        if (!known_label(type)) {
+            return platform::utf8_to_utf16(type);
+        }
+    }
+    return {};
+}
+
+// A structured value's parts, unescaped, the blank ones left out and line breaks made
+// separators, joined by ", ".
+std::u16string joined_parts(const Vcard& card, std::size_t index, std::string_view separator) {
+    std::u16string text;
+    for (const std::string& part : split_components(decoded(card, index))) {
+        std::string line = unescape_value(part);
+        std::replace(line.begin(), line.end(), '\r', '\n');
+        std::string_view rest = line;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
+            const std::u16string piece = platform::utf8_to_utf16(std::string(rest.substr(0, end)));
+            if (!is_blank(piece)) {
+                text +=
+                    (text.empty() ? u"" : platform::utf8_to_utf16(std::string(separator))) + piece;
+            }
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+    }
+    return text;
+}
+
+bool starts_with_sip_scheme(std::string_view value) {
+    return value.size() >= 4 && ascii_lower(value.substr(0, 4)) == "sip:";
+}
+
+// The field a property outside the table shows as; none for a property that shows nothing.
+std::optional<ContactField> other_field(const Vcard& card, std::size_t index) {
+    const VcardProperty& property = card.properties()[index];
+    const std::string& name = property.name;
+    ContactField field{{}, own_label(card, property), {}, false};
+    if (name == "TEL") {
+        field.kind = field.label == label::mobile ? kind::mobile : kind::phone;
+        field.value = value_of(card, index, detail_rows[index_of(Detail::home)]);
+    } else if (name == "EMAIL" || name == "URL") {
+        field.kind = name == "EMAIL" ? kind::e_mail : kind::url;
+        field.value = platform::utf8_to_utf16(unescape_value(decoded(card, index)));
+    } else if (name == "ADR") {
+        field.kind = kind::postal;
+        field.value = joined_parts(card, index, ", ");
+    } else if (name == "BDAY" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
+        field.kind = name == "BDAY" ? kind::birthday : kind::anniversary;
+        field.value = platform::utf8_to_utf16(unescape_value(decoded(card, index)));
+    } else if (name == "NICKNAME" || name == "NOTE") {
+        field.kind = name == "NOTE" ? kind::note : kind::nickname;
+        field.value = joined_parts(card, index, name == "NOTE" ? " " : ", ");
+    } else if (name == "IMPP" || name == "X-SIP") {
+        const std::string text = unescape_value(decoded(card, index));
+        const bool sip = name == "X-SIP" || starts_with_sip_scheme(text);
+        field.kind = sip ? kind::sip : kind::instant_messaging;
+        field.value = platform::utf8_to_utf16(starts_with_sip_scheme(text) ? text.substr(4) : text);
+    } else {
+        return std::nullopt;
+    }
+    if (is_blank(field.value)) {
+        return std::nullopt;
+    }
+    return field;
+}
+
 } // namespace
+
+std::vector<ContactField> read_other_fields(const Vcard& card) {
+    const Origins origins = locate(card);
+    std::vector<ContactField> fields;
+    for (std::size_t i = 0; i < card.properties().size(); ++i) {
+        if (std::find(origins.begin(), origins.end(), std::optional<std::size_t>(i)) !=
+            origins.end()) {
+            continue;
+        }
+        if (std::optional<ContactField> field = other_field(card, i)) {
+            fields.push_back(std::move(*field));
+        }
+    }
+    return fields;
+}
 
 CardDetails read_details(const Vcard& card) {
     CardDetails details;
@@ -436,6 +603,9 @@ EditedDetails edited_details(const Contact& contact) {
     details[index_of(Detail::last_name)] = contact.last_name;
     details[index_of(Detail::company)] = contact.company;
     for (const ContactField& field : contact.fields) {
+        if (!field.writable) {
+            continue; // shown from the card, never written back
+        }
         for (std::size_t r = index_of(Detail::department); r < detail_count; ++r) {
             const DetailRow& row = detail_rows[r];
             if (field.kind == row.kind && (row.any_label || field.label == row.label)) {
@@ -445,6 +615,23 @@ EditedDetails edited_details(const Contact& contact) {
         }
     }
     return details;
+}
+
+std::vector<ContactField> free_details(const Contact& contact) {
+    const EditedDetails present = edited_details(contact);
+    std::vector<ContactField> free;
+    for (std::size_t r = index_of(Detail::department); r < detail_count; ++r) {
+        const DetailRow& row = detail_rows[r];
+        ContactField field{std::u16string(row.kind), std::u16string(row.label), {}};
+        const bool alike = std::any_of(free.begin(), free.end(), [&](const ContactField& other) {
+            return other.kind == field.kind && shown_label(other) == shown_label(field);
+        });
+        // A part of N or ORG would change a line rather than add one.
+        if (!alike && row.component < 0 && (!present[r] || is_blank(*present[r]))) {
+            free.push_back(std::move(field));
+        }
+    }
+    return free;
 }
 
 CardChanges changes_to_write(const EditedDetails& base, const CardDetails& current,
@@ -472,6 +659,25 @@ void write_details(Vcard& card, const EditedDetails& changes) {
         if (changes[r] && row.component < 0) {
             write_single(card, row, origins[r], *changes[r]);
         }
+    }
+}
+
+void write_new_card(Vcard& card, const Contact& contact) {
+    write_details(card, edited_details(contact));
+    // Edits refer to the lines as read: the FN just written is found in the card read again.
+    std::optional<Vcard> written = Vcard::parse(card.text());
+    if (!written) {
+        fatal_error(u"write_new_card()", u"the card no longer parses");
+    }
+    card = std::move(*written);
+    if (!is_blank(formatted_name(card))) {
+        return;
+    }
+    const auto named =
+        std::find_if(contact.fields.begin(), contact.fields.end(),
+                     [](const ContactField& field) { return !is_blank(field.value); });
+    if (named != contact.fields.end()) {
+        write_formatted_name(card, named->value);
     }
 }
 

@@ -44,6 +44,15 @@ using EditedDetails = std::array<std::optional<std::u16string>, detail_count>;
 CardDetails read_details(const Vcard& card);
 // The contact of those details (id 0); empty or blank fields are left out.
 Contact make_contact(const CardDetails& details);
+// The details of the card that the table of details does not hold, in card order, each as a
+// field that is not writable: further numbers, e-mail addresses and web pages, postal
+// addresses (their lines joined), birthday and anniversary (as written), nicknames, notes,
+// instant-messaging and SIP addresses. Labels come from the card's X-ABLabel or TYPE.
+std::vector<ContactField> read_other_fields(const Vcard& card);
+// The fields a contact can gain, with empty values, in the table's order: each detail of the
+// table that has a line of its own and that it lacks, the first of those that read alike ("Business" and
+// "Business2" both read Work, the three e-mail addresses alike).
+std::vector<ContactField> free_details(const Contact& contact);
 // The names, and each field whose kind and label name a detail (the last one wins).
 EditedDetails edited_details(const Contact& contact);
 
@@ -60,6 +69,10 @@ CardChanges changes_to_write(const EditedDetails& base, const CardDetails& curre
 // Writes the details into the card, touching only the properties they live in; a blank value
 // removes its property.
 void write_details(Vcard& card, const EditedDetails& changes);
+
+// Fills a card that holds little more than its UID with the contact's names and fields. FN names
+// the contact by its names, else its company, else its first detail.
+void write_new_card(Vcard& card, const Contact& contact);
 
 // Sets REV to the UTC time in the card's version's form (3.0: 2026-12-25T22:35:00Z; 2.1 and 4.0:
 // 20261225T223500Z), so that other programs see the card changed.
