@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -760,6 +761,101 @@ TEST_F(ContactManagerTest, ChangesElsewhereArriveAsNotices) {
     EXPECT_FALSE(fs::exists(card_path("berta.vcf")));
     EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"removed " + berta}));
 }
+
+// The ways a folder is taken away and another takes its name.
+enum class FolderReplacement { removed_and_made_again, two_renames, swapped_in_one_step };
+
+class ContactManagerFolderReplaced : public ContactManagerTest,
+                                     public ::testing::WithParamInterface<FolderReplacement> {
+protected:
+    void fill(const fs::path& folder) const {
+        fs::create_directories(folder);
+        write_bytes(folder / "berta.vcf", card("uid-berta", "Berta Berg", "TEL:2\r\n"));
+        write_bytes(folder / "carl.vcf", card("uid-carl", "Carl Cole"));
+    }
+    void replace_folder() const {
+        const fs::path other = m_folder / "other";
+        switch (GetParam()) {
+        case FolderReplacement::removed_and_made_again:
+            fs::remove_all(m_cards);
+            fill(m_cards);
+            break;
+        case FolderReplacement::two_renames:
+            fill(other);
+            fs::rename(m_cards, m_folder / "aside");
+            fs::rename(other, m_cards);
+            break;
+        case FolderReplacement::swapped_in_one_step:
+            fill(other);
+            ASSERT_EQ(
+                ::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, m_cards.c_str(), RENAME_EXCHANGE),
+                0);
+            break;
+        }
+    }
+};
+
+// The store follows the new folder's cards, and goes on hearing of its changes: the sentinel
+// of the look comes from the new folder.
+TEST_P(ContactManagerFolderReplaced, GivesTheNewFoldersCards) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    write_card("berta.vcf", card("uid-berta", "Berta Berg"));
+    follow();
+    // The first look is over before the folder goes, so that it is the replacement that counts.
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return !m_store->has_changes_pending();
+    }));
+    std::map<std::string, std::string> shown; // the listener's contacts: id to name
+    for (const Contact& contact : m_listener.contacts) {
+        shown[std::to_string(contact.id)] =
+            platform::utf16_to_utf8(contact.first_name + u" " + contact.last_name);
+    }
+    replace_folder();
+    const std::vector<std::string> notices = notices_until_quiet();
+    for (const std::string& notice : notices) {
+        const std::size_t space = notice.find(' ');
+        const std::size_t end = notice.find(' ', space + 1);
+        const std::string id = notice.substr(space + 1, end - space - 1);
+        if (notice.starts_with("added ")) {
+            shown[id] = notice.substr(end + 1);
+        } else if (notice.starts_with("removed ")) {
+            shown.erase(id);
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& [id, name] : shown) {
+        names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Berta Berg", "Carl Cole"}))
+        << ::testing::PrintToString(notices);
+    const auto berta = std::find_if(shown.begin(), shown.end(),
+                                    [](const auto& entry) { return entry.second == "Berta Berg"; });
+    ASSERT_NE(berta, shown.end());
+    Contact read{};
+    read.id = std::stoi(berta->first);
+    ASSERT_TRUE(m_store->reload_contact(read));
+    ASSERT_EQ(read.fields.size(), 1u) << "the new folder's card";
+    EXPECT_EQ(read.fields[0].value, u"2");
+}
+
+std::string way_name(const ::testing::TestParamInfo<FolderReplacement>& info) {
+    switch (info.param) {
+    case FolderReplacement::removed_and_made_again:
+        return "removed_and_made_again";
+    case FolderReplacement::two_renames:
+        return "two_renames";
+    case FolderReplacement::swapped_in_one_step:
+        return "swapped_in_one_step";
+    }
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ContactManagerFolderReplaced,
+                         ::testing::Values(FolderReplacement::removed_and_made_again,
+                                           FolderReplacement::two_renames,
+                                           FolderReplacement::swapped_in_one_step),
+                         way_name);
 
 TEST_F(ContactManagerTest, ACardWithoutUidKeepsItsIdWhenRenamedOrGivenAUid) {
     write_card("dora.vcf", card("", "Dora Dorn"));
