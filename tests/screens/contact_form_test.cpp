@@ -467,6 +467,24 @@ TEST_F(ContactFormTest, ANumberAnotherProgramChangesWhileTheKeyboardIsOpenKeepsT
     EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"CardChangedElsewhere"));
 }
 
+// The other program's change reaches the card while the keyboard is open on another detail:
+// Done saves the edit, and their change stays.
+TEST_F(ContactFormTest, AChangeNoticedWhileTheKeyboardIsOpenOnAnotherDetailKeepsBoth) {
+    const ContactId anna = id_of(u"Anna");
+    open_in_edit_mode(u"Anna");
+    tap_row(1, 230);
+    std::string theirs = anna_card;
+    theirs.replace(theirs.find("5550100"), 7, "5550199");
+    write_card("anna.vcf", theirs);
+    notice_change(anna);
+    type_and_accept(edit_field(u"editInvisible"), u"+49 171 7654321");
+
+    EXPECT_THAT(card_text("anna.vcf"), HasSubstr("TEL;TYPE=CELL:+49 171 7654321\r\n"));
+    EXPECT_THAT(card_text("anna.vcf"), HasSubstr("TEL;TYPE=HOME:030 5550199\r\n"));
+    EXPECT_EQ(contact(u"Anna").field(1).value, u"+49 171 7654321");
+    EXPECT_FALSE(visible(u"lblNotice"));
+}
+
 TEST_F(ContactFormTest, AReadOnlyCardCannotBeEditedAndThePencilSaysWhy) {
     const std::string before = card_text("anna.vcf");
     std::filesystem::permissions(contacts() / "anna.vcf", std::filesystem::perms::owner_read);
