@@ -441,6 +441,9 @@ ReplaceResult FileTurn::replace(std::string_view bytes, std::string_view expecte
         ::unlink(swapped);
         return ReplaceResult::changed;
     } else {
+        if (const auto pause = replace_pause.load()) {
+            pause(*temporary);
+        }
         ::unlink(swapped);
     }
     sync_folder(folder_of(m_target));

@@ -116,7 +116,8 @@ private:
 void remove_stale_temporaries(std::u16string_view folder, std::chrono::seconds age);
 
 // For tests: a call with the temporary file's name while a replacement has written it and not
-// yet synced and renamed it; null for none.
+// yet synced and renamed it, and once more when a turn's replacement has swapped it in, with the
+// old file under that name and not yet removed; null for none.
 void set_replace_pause(void (*pause)(const std::string& temporary));
 
 // Removes one file (a folder is never removed); false when there was nothing to remove or it

@@ -11,13 +11,13 @@
 #include "support/child_process.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temporary_folder.h"
 
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -574,17 +574,12 @@ TEST_F(ContactManagerFailedSave, AFullDiskKeepsTheOldCard) {
     write_card("anna.vcf", edited_card);
     load_store();
     EXPECT_FALSE(m_store->is_read_only(id_of("Anna Aal")));
-    // A file size limit below the card's size: writes beyond it fail as on a full disk.
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const SaveResult result = save_first_name();
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(result, SaveResult::no_space);
+    {
+        // Below the card's size.
+        const testing::FileSizeLimit full_disk(16);
+        ASSERT_TRUE(full_disk.is_set());
+        EXPECT_EQ(save_first_name(), SaveResult::no_space);
+    }
     expect_untouched();
 }
 
@@ -616,13 +611,31 @@ TEST_F(ContactManagerFailedSave, AReadOnlyFolderKeepsTheOldCard) {
     expect_untouched();
 }
 
-void die_in_the_middle(const std::string&) {
-    ::kill(::getpid(), SIGKILL);
+// The call of the replacement's pause at which the save dies.
+int calls_before_death = 0;
+
+void die_at_its_call(const std::string&) {
+    if (--calls_before_death == 0) {
+        ::kill(::getpid(), SIGKILL);
+    }
 }
 
-// A save killed after it wrote its copy and before the rename: the card is the old one, the copy
-// is no wider than the card, and the next start removes it once it is old.
-TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy) {
+struct KillCase {
+    const char* name;
+    int pause_call;      // 1: the copy is written, 2: it has swapped places with the card
+    bool new_card_stays; // whether the card is the edited one after the kill
+};
+
+void PrintTo(const KillCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ContactManagerKilledSave : public ContactManagerTest,
+                                 public ::testing::WithParamInterface<KillCase> {};
+
+// A save killed in the middle: the card is the old or the new one, the one copy left is no wider
+// than the card, and the next start removes it once it is old.
+TEST_P(ContactManagerKilledSave, LeavesAWholeCardAndNoWiderCopy) {
     write_card("anna.vcf", edited_card);
     fs::permissions(card_path("anna.vcf"), fs::perms::owner_read | fs::perms::owner_write);
     load_store();
@@ -631,7 +644,8 @@ TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::umask(0);
-        platform::set_replace_pause(die_in_the_middle);
+        calls_before_death = GetParam().pause_call;
+        platform::set_replace_pause(die_at_its_call);
         Contact edited = anna;
         edited.first_name = u"Anne";
         m_store->save_contact(anna, edited);
@@ -640,7 +654,12 @@ TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), edited_card);
+    const std::string card_text = read_bytes(card_path("anna.vcf"));
+    if (GetParam().new_card_stays) {
+        EXPECT_NE(card_text.find("N:Aal;Anne;"), std::string::npos) << card_text;
+    } else {
+        EXPECT_EQ(card_text, edited_card);
+    }
     std::vector<fs::path> copies;
     for (const fs::directory_entry& entry : fs::directory_iterator(card_path(""))) {
         if (entry.path().filename() != "anna.vcf") {
@@ -649,13 +668,23 @@ TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy)
     }
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().starts_with(".anna.vcf.")) << copies[0];
-    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    for (const fs::path& file : {copies[0], card_path("anna.vcf")}) {
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << file;
+    }
     fs::last_write_time(copies[0], fs::file_time_type::clock::now() - std::chrono::minutes(2));
     load_store();
     EXPECT_FALSE(fs::exists(copies[0]));
-    EXPECT_EQ(contact_named("Anna Aal").id, anna.id);
+    EXPECT_EQ(contact_named(GetParam().new_card_stays ? "Anne Aal" : "Anna Aal").id, anna.id);
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, ContactManagerKilledSave,
+                         ::testing::Values(KillCase{"before_the_swap", 1, false},
+                                           KillCase{"after_the_swap", 2, true}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A save killed before its rename leaves a hidden copy; the next start removes it once it is
 // old enough not to be another instance's save in progress.
