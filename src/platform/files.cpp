@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -21,6 +22,14 @@ std::string to_system_path(std::u16string_view path) {
     std::u16string slashed(path);
     std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
     return utf16_to_utf8(slashed);
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 namespace {
@@ -133,14 +142,6 @@ bool write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Marks the temporary files of replacements; what a killed save left behind has it too.
@@ -416,38 +417,60 @@ bool replace_file(std::u16string_view path, std::string_view bytes) {
     return true;
 }
 
+// The lock is on the file in place; one that was replaced while we waited is locked again.
+FileTurn::FileTurn(std::u16string_view path)
+    : m_path(path), m_target(final_target(to_system_path(path))) {
+    while ((m_fd = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC)) >= 0) {
+        struct stat held {};
+        struct stat now {};
+        if (::flock(m_fd, LOCK_EX) == 0 && ::fstat(m_fd, &held) == 0 &&
+            ::stat(m_target.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+            held.st_dev == now.st_dev) {
+            return;
+        }
+        ::close(m_fd);
+    }
+}
+
+FileTurn::~FileTurn() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
 // The new file and the old one swap names in one step; the old one, now under the temporary
 // name, shows whether it held the expected bytes, and when it did not it swaps back. Bytes, not
 // stamps: a freed inode comes back at once, and times are only as fine as the kernel's tick.
-ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
-                                     std::string_view expected) {
-    const std::string target = final_target(to_system_path(path));
-    const std::optional<std::string> temporary = write_temporary(target, bytes);
+ReplaceResult FileTurn::replace(std::string_view bytes, std::string_view expected) {
+    const std::optional<std::string> temporary = write_temporary(m_target, bytes);
     if (!temporary) {
         return failure_of(errno);
     }
     // Readers see the swapped-in file until it swaps back: a look first makes that rare.
-    if (read_file(path) != expected) {
+    if (read_file(m_path) != expected) {
         ::unlink(temporary->c_str());
         return ReplaceResult::changed;
     }
     const char* swapped = temporary->c_str();
-    if (::renameat2(AT_FDCWD, swapped, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (::renameat2(AT_FDCWD, swapped, AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) != 0) {
         // A file system without the swap: the look above was as close to the rename as it gets.
         const bool fallback = errno == EINVAL || errno == ENOSYS;
-        if (!fallback || ::rename(swapped, target.c_str()) != 0) {
+        if (!fallback || ::rename(swapped, m_target.c_str()) != 0) {
             const int error = errno;
             ::unlink(swapped);
             return failure_of(error);
         }
     } else if (read_file(utf8_to_utf16(*temporary)) != expected) {
-        ::renameat2(AT_FDCWD, swapped, AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        ::renameat2(AT_FDCWD, swapped, AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE);
         ::unlink(swapped);
         return ReplaceResult::changed;
     } else {
+        if (const auto pause = replace_pause.load()) {
+            pause(*temporary);
+        }
         ::unlink(swapped);
     }
-    sync_folder(folder_of(target));
+    sync_folder(folder_of(m_target));
     return ReplaceResult::replaced;
 }
 

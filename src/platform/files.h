@@ -13,6 +13,9 @@ namespace pelicardia::platform {
 // Paths cross to the system as UTF-8 with every "\" turned into "/".
 std::string to_system_path(std::u16string_view path);
 
+// The folder part of a system path: "." for a bare name, "/" for one in the root.
+std::string folder_of(const std::string& path);
+
 // The device's file system ignored case, and the program's data files are named that way
 // (english.lng and English.lng are one file). A path that exists as written is returned as it is;
 // otherwise each component that does not exist is replaced by a case-insensitive match in its
@@ -101,19 +104,36 @@ enum class ReplaceResult {
     failed,        // gone, or any other error
 };
 
-// Replaces the file like replace_file, but only while it still holds the expected bytes
-// (changed otherwise, and the other writer's file stays). The check is made as the new file takes
-// the old one's place, so that a change that lands while the new file is written and synced is
-// never overwritten.
-ReplaceResult replace_unchanged_file(std::u16string_view path, std::string_view bytes,
-                                     std::string_view expected);
+// A turn at replacing one file: while it lives, other turns at the same file, in this process or
+// another, wait (an exclusive flock of the file in place, which other programs may take too). A
+// writer that reads the file, changes it and replaces it within one turn sees no other writer
+// that takes turns come between; the check in replace catches those that do not.
+class FileTurn {
+public:
+    explicit FileTurn(std::u16string_view path);
+    ~FileTurn();
+    FileTurn(const FileTurn&) = delete;
+    FileTurn& operator=(const FileTurn&) = delete;
+
+    // Replaces the file like replace_file, but only while it still holds the expected bytes
+    // (changed otherwise, and the other writer's file stays). The check is made as the new file
+    // takes the old one's place, so that a change that lands while the new file is written and
+    // synced is never overwritten. One replacement a turn: the lock stays with the old file.
+    ReplaceResult replace(std::string_view bytes, std::string_view expected);
+
+private:
+    const std::u16string m_path;
+    const std::string m_target; // a link's target
+    int m_fd = -1;              // the locked file, or -1 when there is none
+};
 
 // Removes what replacements killed while writing left in the folder: their hidden temporary
 // files older than age (younger ones may be another instance's save in progress).
 void remove_stale_temporaries(std::u16string_view folder, std::chrono::seconds age);
 
 // For tests: a call with the temporary file's name while a replacement has written it and not
-// yet synced and renamed it; null for none.
+// yet synced and renamed it, and once more when a turn's replacement has swapped it in, with the
+// old file under that name and not yet removed; null for none.
 void set_replace_pause(void (*pause)(const std::string& temporary));
 
 // Removes one file (a folder is never removed); false when there was nothing to remove or it

@@ -11,13 +11,13 @@
 #include "support/child_process.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temporary_folder.h"
 
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +27,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -596,17 +597,12 @@ TEST_F(ContactManagerFailedSave, AFullDiskKeepsTheOldCard) {
     write_card("anna.vcf", edited_card);
     load_store();
     EXPECT_FALSE(m_store->is_read_only(id_of("Anna Aal")));
-    // A file size limit below the card's size: writes beyond it fail as on a full disk.
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const SaveResult result = save_first_name();
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(result, SaveResult::no_space);
+    {
+        // Below the card's size.
+        const testing::FileSizeLimit full_disk(16);
+        ASSERT_TRUE(full_disk.is_set());
+        EXPECT_EQ(save_first_name(), SaveResult::no_space);
+    }
     expect_untouched();
 }
 
@@ -638,13 +634,31 @@ TEST_F(ContactManagerFailedSave, AReadOnlyFolderKeepsTheOldCard) {
     expect_untouched();
 }
 
-void die_in_the_middle(const std::string&) {
-    ::kill(::getpid(), SIGKILL);
+// The call of the replacement's pause at which the save dies.
+int calls_before_death = 0;
+
+void die_at_its_call(const std::string&) {
+    if (--calls_before_death == 0) {
+        ::kill(::getpid(), SIGKILL);
+    }
 }
 
-// A save killed after it wrote its copy and before the rename: the card is the old one, the copy
-// is no wider than the card, and the next start removes it once it is old.
-TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy) {
+struct KillCase {
+    const char* name;
+    int pause_call;      // 1: the copy is written, 2: it has swapped places with the card
+    bool new_card_stays; // whether the card is the edited one after the kill
+};
+
+void PrintTo(const KillCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ContactManagerKilledSave : public ContactManagerTest,
+                                 public ::testing::WithParamInterface<KillCase> {};
+
+// A save killed in the middle: the card is the old or the new one, the one copy left is no wider
+// than the card, and the next start removes it once it is old.
+TEST_P(ContactManagerKilledSave, LeavesAWholeCardAndNoWiderCopy) {
     write_card("anna.vcf", edited_card);
     fs::permissions(card_path("anna.vcf"), fs::perms::owner_read | fs::perms::owner_write);
     load_store();
@@ -653,7 +667,8 @@ TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy)
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::umask(0);
-        platform::set_replace_pause(die_in_the_middle);
+        calls_before_death = GetParam().pause_call;
+        platform::set_replace_pause(die_at_its_call);
         Contact edited = anna;
         edited.first_name = u"Anne";
         m_store->save_contact(anna, edited);
@@ -662,7 +677,12 @@ TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(read_bytes(card_path("anna.vcf")), edited_card);
+    const std::string card_text = read_bytes(card_path("anna.vcf"));
+    if (GetParam().new_card_stays) {
+        EXPECT_NE(card_text.find("N:Aal;Anne;"), std::string::npos) << card_text;
+    } else {
+        EXPECT_EQ(card_text, edited_card);
+    }
     std::vector<fs::path> copies;
     for (const fs::directory_entry& entry : fs::directory_iterator(card_path(""))) {
         if (entry.path().filename() != "anna.vcf") {
@@ -671,13 +691,23 @@ TEST_F(ContactManagerTest, ASaveKilledInTheMiddleLeavesTheOldCardAndNoWiderCopy)
     }
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().starts_with(".anna.vcf.")) << copies[0];
-    EXPECT_EQ(fs::status(copies[0]).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    for (const fs::path& file : {copies[0], card_path("anna.vcf")}) {
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << file;
+    }
     fs::last_write_time(copies[0], fs::file_time_type::clock::now() - std::chrono::minutes(2));
     load_store();
     EXPECT_FALSE(fs::exists(copies[0]));
-    EXPECT_EQ(contact_named("Anna Aal").id, anna.id);
+    EXPECT_EQ(contact_named(GetParam().new_card_stays ? "Anne Aal" : "Anna Aal").id, anna.id);
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, ContactManagerKilledSave,
+                         ::testing::Values(KillCase{"before_the_swap", 1, false},
+                                           KillCase{"after_the_swap", 2, true}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A save killed before its rename leaves a hidden copy; the next start removes it once it is
 // old enough not to be another instance's save in progress.
@@ -783,6 +813,101 @@ TEST_F(ContactManagerTest, ChangesElsewhereArriveAsNotices) {
     EXPECT_FALSE(fs::exists(card_path("berta.vcf")));
     EXPECT_EQ(notices_until_quiet(), (std::vector<std::string>{"removed " + berta}));
 }
+
+// The ways a folder is taken away and another takes its name.
+enum class FolderReplacement { removed_and_made_again, two_renames, swapped_in_one_step };
+
+class ContactManagerFolderReplaced : public ContactManagerTest,
+                                     public ::testing::WithParamInterface<FolderReplacement> {
+protected:
+    void fill(const fs::path& folder) const {
+        fs::create_directories(folder);
+        write_bytes(folder / "berta.vcf", card("uid-berta", "Berta Berg", "TEL:2\r\n"));
+        write_bytes(folder / "carl.vcf", card("uid-carl", "Carl Cole"));
+    }
+    void replace_folder() const {
+        const fs::path other = m_folder / "other";
+        switch (GetParam()) {
+        case FolderReplacement::removed_and_made_again:
+            fs::remove_all(m_cards);
+            fill(m_cards);
+            break;
+        case FolderReplacement::two_renames:
+            fill(other);
+            fs::rename(m_cards, m_folder / "aside");
+            fs::rename(other, m_cards);
+            break;
+        case FolderReplacement::swapped_in_one_step:
+            fill(other);
+            ASSERT_EQ(
+                ::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, m_cards.c_str(), RENAME_EXCHANGE),
+                0);
+            break;
+        }
+    }
+};
+
+// The store follows the new folder's cards, and goes on hearing of its changes: the sentinel
+// of the look comes from the new folder.
+TEST_P(ContactManagerFolderReplaced, GivesTheNewFoldersCards) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    write_card("berta.vcf", card("uid-berta", "Berta Berg"));
+    follow();
+    // The first look is over before the folder goes, so that it is the replacement that counts.
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return !m_store->has_changes_pending();
+    }));
+    std::map<std::string, std::string> shown; // the listener's contacts: id to name
+    for (const Contact& contact : m_listener.contacts) {
+        shown[std::to_string(contact.id)] =
+            platform::utf16_to_utf8(contact.first_name + u" " + contact.last_name);
+    }
+    replace_folder();
+    const std::vector<std::string> notices = notices_until_quiet();
+    for (const std::string& notice : notices) {
+        const std::size_t space = notice.find(' ');
+        const std::size_t end = notice.find(' ', space + 1);
+        const std::string id = notice.substr(space + 1, end - space - 1);
+        if (notice.starts_with("added ")) {
+            shown[id] = notice.substr(end + 1);
+        } else if (notice.starts_with("removed ")) {
+            shown.erase(id);
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& [id, name] : shown) {
+        names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Berta Berg", "Carl Cole"}))
+        << ::testing::PrintToString(notices);
+    const auto berta = std::find_if(shown.begin(), shown.end(),
+                                    [](const auto& entry) { return entry.second == "Berta Berg"; });
+    ASSERT_NE(berta, shown.end());
+    Contact read{};
+    read.id = std::stoi(berta->first);
+    ASSERT_TRUE(m_store->reload_contact(read));
+    ASSERT_EQ(read.fields.size(), 1u) << "the new folder's card";
+    EXPECT_EQ(read.fields[0].value, u"2");
+}
+
+std::string way_name(const ::testing::TestParamInfo<FolderReplacement>& info) {
+    switch (info.param) {
+    case FolderReplacement::removed_and_made_again:
+        return "removed_and_made_again";
+    case FolderReplacement::two_renames:
+        return "two_renames";
+    case FolderReplacement::swapped_in_one_step:
+        return "swapped_in_one_step";
+    }
+    return "";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ContactManagerFolderReplaced,
+                         ::testing::Values(FolderReplacement::removed_and_made_again,
+                                           FolderReplacement::two_renames,
+                                           FolderReplacement::swapped_in_one_step),
+                         way_name);
 
 TEST_F(ContactManagerTest, ACardWithoutUidKeepsItsIdWhenRenamedOrGivenAUid) {
     write_card("dora.vcf", card("", "Dora Dorn"));

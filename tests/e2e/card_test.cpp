@@ -155,6 +155,24 @@ protected:
         }
     }
 
+    // Opens the keyboard on Amelia's mobile number, takes its last digit away and holds the
+    // run until the file is there.
+    void edit_mobile_until(Script& script, const std::filesystem::path& file) const {
+        constexpr std::int32_t mobile = 2;
+        script.wait(1.0);
+        open_contact(script, amelia_row);
+        tap_card(script, u"chkEdit");
+        tap(script, SkinLayout::centre(field_text(mobile)));
+        type(script, 1, u"");
+        script.shot(shot("keyboard")).hold(file);
+    }
+    // As another program writes Amelia's card: a temporary file renamed over it.
+    void write_amelia_elsewhere(const std::string& card) const {
+        write_bytes(contacts_folder() / (amelia_file + ".part"), card);
+        std::filesystem::rename(contacts_folder() / (amelia_file + ".part"),
+                                contacts_folder() / amelia_file);
+    }
+
     // The run's shots of those names, in that order; a missing one is null.
     template <std::size_t count>
     std::array<std::unique_ptr<PixelSurface>, count>
@@ -343,17 +361,11 @@ TEST_F(Card, APhysicalKeyboardEditsTheNamesEscapeCancelsAndCtrlVPastes) {
 // A sync tool changes the number while the keyboard is open on it; Done keeps the sync's number
 // and the card says so until the notice times out.
 TEST_F(Card, ANumberChangedElsewhereWhileTheKeyboardIsOpenKeepsTheOtherProgramsValue) {
-    constexpr std::int32_t mobile = 2;
     const std::filesystem::path changed = m_folder / "changed";
     Script script;
-    script.wait(1.0);
-    open_contact(script, amelia_row);
-    tap_card(script, u"chkEdit");
-    tap(script, SkinLayout::centre(field_text(mobile)));
-    type(script, 1, u"");
     // Done comes at once after the hold, with no wait between the press and the release (a wait
     // would stand still while the change settles), so the save meets the change in the file.
-    script.shot(shot("keyboard")).hold(changed);
+    edit_mobile_until(script, changed);
     const Point done = centre_of(u"Edit", {u"btnOk"});
     script.line("down " + std::to_string(done.x) + " " + std::to_string(done.y));
     script.line("up " + std::to_string(done.x) + " " + std::to_string(done.y));
@@ -365,9 +377,7 @@ TEST_F(Card, ANumberChangedElsewhereWhileTheKeyboardIsOpenKeepsTheOtherProgramsV
     std::string card = vcard_text(amelia_file);
     ASSERT_NE(card.find(ours), std::string::npos);
     card.replace(card.find(ours), ours.size(), theirs);
-    write_bytes(contacts_folder() / (amelia_file + ".part"), card);
-    std::filesystem::rename(contacts_folder() / (amelia_file + ".part"),
-                            contacts_folder() / amelia_file);
+    write_amelia_elsewhere(card);
     write_bytes(changed, "");
     ASSERT_EQ(program->wait(std::chrono::seconds(90)), 0);
 
@@ -377,6 +387,56 @@ TEST_F(Card, ANumberChangedElsewhereWhileTheKeyboardIsOpenKeepsTheOtherProgramsV
     EXPECT_GT(pixels_changed(*notice, *later, card_control(u"lblNotice")), 0)
         << "the notice shows, then goes";
     EXPECT_EQ(pixels_changed(*notice, *later, field_row(0)), 0);
+}
+
+// The other ordering: the change notice reaches the card while the keyboard is open, and Done
+// comes after it. An edit of another detail is saved beside their change; an edit of the same
+// one keeps theirs and says so.
+TEST_F(Card, AChangeNoticedWhileTheKeyboardIsOpenStillLetsDoneSave) {
+    const std::string mobile_line = "TEL;TYPE=CELL:+44 7700 900101\r\n";
+    const std::string work_line = "TEL;TYPE=WORK,VOICE:+44 20 7946 0101\r\n";
+    struct Case {
+        const char* name;
+        std::string line;   // the line the other program changes
+        std::string theirs; // and what it makes of it
+        std::string kept;   // the mobile line in the end
+        bool notice;
+    };
+    const Case cases[] = {
+        {"another detail", work_line, "TEL;TYPE=WORK,VOICE:+44 20 7946 0199\r\n",
+         "TEL;TYPE=CELL:+44 7700 90010\r\n", false},
+        {"the same detail", mobile_line, "TEL;TYPE=CELL:+44 7700 900199\r\n",
+         "TEL;TYPE=CELL:+44 7700 900199\r\n", true},
+    };
+    const std::string original = vcard_text(amelia_file);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::filesystem::path changed = m_folder / ("changed " + std::string(test.name));
+        write_bytes(contacts_folder() / amelia_file, original);
+        std::filesystem::remove(shot("keyboard"));
+        std::string card = original;
+        Script script;
+        edit_mobile_until(script, changed);
+        // The wait stands still until the change has reached the card.
+        script.wait(1.0);
+        tap(script, centre_of(u"Edit", {u"btnOk"}));
+        script.shot(shot("after")).wait(6.0).shot(shot("later"));
+        const auto program = start(script.quit());
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(shot("keyboard")); }));
+        ASSERT_NE(card.find(test.line), std::string::npos);
+        card.replace(card.find(test.line), test.line.size(), test.theirs);
+        write_amelia_elsewhere(card);
+        write_bytes(changed, "");
+        ASSERT_EQ(program->wait(std::chrono::seconds(90)), 0);
+
+        const std::string saved = vcard_text(amelia_file);
+        EXPECT_THAT(saved, HasSubstr(test.theirs)) << "their change stays";
+        EXPECT_THAT(saved, HasSubstr(test.kept));
+        const auto [after, later] = read_shots({"after", "later"});
+        ASSERT_TRUE(after && later);
+        EXPECT_EQ(pixels_changed(*after, *later, card_control(u"lblNotice")) > 0, test.notice)
+            << "a notice shows, then goes";
+    }
 }
 
 TEST_F(Card, ADeletedDetailLeavesTheFileAndItsRowGoesAfterTheNotice) {

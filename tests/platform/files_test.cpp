@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pelicardia::platform {
@@ -95,14 +98,34 @@ TEST_F(FilesTest, ReplacingWritesTheNewContentAndKeepsPermissions) {
 
 TEST_F(FilesTest, AnUnchangedReplacementGoesOnlyOverTheExpectedBytes) {
     write_bytes(file("work/card"), "theirs");
-    EXPECT_EQ(replace_unchanged_file(path("work/card"), "ours", "what we read"),
-              ReplaceResult::changed);
+    EXPECT_EQ(FileTurn(path("work/card")).replace("ours", "what we read"), ReplaceResult::changed);
     EXPECT_EQ(read_bytes(file("work/card")), "theirs");
-    EXPECT_EQ(replace_unchanged_file(path("work/card"), "ours", "theirs"), ReplaceResult::replaced);
+    EXPECT_EQ(FileTurn(path("work/card")).replace("ours", "theirs"), ReplaceResult::replaced);
     EXPECT_EQ(read_bytes(file("work/card")), "ours");
     EXPECT_EQ(entries(file("work")), 1);
-    EXPECT_EQ(replace_unchanged_file(path("work/gone"), "ours", "theirs"), ReplaceResult::changed);
+    EXPECT_EQ(FileTurn(path("work/gone")).replace("ours", "theirs"), ReplaceResult::changed);
     EXPECT_EQ(entries(file("work")), 1);
+}
+
+// A second turn waits for the first, also in another thread, and then has the file the first
+// put in place.
+TEST_F(FilesTest, TurnsAtOneFileWaitForEachOther) {
+    write_bytes(file("work/card"), "one");
+    std::optional<FileTurn> first(std::in_place, path("work/card"));
+    std::atomic<bool> second_has_its_turn = false;
+    ReplaceResult second_result = ReplaceResult::failed;
+    std::thread second([&] {
+        FileTurn turn(path("work/card"));
+        second_has_its_turn = true;
+        second_result = turn.replace("three", "two");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(second_has_its_turn.load());
+    EXPECT_EQ(first->replace("two", "one"), ReplaceResult::replaced);
+    first.reset();
+    second.join();
+    EXPECT_EQ(second_result, ReplaceResult::replaced);
+    EXPECT_EQ(read_bytes(file("work/card")), "three");
 }
 
 // What a replacement killed in the middle leaves: seen from the pause between write and rename.
@@ -150,8 +173,7 @@ TEST_F(FilesTest, ALinkStaysALinkAndItsTargetIsReplaced) {
     fs::create_directories(file("work"));
     fs::create_symlink("../real/card.vcf", file("work/card.vcf"));
     ASSERT_TRUE(replace_file(path("work/card.vcf"), "new"));
-    EXPECT_EQ(replace_unchanged_file(path("work/card.vcf"), "newer", "new"),
-              ReplaceResult::replaced);
+    EXPECT_EQ(FileTurn(path("work/card.vcf")).replace("newer", "new"), ReplaceResult::replaced);
     EXPECT_TRUE(fs::is_symlink(file("work/card.vcf")));
     EXPECT_EQ(read_bytes(file("real/card.vcf")), "newer");
     EXPECT_EQ(entries(file("work")), 1);

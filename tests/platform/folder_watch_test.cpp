@@ -96,6 +96,31 @@ TEST_F(FolderWatchTest, StopsWhileChangesAreStillSettling) {
     EXPECT_EQ(m_calls.load(), 0);
 }
 
+// The folder's parent is watched for the folder's name alone: its other entries give no call,
+// and the folder that takes the name is the one watched from then on.
+TEST_F(FolderWatchTest, FollowsTheFolderThatTakesItsName) {
+    const std::filesystem::path cards = m_folder / "cards";
+    std::filesystem::create_directories(cards);
+    FolderWatch watch((cards / "").u16string(), quiet_period, [this] { ++m_calls; });
+    ASSERT_TRUE(watch.is_watching());
+    // Time for a call that should not come.
+    const auto no_call_yet = [] { std::this_thread::sleep_for(quiet_period * 3); };
+    testing::write_bytes(m_folder / "ids", "x");
+    std::filesystem::create_directories(m_folder / "photos");
+    no_call_yet();
+    EXPECT_EQ(m_calls.load(), 0) << "the parent's other entries";
+
+    std::filesystem::rename(cards, m_folder / "aside");
+    ASSERT_TRUE(calls_reach(1));
+    std::filesystem::create_directories(cards);
+    ASSERT_TRUE(calls_reach(2));
+    testing::write_bytes(m_folder / "aside" / "card.vcf", "y");
+    no_call_yet();
+    EXPECT_EQ(m_calls.load(), 2) << "the folder that left the name";
+    testing::write_bytes(cards / "card.vcf", "x");
+    EXPECT_TRUE(calls_reach(3)) << "the folder that took the name";
+}
+
 TEST_F(FolderWatchTest, AFolderThatIsNotThereIsNotWatched) {
     FolderWatch watch(m_folder.file("missing"), quiet_period, [this] { ++m_calls; });
     EXPECT_FALSE(watch.is_watching());

@@ -24,6 +24,7 @@
 #include "skin/skin.h"
 #include "support/control_centre.h"
 #include "support/environment.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/recording_listener.h"
 #include "support/reference_picture.h"
@@ -43,6 +44,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -501,6 +503,24 @@ TEST_F(ContactFormTest, ANumberAnotherProgramChangesWhileTheKeyboardIsOpenKeepsT
     EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"CardChangedElsewhere"));
 }
 
+// The other program's change reaches the card while the keyboard is open on another detail:
+// Done saves the edit, and their change stays.
+TEST_F(ContactFormTest, AChangeNoticedWhileTheKeyboardIsOpenOnAnotherDetailKeepsBoth) {
+    const ContactId anna = id_of(u"Anna");
+    open_in_edit_mode(u"Anna");
+    tap_row(1, 230);
+    std::string theirs = anna_card;
+    theirs.replace(theirs.find("5550100"), 7, "5550199");
+    write_card("anna.vcf", theirs);
+    notice_change(anna);
+    type_and_accept(edit_field(u"editInvisible"), u"+49 171 7654321");
+
+    EXPECT_THAT(card_text("anna.vcf"), HasSubstr("TEL;TYPE=CELL:+49 171 7654321\r\n"));
+    EXPECT_THAT(card_text("anna.vcf"), HasSubstr("TEL;TYPE=HOME:030 5550199\r\n"));
+    EXPECT_EQ(contact(u"Anna").field(1).value, u"+49 171 7654321");
+    EXPECT_FALSE(visible(u"lblNotice"));
+}
+
 TEST_F(ContactFormTest, AReadOnlyCardCannotBeEditedAndThePencilSaysWhy) {
     const std::string before = card_text("anna.vcf");
     std::filesystem::permissions(contacts() / "anna.vcf", std::filesystem::perms::owner_read);
@@ -512,21 +532,44 @@ TEST_F(ContactFormTest, AReadOnlyCardCannotBeEditedAndThePencilSaysWhy) {
     EXPECT_EQ(card_text("anna.vcf"), before);
 }
 
-// The card became read-only while it was being edited: the edit stays on screen, the file as
-// it was, and the notice tells why.
+// The save of a first name fails: the edit stays on screen, the file as it was with no other
+// file beside it, and the notice tells why.
 TEST_F(ContactFormTest, AFailedSaveKeepsTheEditOnScreenAndSaysWhy) {
-    const std::string before = card_text("anna.vcf");
-    open_in_edit_mode(u"Anna");
-    std::filesystem::permissions(contacts() / "anna.vcf", std::filesystem::perms::owner_read);
-    tap(u"btnFirst");
-    type_and_accept(edit_field(u"btnFirst"), u"Anne");
-    EXPECT_EQ(text(u"frmFirst"), u"Anne");
-    EXPECT_TRUE(visible(u"lblNotice"));
-    EXPECT_EQ(text(u"lblNotice"), m_skin.translate(u"CardReadOnly"));
-    EXPECT_EQ(card_text("anna.vcf"), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(contacts()),
-                            std::filesystem::directory_iterator()),
-              static_cast<std::ptrdiff_t>(m_document->all().size()));
+    struct Case {
+        const char* name;
+        bool read_only_card; // made read-only while it was being edited; otherwise a full disk
+        std::u16string_view notice;
+    };
+    const ContactId anna = id_of(u"Anna");
+    for (const Case& test : {Case{"read-only card", true, u"CardReadOnly"},
+                             Case{"full disk", false, u"CardNoSpace"}}) {
+        SCOPED_TRACE(test.name);
+        // The card as it was, and the card screen's edit of the case before forgotten.
+        write_card("anna.vcf", anna_card);
+        notice_change(anna);
+        const std::string before = card_text("anna.vcf");
+        open_in_edit_mode(u"Anna");
+        if (test.read_only_card) {
+            std::filesystem::permissions(contacts() / "anna.vcf",
+                                         std::filesystem::perms::owner_read);
+        }
+        tap(u"btnFirst");
+        {
+            // Below the card's size; none while the card is read-only.
+            const std::optional<testing::FileSizeLimit> full_disk =
+                test.read_only_card ? std::nullopt : std::make_optional<testing::FileSizeLimit>(16);
+            type_and_accept(edit_field(u"btnFirst"), u"Anne");
+        }
+        EXPECT_EQ(text(u"frmFirst"), u"Anne");
+        EXPECT_TRUE(visible(u"lblNotice"));
+        EXPECT_EQ(text(u"lblNotice"), m_skin.translate(test.notice));
+        EXPECT_EQ(card_text("anna.vcf"), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(contacts()),
+                                std::filesystem::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(m_document->all().size()));
+        std::filesystem::permissions(contacts() / "anna.vcf", std::filesystem::perms::owner_all);
+        m_stack.remove_form(card());
+    }
 }
 
 TEST_F(ContactFormTest, EditingTheFirstNameChangesTheCardAndTheFile) {

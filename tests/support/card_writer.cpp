@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     long reverted = 0;
     long last = -1;
     while (written < wanted) {
+        // Careful as the store is: the read and the replacement in one turn at the card.
+        platform::FileTurn turn(card);
         const std::optional<std::string> read = platform::read_file(card);
         const std::size_t at = read ? read->find(number_key) : std::string::npos;
         if (at == std::string::npos) {
@@ -46,8 +48,7 @@ int main(int argc, char** argv) {
         const long next = found + 1;
         std::string text = *read;
         text.replace(start, end - start, std::to_string(next));
-        if (platform::replace_unchanged_file(card, text, *read) ==
-            platform::ReplaceResult::replaced) {
+        if (turn.replace(text, *read) == platform::ReplaceResult::replaced) {
             last = next;
             ++written;
         }

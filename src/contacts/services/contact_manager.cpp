@@ -386,9 +386,13 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
 SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact& edited) {
     for (int attempt = 0; attempt < save_attempts; ++attempt) {
         const std::optional<CardPlace> place = place_of(edited.id);
-        const std::optional<std::u16string> path =
-            place ? std::optional<std::u16string>(path_of(*place)) : std::nullopt;
-        const std::optional<std::string> text = path ? platform::read_file(*path) : std::nullopt;
+        if (!place) {
+            return SaveResult::failed;
+        }
+        const std::u16string path = path_of(*place);
+        // Writers that take turns at the card cannot come between our read and our swap.
+        platform::FileTurn turn(path);
+        const std::optional<std::string> text = platform::read_file(path);
         std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
         if (!cards || place->index >= cards->size()) {
             return SaveResult::failed;
@@ -403,23 +407,22 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         }
         const std::string written = cards->bytes();
         if (written != *text) { // sync tools need not see an unchanged card
-            if (platform::is_read_only_file(*path)) {
+            if (platform::is_read_only_file(path)) {
                 return SaveResult::read_only;
             }
-            const platform::ReplaceResult replaced =
-                platform::replace_unchanged_file(*path, written, *text);
+            const platform::ReplaceResult replaced = turn.replace(written, *text);
             if (replaced == platform::ReplaceResult::changed) {
                 continue;
             }
             if (replaced != platform::ReplaceResult::replaced) {
-                log() << "ContactManagerImpl2::save_contact() - " << *path << " not saved\n";
+                log() << "ContactManagerImpl2::save_contact() - " << path << " not saved\n";
                 return result_of(replaced);
             }
         }
         if (changes.conflicts.empty()) {
             return SaveResult::saved;
         }
-        log() << "ContactManagerImpl2::save_contact() - " << *path
+        log() << "ContactManagerImpl2::save_contact() - " << path
               << " was changed by another program, its change stays\n";
         // The listener's copy holds the edit; it reads the card again.
         m_front.listener().on_contact_changed(m_front, edited.id);
