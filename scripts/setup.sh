@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi desktop-file-utils
     clang libclang-rt-dev
+    evolution-data-server libebook1.2-dev dbus
 )
 
 missing=()
