@@ -1,6 +1,7 @@
 #include "contacts/document.h"
 
 #include "contacts/favorites.h"
+#include "contacts/services/eds_store.h"
 #include "platform/device_profile.h"
 #include "platform/locale.h"
 #include "runtime/log.h"
@@ -35,8 +36,12 @@ DocumentObserver::~DocumentObserver() {
 
 void DocumentObserver::on_document_refresh(const DocumentEvent&) {}
 
+// Without a chosen store, the desktop's own address book when its service answers.
 DocumentFiles default_document_files() {
     platform::DeviceProfile profile = platform::read_device_profile();
+    if (!profile.contacts_given && address_book_service_answers()) {
+        profile.contacts_folder = u"eds:";
+    }
     return {std::move(profile.contacts_folder), std::move(profile.calls_database),
             default_favorites_file(app_path())};
 }

@@ -64,7 +64,8 @@ struct DocumentFiles {
     std::u16string favorites;
 };
 
-// The device profile's contact folder and call history, and the favorites file that
+// The device profile's contact folder (evolution-data-server's default address book when none is
+// given and its service answers) and call history, and the favorites file that
 // default_favorites_file chooses for the running program.
 DocumentFiles default_document_files();
 
