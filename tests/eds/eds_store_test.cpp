@@ -6,6 +6,7 @@
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/eds_store.h"
 #include "contacts/services/vcard.h"
+#include "eds/book.h"
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -26,6 +27,11 @@
 
 namespace pelicardia {
 namespace {
+
+using testing::Book;
+using testing::card;
+using testing::changed_lines;
+using testing::service_process;
 
 constexpr std::uint32_t every_notice = std::numeric_limits<std::uint32_t>::max();
 
@@ -49,79 +55,6 @@ public:
     std::vector<std::string> calls;
     std::vector<Contact> contacts;
 };
-
-// The default address book as another program sees it.
-class Book {
-public:
-    Book() {
-        GError* error = nullptr;
-        m_registry = e_source_registry_new_sync(nullptr, &error);
-        EXPECT_NE(m_registry, nullptr) << (error ? error->message : "");
-        ESource* source = e_source_registry_ref_default_address_book(m_registry);
-        m_client = E_BOOK_CLIENT(e_book_client_connect_sync(source, 1, nullptr, &error));
-        g_object_unref(source);
-        EXPECT_NE(m_client, nullptr) << (error ? error->message : "");
-    }
-    ~Book() {
-        g_object_unref(m_client);
-        g_object_unref(m_registry);
-    }
-
-    // The new contact's UID.
-    std::string add(const std::string& vcard) {
-        EContact* contact = e_contact_new_from_vcard(vcard.c_str());
-        gchar* uid = nullptr;
-        GError* error = nullptr;
-        EXPECT_TRUE(e_book_client_add_contact_sync(m_client, contact, E_BOOK_OPERATION_FLAG_NONE,
-                                                   &uid, nullptr, &error))
-            << (error ? error->message : "");
-        g_object_unref(contact);
-        std::string text = uid ? uid : "";
-        g_free(uid);
-        return text;
-    }
-    void set(const std::string& uid, EContactField field, const std::string& value) {
-        EContact* contact = nullptr;
-        ASSERT_TRUE(
-            e_book_client_get_contact_sync(m_client, uid.c_str(), &contact, nullptr, nullptr));
-        e_contact_set(contact, field, value.c_str());
-        EXPECT_TRUE(e_book_client_modify_contact_sync(m_client, contact, E_BOOK_OPERATION_FLAG_NONE,
-                                                      nullptr, nullptr));
-        g_object_unref(contact);
-    }
-    void remove(const std::string& uid) {
-        EXPECT_TRUE(e_book_client_remove_contact_by_uid_sync(
-            m_client, uid.c_str(), E_BOOK_OPERATION_FLAG_NONE, nullptr, nullptr));
-    }
-    // The contact's vCard lines, REV left out; empty when it is gone.
-    std::vector<std::string> lines(const std::string& uid) {
-        EContact* contact = nullptr;
-        if (!e_book_client_get_contact_sync(m_client, uid.c_str(), &contact, nullptr, nullptr)) {
-            return {};
-        }
-        gchar* text = e_vcard_to_string(E_VCARD(contact), EVC_FORMAT_VCARD_30);
-        const std::optional<Vcard> card = Vcard::parse(text);
-        g_free(text);
-        g_object_unref(contact);
-        std::vector<std::string> found;
-        for (const VcardProperty& property : card->properties()) {
-            if (property.name != "REV") {
-                found.push_back(property.raw);
-            }
-        }
-        return found;
-    }
-
-private:
-    ESourceRegistry* m_registry = nullptr;
-    EBookClient* m_client = nullptr;
-};
-
-std::string card(const std::string& name, const std::string& extra = {}) {
-    const std::size_t space = name.find(' ');
-    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nN:" + name.substr(space + 1) + ";" +
-           name.substr(0, space) + ";;;\r\n" + extra + "END:VCARD\r\n";
-}
 
 std::intptr_t plain_window(platform::WindowHandle window, std::uint32_t message,
                            std::uintptr_t wparam, std::intptr_t lparam) {
@@ -223,14 +156,7 @@ TEST_F(EdsStoreTest, AnEditChangesOnlyTheEditedProperty) {
     edited.fields[0].value = u"+49 171 7654321";
     ASSERT_EQ(m_store->save_contact(base, edited), SaveResult::saved);
 
-    const std::vector<std::string> after = m_book.lines(uid);
-    ASSERT_EQ(after.size(), before.size());
-    std::vector<std::string> changed;
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (after[i] != before[i]) {
-            changed.push_back(after[i]);
-        }
-    }
+    const std::vector<std::string> changed = changed_lines(before, m_book.lines(uid));
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_TRUE(changed[0].starts_with("TEL")) << changed[0];
     EXPECT_NE(changed[0].find("+49 171 7654321"), std::string::npos) << changed[0];
@@ -311,23 +237,6 @@ TEST_F(EdsStoreTest, ListsTheAddressBooksWithTheDefaultOne) {
     EXPECT_TRUE(address_book_service_answers());
 }
 
-// The address-book service's process, by the bus's owner of its name.
-pid_t service_process() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "GetConnectionUnixProcessID",
-        g_variant_new("(s)", "org.gnome.evolution.dataserver.AddressBook10"), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    guint32 process = 0;
-    if (reply) {
-        g_variant_get(reply, "(u)", &process);
-        g_variant_unref(reply);
-    }
-    g_object_unref(bus);
-    return static_cast<pid_t>(process);
-}
-
 TEST_F(EdsStoreTest, TheServiceGoneWhileRunningLosesNothingAndCrashesNothing) {
     m_book.add(card("Anna Aal", "TEL;TYPE=CELL:1\r\n"));
     follow();
@@ -338,7 +247,13 @@ TEST_F(EdsStoreTest, TheServiceGoneWhileRunningLosesNothingAndCrashesNothing) {
     ASSERT_TRUE(testing::eventually([&] { return ::kill(service, 0) != 0; }));
     Contact edited = base;
     edited.fields[0].value = u"2";
-    EXPECT_EQ(m_store->save_contact(base, edited), SaveResult::failed);
+    // The client hears of it on the GLib thread; until then the save fails for want of an answer.
+    EXPECT_TRUE(testing::eventually(
+        [&] { return m_store->save_contact(base, edited) == SaveResult::unreachable; }));
+    EXPECT_FALSE(m_store->is_read_only(base.id)) << "the edit is not refused before it is tried";
+    Contact reread;
+    reread.id = base.id;
+    EXPECT_FALSE(m_store->reload_contact(reread));
     pump();
     EXPECT_EQ(m_listener.calls, std::vector<std::string>{});
 }

@@ -37,6 +37,7 @@ enum class SaveResult {
     no_permission, // nothing is written: the folder may not be written
     read_only,     // nothing is written: the card is marked read-only
     failed,        // the card is gone or cannot be read or written
+    unreachable,   // nothing is written: the address book's service is gone
 };
 
 // The messages that carry the store's notices to the main window, the item id in wparam. The

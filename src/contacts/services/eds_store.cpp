@@ -19,13 +19,14 @@
 
 #include <libebook/libebook.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace pelicardia {
 
@@ -119,12 +120,6 @@ struct Notice {
     ContactId id;
 };
 
-// What the store knows of a contact of the book.
-struct Known {
-    ContactId id;
-    std::string revision;
-};
-
 } // namespace
 
 std::vector<AddressBook> list_address_books() {
@@ -183,10 +178,10 @@ bool address_book_service_answers() {
     return false;
 }
 
-// One address book of evolution-data-server. The client is connected by the startup worker;
-// the view that brings other programs' changes runs on the GLib thread, which posts its notices
-// to the main window as the folder's watcher does. The known contacts and the ids are shared
-// under one lock.
+// One address book of evolution-data-server. The startup worker connects the client and reads
+// the contacts through the view that then brings other programs' changes on the GLib thread,
+// which posts its notices to the main window as the folder's watcher does. The known contacts
+// and the ids are shared under one lock.
 class EdsStore final : public ContactBackend, public WindowHook {
 public:
     EdsStore(ContactManager& front, std::string book_uid);
@@ -212,10 +207,9 @@ private:
     std::optional<std::string> uid_of(ContactId id) const;
     std::optional<Vcard> card_of(ContactId id) const;
     bool add_card(const std::string& text);
-    void follow_book();
+    void deliver_first_look();
     void note_present(EContact* contact);
     void note_removed(const std::string& uid);
-    void note_complete();
     void post(std::uint32_t message, ContactId id) const;
     void deliver(const Notice& notice);
 
@@ -223,6 +217,7 @@ private:
     static void on_objects_removed(EBookClientView*, const GSList* uids, gpointer self);
     static void on_complete(EBookClientView*, const GError* error, gpointer self);
     static void on_backend_died(EClient*, gpointer self);
+    SaveResult write_card(const std::string& uid, const Vcard& card);
 
     ContactManager& m_front;
     const std::string m_book_uid;
@@ -231,10 +226,12 @@ private:
     GObjectPtr<EBookClient> m_client;
     mutable std::mutex m_mutex;
     ContactIds m_ids;
-    std::map<std::string, Known> m_known; // by UID
+    std::map<std::string, ContactId> m_known; // by UID
     std::map<ContactId, std::string> m_uids;
-    std::set<std::string> m_seen; // by the view before its first complete
-    bool m_view_complete = false;
+    GObjectPtr<EBookClientView> m_view;
+    std::vector<std::pair<std::string, Vcard>> m_first_look; // by UID, in the view's order
+    std::atomic<bool> m_view_complete{false};
+    std::atomic<bool> m_gone{false}; // the service went away while the book was open
     platform::WindowHandle m_window = 0;
     std::deque<Notice> m_notices; // received on the main thread, not yet delivered
     std::jthread m_glib;          // last, so that it ends first
@@ -254,6 +251,11 @@ EdsStore::~EdsStore() {
             },
             m_loop);
         m_glib.join();
+    }
+    if (m_view) {
+        g_signal_handlers_disconnect_by_data(m_view.get(), this);
+        e_book_client_view_stop(m_view.get(), nullptr);
+        m_view.reset();
     }
     if (m_client) {
         g_signal_handlers_disconnect_by_data(m_client.get(), this);
@@ -285,80 +287,68 @@ bool EdsStore::connect() {
     return true;
 }
 
+// The contacts come from the view that follows the book from then on, so that nothing changes
+// unseen between loading and following. Its first look is iterated here until it is complete.
 void EdsStore::load_contacts() {
     if (!connect()) {
         return;
     }
-    GSList* contacts = nullptr;
-    GError* error = nullptr;
-    if (!e_book_client_get_contacts_sync(m_client.get(), everyone().c_str(), &contacts, nullptr,
-                                         &error)) {
-        log() << "EDS: the contacts cannot be read: " << message_of(ErrorPtr(error)) << "\n";
-        return;
-    }
-    const int count = static_cast<int>(g_slist_length(contacts));
-    int index = 0;
-    for (GSList* item = contacts; item; item = item->next, ++index) {
-        auto* book_contact = static_cast<EContact*>(item->data);
-        const std::string uid = text_of(book_contact, E_CONTACT_UID);
-        const std::optional<Vcard> card = Vcard::parse(vcard_text(book_contact));
-        if (uid.empty() || !card) {
-            continue;
-        }
-        Contact contact = make_contact(read_details(*card));
-        {
-            const std::lock_guard lock(m_mutex);
-            contact.id = m_ids.id_for(id_key(uid));
-            if (contact.id == 0 || m_uids.contains(contact.id)) {
-                continue;
-            }
-            m_known[uid] = {contact.id, text_of(book_contact, E_CONTACT_REV)};
-            m_uids[contact.id] = uid;
-        }
-        m_front.listener().on_contact_added(m_front, contact);
-        m_front.listener().on_progress(m_front, index, count);
-    }
-    g_slist_free_full(contacts, g_object_unref);
-    const std::lock_guard lock(m_mutex);
-    m_ids.save();
-}
-
-bool EdsStore::attach_window(platform::WindowHandle window) {
-    if (!m_client) {
-        return false;
-    }
-    m_window = window;
-    attach_hook(window);
-    m_glib = std::jthread([this] { follow_book(); });
-    return true;
-}
-
-// The view first tells of every contact of the book: what changed between loading and now.
-void EdsStore::follow_book() {
     g_main_context_push_thread_default(m_context);
     EBookClientView* view = nullptr;
     GError* error = nullptr;
     if (e_book_client_get_view_sync(m_client.get(), everyone().c_str(), &view, nullptr, &error)) {
-        GSList fields = {const_cast<gchar*>(e_contact_field_name(E_CONTACT_REV)), nullptr};
-        e_book_client_view_set_fields_of_interest(view, &fields, nullptr);
+        m_view.reset(view);
         g_signal_connect(view, "objects-added", G_CALLBACK(on_objects_added), this);
         g_signal_connect(view, "objects-modified", G_CALLBACK(on_objects_added), this);
         g_signal_connect(view, "objects-removed", G_CALLBACK(on_objects_removed), this);
         g_signal_connect(view, "complete", G_CALLBACK(on_complete), this);
         e_book_client_view_start(view, &error);
     }
-    if (error) {
-        log() << "EDS: the address book cannot be followed: " << message_of(ErrorPtr(error))
-              << "\n";
-    } else {
-        g_main_loop_run(m_loop);
+    const ErrorPtr failure(error);
+    if (failure) {
+        log() << "EDS: the address book cannot be read: " << message_of(failure) << "\n";
     }
-    if (view) {
-        g_signal_handlers_disconnect_by_data(view, this);
-        e_book_client_view_stop(view, nullptr);
-        g_object_unref(view);
+    while (!failure && !m_view_complete && !m_gone) {
+        g_main_context_iteration(m_context, TRUE);
     }
     g_main_context_pop_thread_default(m_context);
+    deliver_first_look();
+}
+
+void EdsStore::deliver_first_look() {
+    const int count = static_cast<int>(m_first_look.size());
+    for (int index = 0; index < count; ++index) {
+        auto& [uid, card] = m_first_look[static_cast<std::size_t>(index)];
+        Contact contact = make_contact(read_details(card));
+        {
+            const std::lock_guard lock(m_mutex);
+            contact.id = m_ids.id_for(id_key(uid));
+            if (contact.id == 0 || m_uids.contains(contact.id)) {
+                continue;
+            }
+            m_known[uid] = contact.id;
+            m_uids[contact.id] = uid;
+        }
+        m_front.listener().on_contact_added(m_front, contact);
+        m_front.listener().on_progress(m_front, index, count);
+    }
+    m_first_look.clear();
+    const std::lock_guard lock(m_mutex);
+    m_ids.save();
+}
+
+bool EdsStore::attach_window(platform::WindowHandle window) {
+    if (!m_view) {
+        return false;
+    }
+    m_window = window;
+    attach_hook(window);
+    m_glib = std::jthread([this] {
+        g_main_context_push_thread_default(m_context);
+        g_main_loop_run(m_loop);
+        g_main_context_pop_thread_default(m_context);
+    });
+    return true;
 }
 
 void EdsStore::on_objects_added(EBookClientView*, const GSList* contacts, gpointer self) {
@@ -374,68 +364,57 @@ void EdsStore::on_objects_removed(EBookClientView*, const GSList* uids, gpointer
 }
 
 void EdsStore::on_complete(EBookClientView*, const GError*, gpointer self) {
-    static_cast<EdsStore*>(self)->note_complete();
+    static_cast<EdsStore*>(self)->m_view_complete = true;
 }
 
-void EdsStore::on_backend_died(EClient*, gpointer) {
+void EdsStore::on_backend_died(EClient*, gpointer self) {
     log() << "EDS: the address book service is gone\n";
+    static_cast<EdsStore*>(self)->m_gone = true;
 }
 
-// Notices are posted under the lock, so that they arrive in the order the view told them.
+// Until the first look is complete the view tells what there is (a contact added meanwhile
+// perhaps twice); after it, what changes. Notices are posted under the lock, so that they
+// arrive in the order the view told them.
 void EdsStore::note_present(EContact* contact) {
     const std::string uid = text_of(contact, E_CONTACT_UID);
-    const std::string revision = text_of(contact, E_CONTACT_REV);
-    const std::lock_guard lock(m_mutex);
-    if (!m_view_complete) {
-        m_seen.insert(uid);
+    if (uid.empty()) {
+        return;
     }
-    if (const auto known = m_known.find(uid); known != m_known.end()) {
-        if (known->second.revision != revision) {
-            known->second.revision = revision;
-            post(contact_changed_message, known->second.id);
+    if (!m_view_complete) {
+        if (std::optional<Vcard> card = Vcard::parse(vcard_text(contact))) {
+            std::erase_if(m_first_look, [&](const auto& seen) { return seen.first == uid; });
+            m_first_look.emplace_back(uid, std::move(*card));
         }
+        return;
+    }
+    const std::lock_guard lock(m_mutex);
+    if (const auto known = m_known.find(uid); known != m_known.end()) {
+        post(contact_changed_message, known->second);
         return;
     }
     const ContactId id = m_ids.id_for(id_key(uid));
     if (id == 0 || m_uids.contains(id)) {
         return;
     }
-    m_known[uid] = {id, revision};
+    m_known[uid] = id;
     m_uids[id] = uid;
     m_ids.save();
     post(contact_created_message, id);
 }
 
 void EdsStore::note_removed(const std::string& uid) {
+    if (!m_view_complete) {
+        std::erase_if(m_first_look, [&](const auto& seen) { return seen.first == uid; });
+        return;
+    }
     const std::lock_guard lock(m_mutex);
     const auto known = m_known.find(uid);
     if (known == m_known.end()) {
         return;
     }
-    post(contact_deleted_message, known->second.id);
-    m_uids.erase(known->second.id);
+    post(contact_deleted_message, known->second);
+    m_uids.erase(known->second);
     m_known.erase(known);
-}
-
-// What was loaded and is not in the view any more was removed meanwhile.
-void EdsStore::note_complete() {
-    std::vector<std::string> gone;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_view_complete) {
-            return;
-        }
-        m_view_complete = true;
-        for (const auto& [uid, known] : m_known) {
-            if (!m_seen.contains(uid)) {
-                gone.push_back(uid);
-            }
-        }
-        m_seen.clear();
-    }
-    for (const std::string& uid : gone) {
-        note_removed(uid);
-    }
 }
 
 void EdsStore::post(std::uint32_t message, ContactId id) const {
@@ -484,26 +463,15 @@ SaveResult EdsStore::save_contact(const Contact& base, const Contact& edited) {
     const std::optional<std::string> uid = uid_of(edited.id);
     std::optional<Vcard> card = card_of(edited.id);
     if (!card) {
-        return SaveResult::failed;
+        return m_gone ? SaveResult::unreachable : SaveResult::failed;
     }
     const CardChanges changes =
         changes_to_write(edited_details(base), read_details(*card), edited_details(edited));
     const std::string before = card->text();
     write_details(*card, changes.write);
     if (card->text() != before) {
-        if (is_read_only(edited.id)) {
-            return SaveResult::read_only;
-        }
-        const GObjectPtr<EContact> contact(
-            e_contact_new_from_vcard_with_uid(card->text().c_str(), uid->c_str()));
-        GError* error = nullptr;
-        if (!e_book_client_modify_contact_sync(m_client.get(), contact.get(),
-                                               E_BOOK_OPERATION_FLAG_NONE, nullptr, &error)) {
-            const ErrorPtr failure(error);
-            log() << "EDS: contact " << *uid << " not saved: " << message_of(failure) << "\n";
-            return g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_PERMISSION_DENIED)
-                       ? SaveResult::no_permission
-                       : SaveResult::failed;
+        if (const SaveResult written = write_card(*uid, *card); written != SaveResult::saved) {
+            return written;
         }
     }
     if (changes.conflicts.empty()) {
@@ -514,8 +482,30 @@ SaveResult EdsStore::save_contact(const Contact& base, const Contact& edited) {
     return SaveResult::conflict;
 }
 
+SaveResult EdsStore::write_card(const std::string& uid, const Vcard& card) {
+    if (is_read_only(0)) {
+        return SaveResult::read_only;
+    }
+    const GObjectPtr<EContact> contact(
+        e_contact_new_from_vcard_with_uid(card.text().c_str(), uid.c_str()));
+    GError* error = nullptr;
+    if (e_book_client_modify_contact_sync(m_client.get(), contact.get(), E_BOOK_OPERATION_FLAG_NONE,
+                                          nullptr, &error)) {
+        return SaveResult::saved;
+    }
+    const ErrorPtr failure(error);
+    log() << "EDS: contact " << uid << " not saved: " << message_of(failure) << "\n";
+    if (m_gone) {
+        return SaveResult::unreachable;
+    }
+    return g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_PERMISSION_DENIED)
+               ? SaveResult::no_permission
+               : SaveResult::failed;
+}
+
+// A book whose service is gone cannot tell; the save that follows says why it fails.
 bool EdsStore::is_read_only(ContactId) const {
-    return m_client && e_client_is_readonly(E_CLIENT(m_client.get()));
+    return m_client && !m_gone && e_client_is_readonly(E_CLIENT(m_client.get()));
 }
 
 // The view's removal notice takes the entry away.
