@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,11 +36,13 @@ protected:
         m_book.add(card("Carl Cole"));
     }
 
-    // The program on the address book instead of the demo folder.
-    std::unique_ptr<ChildProcess> start_on_book(const Script& script) const {
+    // The program on the address book instead of the demo folder; an empty store leaves the
+    // choice to the program.
+    std::unique_ptr<ChildProcess> start_on_book(const Script& script,
+                                                const std::string& store = "eds:") const {
         const std::filesystem::path file = m_folder / "script.txt";
         write_bytes(file, script.str());
-        std::vector<std::string> variables = {"PELICARDIA_CONTACTS=eds:"};
+        std::vector<std::string> variables = {"PELICARDIA_CONTACTS=" + store};
         for (const std::string& variable : environment()) {
             variables.push_back(variable);
         }
@@ -147,6 +150,27 @@ TEST_F(EdsRun, TheServiceStoppedWhileRunningGivesTheNoticeAndNoCrash) {
     const std::vector<std::string> lines = restarted.lines(m_anna);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "FN:Anna Aal\r\n"), lines.end())
         << "the book is as it was";
+}
+
+TEST_F(EdsRun, WithoutAChosenStoreTheProgramTakesTheDefaultAddressBook) {
+    Script script;
+    script.wait(1.0);
+    ASSERT_EQ(start_on_book(script.quit(), "")->wait(std::chrono::seconds(90)), 0);
+    const std::string log = log_text();
+    EXPECT_NE(log.find("Total contact count = 3\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Total contact count = 4\n"), std::string::npos) << "not the demo folder";
+}
+
+TEST_F(EdsRun, ListBooksPrintsTheDefaultAddressBook) {
+    FILE* output = ::popen(PELICARDIA_EXE " --list-books", "r");
+    ASSERT_NE(output, nullptr);
+    std::string text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, output)) {
+        text += buffer;
+    }
+    EXPECT_EQ(::pclose(output), 0);
+    EXPECT_NE(text.find("system-address-book\t*\t"), std::string::npos) << text;
 }
 
 } // namespace
