@@ -161,6 +161,20 @@ TEST_F(EdsRun, WithoutAChosenStoreTheProgramTakesTheDefaultAddressBook) {
     EXPECT_EQ(log.find("Total contact count = 4\n"), std::string::npos) << "not the demo folder";
 }
 
+// The thread that follows the book sleeps in GLib's poll: nothing wakes the program's loop.
+TEST_F(EdsRun, AFollowedBookPresentsNoFramesWhileNothingChanges) {
+    const std::filesystem::path settled = m_folder / "settled.count";
+    const std::filesystem::path waited = m_folder / "waited.count";
+    Script script;
+    script.wait(3.0).line("frames " + settled.string());
+    script.wait(10.0).line("frames " + waited.string());
+    ASSERT_EQ(start_on_book(script.quit())->wait(std::chrono::seconds(90)), 0);
+    const std::string before = file_text(settled);
+    ASSERT_FALSE(before.empty());
+    EXPECT_GT(std::stoi(before), 0);
+    EXPECT_EQ(file_text(waited), before);
+}
+
 TEST_F(EdsRun, ListBooksPrintsTheDefaultAddressBook) {
     FILE* output = ::popen(PELICARDIA_EXE " --list-books", "r");
     ASSERT_NE(output, nullptr);
