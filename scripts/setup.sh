@@ -13,6 +13,7 @@ packages=(
     xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi desktop-file-utils
     xdg-utils radicale libqrencode-dev zbar-tools
     clang libclang-rt-dev
+    evolution-data-server libebook1.2-dev dbus
 )
 
 missing=()

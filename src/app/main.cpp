@@ -1,5 +1,6 @@
 #include "app/contact_application.h"
 #include "contacts/services/card_exchange.h"
+#include "contacts/services/eds_store.h"
 #include "platform/device_profile.h"
 #include "platform/instance_channel.h"
 #include "platform/text.h"
@@ -64,6 +65,21 @@ std::optional<int> exchange_cards(int argc, char** argv) {
     return report.problems.empty() ? 0 : 1;
 }
 
+// One line a book: its source UID (for PELICARDIA_CONTACTS=eds:UID), a star for the default one,
+// and its name.
+int list_books() {
+    const std::vector<AddressBook> books = list_address_books();
+    if (books.empty()) {
+        std::fprintf(stderr, "pelicardia: evolution-data-server does not answer\n");
+        return 1;
+    }
+    for (const AddressBook& book : books) {
+        std::printf("%s\t%s\t%s\n", book.uid.c_str(), book.is_default ? "*" : "",
+                    book.name.c_str());
+    }
+    return 0;
+}
+
 void run_application(AppInstance& instance) {
     // The loader thread starts with the application, before the watcher can have its window.
     platform::hold_termination_signals();
@@ -86,6 +102,9 @@ int main(int argc, char** argv) {
     using namespace pelicardia;
     if (const std::optional<int> status = exchange_cards(argc, argv)) {
         return *status;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--list-books") {
+        return list_books();
     }
     hold_log_file();
     AppInstance instance;

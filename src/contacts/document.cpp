@@ -2,6 +2,7 @@
 
 #include "contacts/favorites.h"
 #include "contacts/services/card_exchange.h"
+#include "contacts/services/eds_store.h"
 #include "platform/device_profile.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -56,8 +57,12 @@ DocumentObserver::~DocumentObserver() {
 
 void DocumentObserver::on_document_refresh(const DocumentEvent&) {}
 
+// Without a chosen store, the desktop's own address book when its service answers.
 DocumentFiles default_document_files() {
     platform::DeviceProfile profile = platform::read_device_profile();
+    if (!profile.contacts_given && address_book_service_answers()) {
+        profile.contacts_folder = u"eds:";
+    }
     std::u16string favorites = folder_favorites_file(profile.contacts_folder);
     return {std::move(profile.contacts_folder), std::move(profile.calls_database),
             std::move(favorites), default_favorites_file(app_path())};

@@ -68,8 +68,9 @@ struct DocumentFiles {
     std::u16string moved_favorites;
 };
 
-// The device profile's contact folder and call history, the folder's own favorites file and
-// the older one that default_favorites_file chooses for the running program.
+// The device profile's contact folder (evolution-data-server's default address book when none is
+// given and its service answers) and call history, the folder's own favorites file and the older
+// one that default_favorites_file chooses for the running program.
 DocumentFiles default_document_files();
 
 // The program's one model of its data: every contact of the store, the all and favorites views

@@ -72,6 +72,7 @@ DeviceProfile read_device_profile() {
     profile.keypad = environment("PELICARDIA_KEYPAD") == "1";
     profile.display = read_display();
     profile.contacts_folder = path_or("PELICARDIA_CONTACTS", u"/pelicardia/contacts/");
+    profile.contacts_given = !environment("PELICARDIA_CONTACTS").empty();
     profile.calls_database = path_or("PELICARDIA_CALLS", u"/calls/records.db");
     const std::string_view opener = environment("PELICARDIA_OPENER");
     if (!opener.empty()) {

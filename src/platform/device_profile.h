@@ -21,6 +21,7 @@ struct DeviceProfile {
     DisplayKind display = DisplayKind::headless;
     // PELICARDIA_CONTACTS, default $XDG_DATA_HOME/pelicardia/contacts/
     std::u16string contacts_folder;
+    bool contacts_given = false; // PELICARDIA_CONTACTS is set
     // PELICARDIA_CALLS, default $XDG_DATA_HOME/calls/records.db (GNOME Calls)
     std::u16string calls_database;
     // PELICARDIA_OPENER: one program, looked up on PATH, given the URI or file as its argument.

@@ -33,6 +33,8 @@ std::u16string_view notice_of(SaveResult result) {
         return u"CardReadOnly";
     case SaveResult::failed:
         return u"CardNotSaved";
+    case SaveResult::unreachable:
+        return u"CardBookGone";
     }
     return u"CardNotSaved";
 }

@@ -3,6 +3,7 @@
 #include "contacts/services/card_exchange.h"
 
 #include "contacts/contact.h"
+#include "contacts/services/contact_backend.h"
 #include "contacts/services/contact_ids.h"
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
@@ -251,27 +252,27 @@ void open_with_desktop(const std::u16string& path) {
 
 // The vCard folder behind the front. The folder's watcher thread and the startup worker share
 // the id map and the table of card files with the main thread, under one lock.
-class ContactManagerImpl2 final : public WindowHook {
+class ContactManagerImpl2 final : public ContactBackend, public WindowHook {
 public:
     ContactManagerImpl2(ContactManager& front, std::u16string folder);
-    ~ContactManagerImpl2();
+    ~ContactManagerImpl2() override;
 
-    void load_contacts();
-    bool attach_window(platform::WindowHandle window);
-    bool has_changes_pending() const {
+    void load_contacts() override;
+    bool attach_window(platform::WindowHandle window) override;
+    bool has_changes_pending() const override {
         return !m_notices.empty() || (m_watcher && m_watcher->is_settling());
     }
-    bool deliver_notices(std::uint32_t milliseconds);
-    bool reload_contact(Contact& contact);
-    SaveResult save_contact(const Contact& base, const Contact& edited);
-    bool is_read_only(ContactId id) const;
-    std::string key_of(ContactId id) const;
-    ContactId find_by_key(const std::string& key) const;
-    std::optional<Vcard> card_of(ContactId id) const;
-    bool delete_contact(ContactId id);
-    void show_contact(ContactId id);
-    SaveResult add_contact(const Contact& contact);
-    SharedRef<Picture> read_photo(ContactId id, Point box, std::stop_token stop) const;
+    bool deliver_notices(std::uint32_t milliseconds) override;
+    bool reload_contact(Contact& contact) override;
+    SaveResult save_contact(const Contact& base, const Contact& edited) override;
+    bool is_read_only(ContactId id) const override;
+    std::string key_of(ContactId id) const override;
+    ContactId find_by_key(const std::string& key) const override;
+    std::optional<Vcard> card_of(ContactId id) const override;
+    bool delete_contact(ContactId id) override;
+    void show_contact(ContactId id) override;
+    SaveResult add_contact(const Contact& contact) override;
+    SharedRef<Picture> read_photo(ContactId id, Point box, std::stop_token stop) const override;
 
     std::intptr_t on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam,
                              bool& call_previous) override;
@@ -740,9 +741,12 @@ std::vector<Notice> ContactManagerImpl2::compare_folder(const std::vector<CardFi
     return notices;
 }
 
-ContactManager::ContactManager(ContactListener& listener, std::u16string folder)
-    : m_listener(&listener),
-      m_impl(std::make_unique<ContactManagerImpl2>(*this, std::move(folder))) {}
+std::unique_ptr<ContactBackend> make_folder_backend(ContactManager& front, std::u16string folder) {
+    return std::make_unique<ContactManagerImpl2>(front, std::move(folder));
+}
+
+ContactManager::ContactManager(ContactListener& listener, std::u16string location)
+    : m_listener(&listener), m_impl(make_contact_backend(*this, std::move(location))) {}
 
 ContactManager::~ContactManager() = default;
 

@@ -13,8 +13,8 @@
 
 namespace pelicardia {
 
+class ContactBackend;
 class ContactManager;
-class ContactManagerImpl2;
 
 // Follows the contact store: every contact read at load or after a creation notice, and the
 // notices of changes and deletions.
@@ -37,6 +37,7 @@ enum class SaveResult {
     no_permission, // nothing is written: the folder may not be written
     read_only,     // nothing is written: the card is marked read-only
     failed,        // the card is gone or cannot be read or written
+    unreachable,   // nothing is written: the address book's service is gone
 };
 
 // The messages that carry the store's notices to the main window, the item id in wparam. The
@@ -55,7 +56,9 @@ inline constexpr std::uint32_t contact_changed_remote_message = 0x8107;
 // read_photo.
 class ContactManager {
 public:
-    ContactManager(ContactListener& listener, std::u16string folder);
+    // The store at location: a vCard folder, the default address book of evolution-data-server
+    // ("eds:") or one of its address books by source UID ("eds:UID").
+    ContactManager(ContactListener& listener, std::u16string location);
     ~ContactManager();
     ContactManager(const ContactManager&) = delete;
     ContactManager& operator=(const ContactManager&) = delete;
@@ -109,7 +112,7 @@ public:
 
 private:
     ContactListener* m_listener;
-    std::unique_ptr<ContactManagerImpl2> m_impl;
+    std::unique_ptr<ContactBackend> m_impl;
 };
 
 } // namespace pelicardia
