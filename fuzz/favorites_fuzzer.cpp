@@ -9,7 +9,7 @@ using namespace pelicardia;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::u16string path =
         fuzzing::write_scratch_file("favorites.xml", fuzzing::as_text(data, size));
-    const std::vector<ContactId> favorites = read_favorites(path);
+    const std::vector<FavoriteRef> favorites = read_favorites(path);
     const std::u16string copy = fuzzing::write_scratch_file("favorites_copy.xml", "");
     fuzzing::require(write_favorites(copy, favorites), "favorites are written");
     fuzzing::require(read_favorites(copy) == favorites, "written favorites read back the same");
