@@ -163,15 +163,16 @@ void EditField::open_keyboard() {
     m_text_button.set_visible(true);
     FormStack& stack = form_stack();
     Container* below = stack.top_form();
-    if (below && !m_typing_listener) {
+    if (below && m_typing_listener) {
+        m_backdrop.show_live(below);
+        m_text_at_open = text();
+    } else if (below) {
         m_backdrop.take_picture(*below);
     }
     stack.push_form(*m_keyboard);
     if (below && m_typing_listener) {
         // The stack hides the form below; it stays shown here to be drawn live.
         below->set_visible(true);
-        m_backdrop.show_live(below);
-        m_text_at_open = text();
     }
     for (std::int32_t i = 0; i < character_key_count; ++i) {
         KeyButton& key = m_keyboard->key(i);

@@ -44,8 +44,8 @@ std::size_t next_boundary(std::u16string_view text, std::size_t cursor) {
 
 constexpr Color black{0, 0, 0, 255};
 
+// Over what is already in `into`, where the form draws nothing.
 void draw_darkened(Container& form, RenderSurface& into, Point at, Point size) {
-    fill_rect(into, at, size, black);
     form.paint(into, at);
     shade_rect(into, at, size, black, 1);
 }
@@ -157,6 +157,7 @@ BackdropButton::BackdropButton(Container& keyboard) : Button(keyboard, u"Button"
 
 void BackdropButton::paint(RenderSurface& into, Point at) {
     if (m_live_form) {
+        // The screen is cleared before the keyboard is drawn, as it is for the form alone.
         draw_darkened(*m_live_form, into, at, size());
     } else {
         draw(m_picture, into, at, CopyOp());
@@ -165,6 +166,7 @@ void BackdropButton::paint(RenderSurface& into, Point at) {
 
 void BackdropButton::take_picture(Container& form) {
     m_picture.recreate(size());
+    fill_rect(m_picture, {0, 0}, size(), black);
     draw_darkened(form, m_picture, {0, 0}, size());
 }
 
