@@ -1,7 +1,6 @@
 #include "controls/edit_field.h"
 
 #include "controls/form_stack.h"
-#include "graphics/fill.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "skin/container.h"
@@ -21,7 +20,6 @@ constexpr std::uint32_t double_tap_milliseconds = 300;
 constexpr std::u16string_view shift_text = u"\u21E7";
 constexpr std::u16string_view shift_locked_text = u"\u21EA";
 constexpr std::int32_t backdrop_z_order = -1000;
-constexpr Color black{0, 0, 0, 255};
 
 // Typed or pasted text as one line: breaks and tabs become spaces, other control characters
 // (the keys' own characters) go.
@@ -91,8 +89,7 @@ void EditField::on_control_click(Control& sender, const ClickEvent& event) {
     }
     if (&sender == &m_space_button) {
         m_text_button.insert(u" ");
-        capitalize_word_start();
-        return relabel();
+        return text_changed();
     }
     if (&sender == &m_symbols_lock_button) {
         m_symbols_lock_button.set_visible(false);
@@ -103,8 +100,7 @@ void EditField::on_control_click(Control& sender, const ClickEvent& event) {
     const std::optional<std::int32_t> key = m_keyboard->key_index(sender);
     if (key == backspace_key) {
         m_text_button.erase_before();
-        capitalize_word_start();
-        return relabel();
+        return text_changed();
     }
     if (key) {
         return type_key_character(*key);
@@ -166,15 +162,18 @@ void EditField::open_keyboard() {
     m_text_button.set_zoom_point(centre_of(*this));
     m_text_button.set_visible(true);
     FormStack& stack = form_stack();
-    if (Container* top = stack.top_form()) {
-        RenderSurface& picture = m_backdrop.picture();
-        const Point size = stack.screen_size();
-        picture.recreate(size);
-        fill_rect(picture, {0, 0}, size, black);
-        top->paint(picture, {0, 0});
-        shade_rect(picture, {0, 0}, size, black, 1);
+    Container* below = stack.top_form();
+    if (below && m_typing_listener) {
+        m_backdrop.show_live(below);
+        m_text_at_open = text();
+    } else if (below) {
+        m_backdrop.take_picture(*below);
     }
     stack.push_form(*m_keyboard);
+    if (below && m_typing_listener) {
+        // The stack hides the form below; it stays shown here to be drawn live.
+        below->set_visible(true);
+    }
     for (std::int32_t i = 0; i < character_key_count; ++i) {
         KeyButton& key = m_keyboard->key(i);
         key.set_zoom_point(centre_of(key));
@@ -203,8 +202,7 @@ bool EditField::type_text(std::u16string_view text) {
         return false;
     }
     m_text_button.insert(line);
-    capitalize_word_start();
-    relabel();
+    text_changed();
     return true;
 }
 
@@ -232,10 +230,11 @@ bool EditField::type_key(KeyCode key) {
         if (!m_text_button.move_cursor(key)) {
             return false;
         }
-        break;
+        capitalize_word_start();
+        relabel();
+        return true;
     }
-    capitalize_word_start();
-    relabel();
+    text_changed();
     return true;
 }
 
@@ -286,8 +285,7 @@ void EditField::type_key_character(std::int32_t key) {
     if (m_shift == ShiftState::once) {
         m_shift = ShiftState::off;
     }
-    capitalize_word_start();
-    relabel();
+    text_changed();
 }
 
 void EditField::tap_shift() {
@@ -376,10 +374,21 @@ void EditField::show_variants(const KeyButton& key, std::int32_t index) {
 
 void EditField::close(bool accepted) {
     form_stack().remove_form(*m_keyboard);
-    m_backdrop.picture().recreate({0, 0});
+    m_backdrop.drop_picture();
+    m_backdrop.show_live(nullptr);
     if (accepted) {
         set_text(m_text_button.text());
         on_edit_accepted(*this);
+    } else if (m_typing_listener) {
+        m_typing_listener(m_text_at_open);
+    }
+}
+
+void EditField::text_changed() {
+    capitalize_word_start();
+    relabel();
+    if (m_typing_listener) {
+        m_typing_listener(m_text_button.text());
     }
 }
 

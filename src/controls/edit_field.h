@@ -8,8 +8,10 @@
 #include "skin/form_listener.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pelicardia {
 
@@ -41,6 +43,12 @@ public:
     void on_timer(Timer& timer) override;
     // Until the next call; text at construction.
     void set_input_kind(InputKind kind) { m_kind = kind; }
+    // Each change of the typed text goes to listener at once, and Cancel gives it back the text
+    // the field had when the keyboard opened; the form below the keyboard stays shown and is drawn
+    // live behind it, so that it shows what the listener made of the text.
+    void follow_typing(std::function<void(std::u16string_view)> listener) {
+        m_typing_listener = std::move(listener);
+    }
 
     // Called by the keyboard for the keys and text of a physical keyboard: typed characters go
     // in at the cursor, Backspace, Delete, the arrows, Home and End edit and move, Ctrl+V pastes,
@@ -76,6 +84,8 @@ private:
     void place_backdrop();
     void show_preview(const KeyButton& key, std::int32_t index);
     void close(bool accepted);
+    // After each edit of the typed text.
+    void text_changed();
 
     std::unique_ptr<KeyboardForm> m_keyboard;
     BackdropButton m_backdrop;
@@ -91,6 +101,8 @@ private:
     CheckBox m_shift_button;
     Button m_variants;
     Swipe m_swipe;
+    std::function<void(std::u16string_view)> m_typing_listener;
+    std::u16string m_text_at_open; // for Cancel, while typing is followed
     Timer m_hold_timer;
     Timer m_long_press_timer;
     InputKind m_kind = InputKind::text;

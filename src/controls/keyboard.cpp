@@ -42,6 +42,14 @@ std::size_t next_boundary(std::u16string_view text, std::size_t cursor) {
                : after;
 }
 
+constexpr Color black{0, 0, 0, 255};
+
+// Over what is already in `into`, where the form draws nothing.
+void draw_darkened(Container& form, RenderSurface& into, Point at, Point size) {
+    form.paint(into, at);
+    shade_rect(into, at, size, black, 1);
+}
+
 } // namespace
 
 KeyButton::KeyButton(Container& keyboard, EditField& edit_field)
@@ -148,7 +156,18 @@ void TypingLine::change(std::u16string text, std::size_t cursor) {
 BackdropButton::BackdropButton(Container& keyboard) : Button(keyboard, u"Button", SkinMode::Kind) {}
 
 void BackdropButton::paint(RenderSurface& into, Point at) {
-    draw(m_picture, into, at, CopyOp());
+    if (m_live_form) {
+        // The screen is cleared before the keyboard is drawn, as it is for the form alone.
+        draw_darkened(*m_live_form, into, at, size());
+    } else {
+        draw(m_picture, into, at, CopyOp());
+    }
+}
+
+void BackdropButton::take_picture(Container& form) {
+    m_picture.recreate(size());
+    fill_rect(m_picture, {0, 0}, size(), black);
+    draw_darkened(form, m_picture, {0, 0}, size());
 }
 
 KeyboardForm::KeyboardForm(const Skin& skin, EditField& edit_field, Point screen_size)

@@ -60,17 +60,23 @@ private:
     std::size_t m_cursor = 0;
 };
 
-// The darkened picture of the screen behind the keyboard; only the picture is drawn.
+// The darkened screen behind the keyboard: a still picture, or a form drawn as it is now; only
+// that is drawn.
 class BackdropButton : public Button {
 public:
     explicit BackdropButton(Container& keyboard);
 
     void paint(RenderSurface& into, Point at) override;
 
-    RenderSurface& picture() { return m_picture; }
+    // A picture of form as it is now, the size of the backdrop.
+    void take_picture(Container& form);
+    void drop_picture() { m_picture.recreate({0, 0}); }
+    // Drawn in place of the picture while not null; not owned.
+    void show_live(Container* form) { m_live_form = form; }
 
 private:
     RenderSurface m_picture;
+    Container* m_live_form = nullptr;
 };
 
 // The keyboard form "Edit" with its 30 keys, the edit field as its listener. A press goes to

@@ -87,6 +87,12 @@ MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Docu
     m_recent_panel.set_visible(false);
     m_alphabet_tab.set_checked(true);
     m_menu_button.set_checked(false);
+    // Each key on the field's keyboard searches at once; the lists show it above the keys.
+    m_search_row.field().follow_typing([this](std::u16string_view text) {
+        const bool was_active = m_search_row.search().is_active();
+        m_search_row.set_text(std::u16string(text));
+        show_search(was_active);
+    });
     // On a keypad the cursor starts on the first row, where Enter then acts.
     for (ListControl* list :
          std::initializer_list<ListControl*>{&m_alphabet, &m_favorites, &m_recent}) {

@@ -10,8 +10,8 @@
 #include "screens/contact_form.h"
 #include "screens/favorites_list.h"
 #include "screens/recent_list.h"
-#include "screens/thumbnail_cache.h"
 #include "screens/search_row.h"
+#include "screens/thumbnail_cache.h"
 #include "skin/container.h"
 #include "skin/form_listener.h"
 
@@ -44,7 +44,8 @@ ProgramWindow& program_window();
 // The home screen: one of three panels (all contacts, favorites, recent calls) chosen by the
 // tab buttons of the bottom bar, and the menu of the program's commands behind the menu button.
 // Picking a contact opens its card. The search row of the contacts tab filters all three lists;
-// on a desktop typing starts a search and Ctrl+F opens its keyboard, on a keypad the digit keys
+// on a desktop typing starts a search and Ctrl+F opens its keyboard, which searches at each key
+// with the lists live above it, on a keypad the digit keys
 // of the contacts tab dial a name or a number, Left and Right change the tab there, and Enter
 // calls the first result.
 class MainForm : public Container {

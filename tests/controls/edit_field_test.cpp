@@ -495,6 +495,41 @@ TEST_F(EditFieldTest, TheBackdropIsTheScreenAtAQuarterOfItsBrightness) {
     EXPECT_EQ(testing::pixel_at(frame, inside), quarter(testing::pixel_at(screen_picture, inside)));
 }
 
+// A followed field reports each change of the text, Cancel the text it opened with, and the form
+// below stays shown, drawn behind the keys as it is at each frame.
+TEST_F(EditFieldTest, AFollowedFieldReportsEachChangeAndShowsTheFormBelowLive) {
+    std::vector<std::string> changes;
+    m_field->follow_typing([&](std::u16string_view text) { changes.push_back(narrow(text)); });
+    open();
+    EXPECT_TRUE(m_owner->is_visible());
+    tap_key(0);
+    tap_key(backspace_key);
+    keyboard().on_char(u"x");
+    EXPECT_TRUE(keyboard().key_down(KeyCode::Left));
+    EXPECT_THAT(changes, ElementsAre("Adaq", "Ada", "Adax")) << "a cursor move changes nothing";
+
+    const Point inside{15, 105};
+    const auto backdrop_at = [&] {
+        RenderSurface frame(screen);
+        fill_rect(frame, {0, 0}, screen, {0, 0, 0, 255});
+        keyboard().paint(frame, {0, 0});
+        RenderSurface below(screen);
+        fill_rect(below, {0, 0}, screen, {0, 0, 0, 255});
+        m_owner->paint(below, {0, 0});
+        EXPECT_EQ(testing::pixel_at(frame, inside), quarter(testing::pixel_at(below, inside)));
+        return testing::pixel_at(frame, inside);
+    };
+    const auto shown = backdrop_at();
+    m_field->set_visible(false);
+    EXPECT_NE(backdrop_at(), shown) << "the form below as it is now";
+    m_field->set_visible(true);
+
+    keyboard().key_down(KeyCode::Esc);
+    EXPECT_THAT(changes, ElementsAre("Adaq", "Ada", "Adax", "Ada"));
+    EXPECT_EQ(narrow(m_field->text()), "Ada");
+    EXPECT_THAT(m_journal.lines, IsEmpty());
+}
+
 TEST_F(EditFieldTest, WithoutAFormOnTheStackTheBackdropStaysAsItWas) {
     m_stack.remove_form(*m_owner);
     m_field->open_keyboard();

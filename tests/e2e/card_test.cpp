@@ -123,16 +123,6 @@ protected:
         tap(script, SkinLayout::centre(card_control(name)));
     }
 
-    // The centre of the on-screen keyboard's key.
-    Point key(std::int32_t index) const {
-        const Skin& skin = default_skin().skin();
-        const Rect free = default_skin().rect(u"Edit", {u"frmFreeSpace"});
-        const Point key_size = skin.get_point(u"", u"btnLetter", u"Size", {0, 0});
-        const KeyGrid grid = key_grid({free.left, free.top},
-                                      {free.right - free.left, free.bottom - free.top}, key_size.x);
-        const KeyPlace place = key_place(grid, index);
-        return {place.position.x + place.size.x / 2, place.position.y + place.size.y / 2};
-    }
     // Taps that clear the keyboard's text and type the word; an upper-case letter is its key
     // swiped upwards.
     void type(Script& script, std::int32_t erase, std::u16string_view word) const {

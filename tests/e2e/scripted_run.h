@@ -5,6 +5,7 @@
 // (shots, vCards, favorites, settings) for the test to look at. Tap positions come from the
 // program's compiled skins.
 
+#include "controls/key_layout.h"
 #include "graphics/display/display.h"
 #include "graphics/geometry.h"
 #include "graphics/png_file.h"
@@ -192,6 +193,17 @@ protected:
     Point centre_of(std::u16string_view form,
                     std::initializer_list<std::u16string_view> path) const {
         return SkinLayout::centre(default_skin().rect(form, path));
+    }
+
+    // The centre of the on-screen keyboard's key.
+    Point key(std::int32_t index) const {
+        const Skin& skin = default_skin().skin();
+        const Rect free = default_skin().rect(u"Edit", {u"frmFreeSpace"});
+        const Point key_size = skin.get_point(u"", u"btnLetter", u"Size", {0, 0});
+        const KeyGrid grid = key_grid({free.left, free.top},
+                                      {free.right - free.left, free.bottom - free.top}, key_size.x);
+        const KeyPlace place = key_place(grid, index);
+        return {place.position.x + place.size.x / 2, place.position.y + place.size.y / 2};
     }
 
     // The "Exit" row: the last of the menu, whose rows rise from the bottom of the menu panel.

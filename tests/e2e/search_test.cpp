@@ -6,6 +6,7 @@
 
 #include "main_screen_run.h"
 
+#include "controls/key_layout.h"
 #include "graphics/geometry.h"
 #include "support/environment.h"
 #include "support/reference_picture.h"
@@ -48,6 +49,32 @@ TEST_F(Search, TheFieldFindsAContactWhoseCardOpensAndEscapeBringsTheListBack) {
     EXPECT_GT(pixels_changed(*before, *found, bar), 0) << "no letter bar over the results";
     EXPECT_TRUE(same_pixels(*before, *after, contact_list())) << "the list where it was";
     EXPECT_TRUE(same_pixels(*before, *after, title())) << "the field empty again";
+}
+
+// The keys of the on-screen keyboard search at once: before Done the list above the keys shows
+// the results, without its letter bar.
+TEST_F(Search, EachKeyOfTheOnScreenKeyboardShowsTheResultsAboveIt) {
+    const auto letter = [this](char16_t ch) {
+        return key(static_cast<std::int32_t>(keyboard_layout(0).letters.find(ch)));
+    };
+    Script script;
+    script.wait(1.0).tap(search_hint()).wait(1.0).shot(shot("opened"));
+    script.tap(letter(u'z')).wait(0.3).tap(letter(u'o')).wait(0.5).shot(shot("typed"));
+    script.tap(key(backspace_key)).wait(0.5).shot(shot("erased"));
+    script.tap(letter(u'o')).wait(0.3).key("Enter").wait(1.0);
+    script.tap(SkinLayout::centre(contact_row(0))).wait(1.0).tap(card_field(0)).wait(0.5);
+    ASSERT_EQ(run(script.quit()), 0);
+    EXPECT_EQ(opened_text(), zoe_mobile);
+    const auto opened = read_shot("opened");
+    const auto typed = read_shot("typed");
+    const auto erased = read_shot("erased");
+    ASSERT_TRUE(opened && typed && erased);
+    const Rect bar = letter_bar();
+    const Rect bar_top{bar.left, bar.top, bar.right, contact_row(1).bottom};
+    EXPECT_GT(pixels_changed(*opened, *typed, contact_row(1)), 0) << "the results, live";
+    EXPECT_GT(pixels_changed(*opened, *typed, bar_top), 0) << "no letter bar over them";
+    EXPECT_GT(pixels_changed(*typed, *erased, contact_row(1)), 0) << "each key searches";
+    expect_reference(*typed, "search_keyboard_typed");
 }
 
 // Typing while the list has the keys starts the search; a number is found by a part of its

@@ -682,6 +682,45 @@ TEST_F(MainFormTest, CtrlFOpensTheSearchFieldsKeyboardOnTheContactsTabOnly) {
     EXPECT_EQ(m_stack.top_form(), &form().search_row().field().keyboard());
 }
 
+// The keyboard's every key searches, and the lists stay shown behind it; Done keeps the query,
+// Cancel brings back the whole list where it was.
+TEST_F(MainFormTest, EachKeyOnTheFieldsKeyboardSearchesAtOnce) {
+    SearchRow& row = form().search_row();
+    AlphabetList& list = form().alphabet_list();
+    list.set_scroll(25.0);
+    form().on_control_click(row.hint(), ClickEvent{});
+    KeyboardForm& keyboard = row.field().keyboard();
+    ASSERT_EQ(m_stack.top_form(), &keyboard);
+    EXPECT_TRUE(form().is_visible()) << "drawn live behind the keys";
+    keyboard.on_char(u"z");
+    EXPECT_THAT(shown_names(row.search(), false), ElementsAre("Anna", "\xC3\x89mile", "Zoe"));
+    EXPECT_EQ(list.item_count(), 3);
+    EXPECT_EQ(list.bar_width(), 0);
+    keyboard.on_char(u"ol");
+    EXPECT_THAT(shown_names(row.search(), false), ElementsAre("\xC3\x89mile"));
+    EXPECT_EQ(list.item_count(), 1);
+    EXPECT_TRUE(keyboard.key_down(KeyCode::Backspace));
+    EXPECT_EQ(list.item_count(), 2);
+    EXPECT_EQ(row.search().text(), u"zo");
+    EXPECT_TRUE(keyboard.key_down(KeyCode::Left)) << "the cursor moves, the query stays";
+    EXPECT_EQ(list.item_count(), 2);
+    EXPECT_TRUE(keyboard.key_down(KeyCode::Esc));
+    EXPECT_EQ(m_stack.top_form(), &form());
+    EXPECT_FALSE(row.search().is_active());
+    EXPECT_EQ(list.item_count(), 4);
+    EXPECT_EQ(list.get_scroll(), 25.0) << "the list is back where it was";
+    EXPECT_GT(list.bar_width(), 0);
+
+    form().on_control_click(row.hint(), ClickEvent{});
+    keyboard.on_char(u"ad");
+    EXPECT_THAT(shown_names(row.search(), false), ElementsAre("Bob"));
+    EXPECT_TRUE(keyboard.key_down(KeyCode::Enter));
+    EXPECT_EQ(m_stack.top_form(), &form());
+    EXPECT_EQ(row.search().text(), u"ad");
+    EXPECT_EQ(row.field().text(), u"ad");
+    EXPECT_THAT(shown_names(row.search(), false), ElementsAre("Bob"));
+}
+
 TEST_F(MainFormTest, ARowOfTheResultsOpensTheContactItShows) {
     form().on_char(u"zo");
     form().on_item_activated(form().alphabet_list(), ItemEvent{-1, 1, {100, 20}});
