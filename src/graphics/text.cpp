@@ -67,10 +67,18 @@ std::int32_t width_of(const Font& font, std::u16string_view text) {
 
 std::vector<std::size_t> cluster_starts(std::u16string_view text) {
     std::vector<std::size_t> starts{0};
+    // Opening an iterator loads ICU's rules, which costs more than most texts take to walk: each
+    // thread opens one and hands it the texts.
+    thread_local const std::unique_ptr<UBreakIterator, BreakDeleter> breaks = [] {
+        UErrorCode opened = U_ZERO_ERROR;
+        UBreakIterator* made = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &opened);
+        return std::unique_ptr<UBreakIterator, BreakDeleter>(U_SUCCESS(opened) ? made : nullptr);
+    }();
     UErrorCode error = U_ZERO_ERROR;
-    const std::unique_ptr<UBreakIterator, BreakDeleter> breaks(
-        ubrk_open(UBRK_CHARACTER, "", text.data(), static_cast<std::int32_t>(text.size()), &error));
-    if (U_FAILURE(error)) {
+    if (breaks) {
+        ubrk_setText(breaks.get(), text.data(), static_cast<std::int32_t>(text.size()), &error);
+    }
+    if (!breaks || U_FAILURE(error)) {
         starts.push_back(text.size());
         return starts;
     }
