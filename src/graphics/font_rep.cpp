@@ -14,6 +14,9 @@
 namespace pelicardia {
 namespace {
 
+// Enough for every text on a screen and the rows a list keeps, measured and drawn.
+constexpr std::size_t shaped_lines_kept = 256;
+
 // Larger glyphs would take more memory than any screen could show of them.
 constexpr std::int32_t max_pixel_height = 4096;
 
@@ -106,6 +109,14 @@ std::int32_t aligned_start(std::int32_t box, std::int32_t extent, std::int32_t a
     }
 }
 
+Point glyph_position(Point origin, const PlacedGlyph& placed) {
+    return {origin.x + placed.x + placed.glyph->left, origin.y - placed.y - placed.glyph->top};
+}
+
+Point underline_position(Point origin, const FontFace& face) {
+    return {origin.x, origin.y + face.underline_offset()};
+}
+
 struct Line {
     std::u16string_view text;
     Pixel color = 0;
@@ -114,31 +125,55 @@ struct Line {
     bool underline = false;
 };
 
-// One line into the box [0, box) of the surface; line breaks are drawn as characters. A
-// right-to-left line that should start at the left starts at the right, where it begins.
-void draw_line(PixelSurface& surface, Point box, const FontFace& face, const Line& line) {
-    const ShapedLine shaped = shape_line(face, line.text);
+// Where a line's glyphs and underline stand in its box, and the part of the box they cover:
+// only that part of the target is read and written back, the rest of a wide box is left as it is.
+struct LinePlace {
+    Point glyphs_at; // the line's left end on the baseline
+    Rect ink;
+};
+
+// A right-to-left line that should start at the left starts at the right, where it begins.
+LinePlace place_line(Point box, const FontFace& face, const ShapedLine& shaped, const Line& line) {
     const HAlignment h_align =
         shaped.right_to_left && line.h_align == HAlignment::LEFT ? HAlignment::RIGHT : line.h_align;
-    const std::int32_t left =
-        aligned_start(box.x, shaped.width, static_cast<std::int32_t>(h_align));
-    const std::int32_t baseline =
+    const Point origin = {
+        aligned_start(box.x, shaped.width, static_cast<std::int32_t>(h_align)),
         aligned_start(box.y, face.height(), static_cast<std::int32_t>(line.v_align)) +
-        face.ascent();
+            face.ascent()};
+    Rect ink{box.x, box.y, 0, 0};
+    const auto cover = [&ink](Point at, Point size) {
+        if (size.x > 0 && size.y > 0) {
+            ink = {std::min(ink.left, at.x), std::min(ink.top, at.y),
+                   std::max(ink.right, at.x + size.x), std::max(ink.bottom, at.y + size.y)};
+        }
+    };
     for (const PlacedGlyph& placed : shaped.glyphs) {
-        const Glyph& glyph = *placed.glyph;
-        draw_glyph(surface, box, {left + placed.x + glyph.left, baseline - placed.y - glyph.top},
-                   glyph, line.color);
+        cover(glyph_position(origin, placed), {placed.glyph->width, placed.glyph->rows});
     }
     if (line.underline && shaped.width > 0) {
-        fill_in_box(surface, box, {left, baseline + face.underline_offset()},
+        cover(underline_position(origin, face), {shaped.width, face.underline_thickness()});
+    }
+    return {origin,
+            {std::max(0, ink.left), std::max(0, ink.top), std::min(box.x, ink.right),
+             std::min(box.y, ink.bottom)}};
+}
+
+// One line into the box [0, box) of the surface; line breaks are drawn as characters.
+void draw_line(PixelSurface& surface, Point box, const FontFace& face, const ShapedLine& shaped,
+               const Line& line, Point glyphs_at) {
+    for (const PlacedGlyph& placed : shaped.glyphs) {
+        draw_glyph(surface, box, glyph_position(glyphs_at, placed), *placed.glyph, line.color);
+    }
+    if (line.underline && shaped.width > 0) {
+        fill_in_box(surface, box, underline_position(glyphs_at, face),
                     {shaped.width, face.underline_thickness()}, line.color);
     }
 }
 
 } // namespace
 
-FontRep::FontRep(const FontDesc& desc) : m_face(open_face(desc)), m_desc(desc) {
+FontRep::FontRep(const FontDesc& desc)
+    : m_face(open_face(desc)), m_desc(desc), m_shapes(shaped_lines_kept) {
     log() << u"dpiy=" << platform::read_device_profile().dpi << u" log_font.lfHeight="
           << log_font_height(desc) << u"}\n";
     if (m_face == nullptr) {
@@ -158,13 +193,15 @@ void FontRep::draw_text(RenderSurface& target, Color color, std::u16string_view 
     if (drawn == nullptr) {
         return;
     }
-    PixelSurface* scratch = begin_text_box(target, at, box_size);
+    const ShapedLine shaped = m_shapes.shaped(*drawn, text);
+    const Line line{text, to_rgb565(color), h_align, v_align, m_desc.underline};
+    const LinePlace place = place_line(box_size, *drawn, shaped, line);
+    PixelSurface* scratch = begin_text_box(target, at, box_size, place.ink);
     if (scratch == nullptr) {
         return;
     }
-    draw_line(*scratch, box_size, *drawn,
-              {text, to_rgb565(color), h_align, v_align, m_desc.underline});
-    merge_text_box(target, at, box_size);
+    draw_line(*scratch, box_size, *drawn, shaped, line, place.glyphs_at);
+    merge_text_box(target, at, place.ink);
 }
 
 void FontRep::draw_text_end_ellipsis(RenderSurface& target, Color color, std::u16string_view text,
@@ -191,7 +228,7 @@ Point FontRep::measure_text(std::u16string_view text) const {
     Point size{0, 0};
     std::size_t index = 0;
     do {
-        size.x = std::max(size.x, shape_line(*measured, next_line(text, index)).width);
+        size.x = std::max(size.x, m_shapes.shaped(*measured, next_line(text, index)).width);
         size.y += measured->height();
     } while (index < text.size());
     return size;

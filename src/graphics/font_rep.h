@@ -1,12 +1,11 @@
 #pragma once
 
 #include "graphics/font.h"
+#include "graphics/text_shape_cache.h"
 
 #include <memory>
 
 namespace pelicardia {
-
-class FontFace;
 
 // A font made from a skin's description with FreeType and fontconfig. When no face can be had
 // for the description, it still exists and draws with the default face.
@@ -35,6 +34,7 @@ private:
 
     std::unique_ptr<FontFace> m_face; // none when creation failed
     FontDesc m_desc;
+    mutable TextShapeCache m_shapes;
 };
 
 } // namespace pelicardia

@@ -31,6 +31,10 @@ Rect visible_part(const PixelSurface& surface, Point at, Point size) {
             clamp(std::int64_t{at.y} + size.y, surface.height())};
 }
 
+Point drawn_size(Rect drawn) {
+    return drawn.bottom_right() - drawn.top_left();
+}
+
 struct BreakDeleter {
     void operator()(UBreakIterator* breaks) const { ubrk_close(breaks); }
 };
@@ -63,10 +67,18 @@ std::int32_t width_of(const Font& font, std::u16string_view text) {
 
 std::vector<std::size_t> cluster_starts(std::u16string_view text) {
     std::vector<std::size_t> starts{0};
+    // Opening an iterator loads ICU's rules, which costs more than most texts take to walk: each
+    // thread opens one and hands it the texts.
+    thread_local const std::unique_ptr<UBreakIterator, BreakDeleter> breaks = [] {
+        UErrorCode opened = U_ZERO_ERROR;
+        UBreakIterator* made = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &opened);
+        return std::unique_ptr<UBreakIterator, BreakDeleter>(U_SUCCESS(opened) ? made : nullptr);
+    }();
     UErrorCode error = U_ZERO_ERROR;
-    const std::unique_ptr<UBreakIterator, BreakDeleter> breaks(
-        ubrk_open(UBRK_CHARACTER, "", text.data(), static_cast<std::int32_t>(text.size()), &error));
-    if (U_FAILURE(error)) {
+    if (breaks) {
+        ubrk_setText(breaks.get(), text.data(), static_cast<std::int32_t>(text.size()), &error);
+    }
+    if (!breaks || U_FAILURE(error)) {
         starts.push_back(text.size());
         return starts;
     }
@@ -110,13 +122,9 @@ RenderSurface& text_scratch() {
     return scratch;
 }
 
-PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size) {
+PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size, Rect drawn) {
     PixelSurface* pixels = target.target();
-    if (pixels == nullptr || size.x < 1 || size.y < 1) {
-        return nullptr;
-    }
-    const Rect visible = visible_part(*pixels, at, size);
-    if (visible.empty()) {
+    if (pixels == nullptr || size.x < 1 || size.y < 1 || visible_part(*pixels, at, size).empty()) {
         return nullptr;
     }
     RenderSurface& scratch = text_scratch();
@@ -124,7 +132,8 @@ PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size) {
         scratch.recreate(size);
     }
     PixelSurface* surface = scratch.target();
-    if (surface == nullptr) {
+    const Rect visible = visible_part(*pixels, at + drawn.top_left(), drawn_size(drawn));
+    if (surface == nullptr || visible.empty()) {
         return nullptr;
     }
     blit_rows(*surface, visible.left - at.x, visible.top - at.y, visible.right - visible.left,
@@ -133,8 +142,8 @@ PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size) {
     return surface;
 }
 
-void merge_text_box(RenderSurface& target, Point at, Point size) {
-    const Rect visible = visible_part(*target.target(), at, size);
+void merge_text_box(RenderSurface& target, Point at, Rect drawn) {
+    const Rect visible = visible_part(*target.target(), at + drawn.top_left(), drawn_size(drawn));
     blit_rows(*target.target(), visible.left, visible.top, visible.right - visible.left,
               visible.bottom - visible.top, *text_scratch().target(), visible.left - at.x,
               visible.top - at.y, visible, TextMergeOp{});

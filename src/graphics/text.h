@@ -39,11 +39,13 @@ public:
 // first draw, made again at exactly the size of a box that does not fit in it.
 RenderSurface& text_scratch();
 
-// Copies the box [at, at + size) of target into the top left of text_scratch and returns the
-// scratch surface, or nullptr when no part of the box lies on the target. Only the part that
-// lies on the target is copied, and only that part comes back with merge_text_box.
-PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size);
-void merge_text_box(RenderSurface& target, Point at, Point size);
+// Copies the part drawn (relative to at) of the box [at, at + size) of target into
+// text_scratch, which holds the box at its top left, and returns the scratch surface, or nullptr
+// when no part of it lies on the target. Only the part of drawn that lies on the target is
+// copied, and only that part comes back with merge_text_box: text drawn in a wide box touches
+// few of its pixels.
+PixelSurface* begin_text_box(RenderSurface& target, Point at, Point size, Rect drawn);
+void merge_text_box(RenderSurface& target, Point at, Rect drawn);
 
 // What the ellipsis operations draw in a box width pixels wide: the text itself while it fits,
 // else the longest start of it that is narrower than width with U+2026 after it. Texts are cut
