@@ -543,8 +543,11 @@ void ContainerContact::open_chooser() {
     root.remove_all_items();
     for (std::size_t i = 0; i < m_choices.size(); ++i) {
         const ContactField& choice = m_choices[i];
-        const std::u16string text =
+        std::u16string text =
             skin().translate(is_telephone(choice) ? shown_label(choice) : choice.kind);
+        if (!is_telephone(choice) && !shown_label(choice).empty()) {
+            text += u" (" + skin().translate(shown_label(choice)) + u")";
+        }
         root.add_item(MenuItem(u"AddDetail" + platform::to_decimal(i), text));
     }
     m_chooser_open = true;

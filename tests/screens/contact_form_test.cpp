@@ -886,6 +886,19 @@ TEST_F(ContactFormTest, AnAddedDetailAddsOneLineAndARow) {
         {u"Other", u"030 999", "TEL;TYPE=VOICE:030 999\r"},
         {u"e_mail", u"anna@work.example", "EMAIL:anna@work.example\r"},
         {u"Job Title", u"Boss", "TITLE:Boss\r"},
+        // Beyond the table: lines of their own beside those the card has.
+        {u"Mobile", u"0171 2", "TEL;TYPE=CELL:0171 2\r"},
+        {u"e_mail (Home)", u"anna@home.example", "EMAIL;TYPE=INTERNET,HOME:anna@home.example\r"},
+        {u"e_mail (Work)", u"anna@firm.example", "EMAIL;TYPE=INTERNET,WORK:anna@firm.example\r"},
+        {u"e_mail (Other)", u"a@other.example", "EMAIL;TYPE=INTERNET,OTHER:a@other.example\r"},
+        {u"url", u"https://blog.example/a,b", "URL:https://blog.example/a,b\r"},
+        {u"postal (Home)", u"Main St. 1; Berlin", "ADR;TYPE=HOME:;;Main St. 1\\; Berlin;;;;\r"},
+        {u"postal (Work)", u"Dock 4", "ADR;TYPE=WORK:;;Dock 4;;;;\r"},
+        {u"Birthday", u"1990-05-17", "BDAY:1990-05-17\r"},
+        {u"Nickname", u"Annie", "NICKNAME:Annie\r"},
+        {u"Note", u"Call; after 6", "NOTE:Call\\; after 6\r"},
+        {u"Chat", u"xmpp:anna@chat.example", "IMPP:xmpp:anna@chat.example\r"},
+        {u"SIP", u"anna@sip.example", "X-SIP:anna@sip.example\r"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(platform::utf16_to_utf8(row.choice));
@@ -908,14 +921,25 @@ TEST_F(ContactFormTest, AnAddedDetailAddsOneLineAndARow) {
 TEST_F(ContactFormTest, AnAddedDetailIsWrittenInTheCardsVersion) {
     const struct {
         const char* version;
+        const char16_t* choice;
+        const char16_t* value;
         const char* line;
     } cases[] = {
-        {"2.1", "TEL;CELL:0171 5\r"},
-        {"3.0", "TEL;TYPE=CELL:0171 5\r"},
-        {"4.0", "TEL;TYPE=cell:0171 5\r"},
+        {"2.1", u"Mobile", u"0171 5", "TEL;CELL:0171 5\r"},
+        {"3.0", u"Mobile", u"0171 5", "TEL;TYPE=CELL:0171 5\r"},
+        {"4.0", u"Mobile", u"0171 5", "TEL;TYPE=cell:0171 5\r"},
+        {"2.1", u"e_mail (Home)", u"d@x.example", "EMAIL;INTERNET;HOME:d@x.example\r"},
+        {"2.1", u"e_mail (Other)", u"d@x.example", "EMAIL;INTERNET:d@x.example\r"},
+        {"4.0", u"e_mail (Work)", u"d@x.example", "EMAIL;TYPE=work:d@x.example\r"},
+        {"2.1", u"postal (Home)", u"Dock 4", "ADR;HOME:;;Dock 4;;;;\r"},
+        {"4.0", u"postal (Work)", u"Dock 4", "ADR;TYPE=work:;;Dock 4;;;;\r"},
+        {"2.1", u"Note", u"Call, after 6", "NOTE:Call, after 6\r"},
+        {"4.0", u"Note", u"Call, after 6", "NOTE:Call\\, after 6\r"},
+        {"3.0", u"SIP", u"dora@sip.example", "X-SIP:dora@sip.example\r"},
+        {"4.0", u"SIP", u"dora@sip.example", "IMPP:sip:dora@sip.example\r"},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.version);
+        SCOPED_TRACE(std::string(row.version) + " " + platform::utf16_to_utf8(row.choice));
         const std::string before =
             std::string("BEGIN:VCARD\r\nVERSION:") + row.version +
             "\r\nUID:dora\r\nN:Dunn;Dora;;;\r\nFN:Dora Dunn\r\nEND:VCARD\r\n";
@@ -923,7 +947,7 @@ TEST_F(ContactFormTest, AnAddedDetailIsWrittenInTheCardsVersion) {
         m_document->store().load_contacts();
         notice_change(id_of(u"Dora"));
         open_in_edit_mode(u"Dora");
-        add_detail(u"Mobile", u"0171 5");
+        add_detail(row.choice, row.value);
         EXPECT_THAT(added_lines(before, card_text("dora.vcf")), ElementsAre(row.line));
         m_stack.remove_form(card());
     }
@@ -939,7 +963,10 @@ TEST_F(ContactFormTest, TheChooserOffersOnlyWhatTheCardLacks) {
         texts.push_back(chooser.root_item().items()[i].text());
     }
     // Anna has a department, a mobile and a home number, an e-mail address and a web page.
-    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"e_mail"));
+    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"e_mail", u"Mobile",
+                                   u"e_mail (Home)", u"e_mail (Work)", u"e_mail (Other)", u"url",
+                                   u"postal (Home)", u"postal (Work)", u"Birthday", u"Nickname",
+                                   u"Note", u"Chat", u"SIP"));
     const std::string before = card_text("anna.vcf");
     card().key_down(KeyCode::Esc);
     EXPECT_TRUE(card_shown());

@@ -402,6 +402,7 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
             changes_to_write(edited_details(base), read_details(card), edited_details(edited));
         const std::string before = card.text();
         write_details(card, changes.write);
+        add_lines(card, added_fields(base, edited));
         if (card.text() != before) {
             write_revision(card, DateTime::now_utc().fields());
         }

@@ -514,6 +514,10 @@ std::optional<ContactField> other_field(const Vcard& card, std::size_t index) {
     const std::string& name = property.name;
     ContactField field{{}, own_label(card, property), {}, false};
     if (name == "TEL") {
+        // As the table reads them, a number of no kind of its own is an "other" one.
+        if (field.label.empty()) {
+            field.label = label::other;
+        }
         field.kind = field.label == label::mobile ? kind::mobile : kind::phone;
         field.value = value_of(card, index, detail_rows[index_of(Detail::home)]);
     } else if (name == "EMAIL" || name == "URL") {
@@ -615,17 +619,132 @@ EditedDetails edited_details(const Contact& contact) {
     return details;
 }
 
+namespace {
+
+// A detail that goes into a line of its own beside the table's, and how that line is written.
+struct LineKind {
+    std::u16string_view kind;
+    std::u16string_view label;
+    std::string_view property;
+    std::string_view type; // TYPE of the line; none where empty
+};
+
+// clang-format off
+constexpr std::array<LineKind, 15> line_kinds = {{
+    {kind::mobile,            label::mobile, "TEL",      "CELL"},
+    {kind::phone,             label::work,   "TEL",      "WORK"},
+    {kind::phone,             label::home,   "TEL",      "HOME"},
+    {kind::phone,             label::other,  "TEL",      "VOICE"},
+    {kind::e_mail,            label::home,   "EMAIL",    "HOME"},
+    {kind::e_mail,            label::work,   "EMAIL",    "WORK"},
+    {kind::e_mail,            label::other,  "EMAIL",    "OTHER"},
+    {kind::url,               u"",           "URL",      {}},
+    {kind::postal,            label::home,   "ADR",      "HOME"},
+    {kind::postal,            label::work,   "ADR",      "WORK"},
+    {kind::birthday,          u"",           "BDAY",     {}},
+    {kind::nickname,          u"",           "NICKNAME", {}},
+    {kind::note,              u"",           "NOTE",     {}},
+    {kind::instant_messaging, u"",           "IMPP",     {}},
+    {kind::sip,               u"",           "X-SIP",    {}},
+}};
+// clang-format on
+
+const LineKind* line_kind_of(const ContactField& field) {
+    const auto found =
+        std::find_if(line_kinds.begin(), line_kinds.end(), [&](const LineKind& line) {
+            return field.kind == line.kind && field.label == line.label;
+        });
+    return found == line_kinds.end() ? nullptr : &*found;
+}
+
+// The parameters of a new line: e-mail addresses are Internet ones in 2.1 and 3.0, and 2.1
+// knows no "other" address.
+std::vector<std::string> line_parameters(VcardVersion version, const LineKind& line) {
+    std::string type(line.type);
+    if (line.property == "EMAIL" && version != VcardVersion::v4_0) {
+        if (version == VcardVersion::v2_1) {
+            return type == "OTHER" ? std::vector<std::string>{"INTERNET"}
+                                   : std::vector<std::string>{"INTERNET", type};
+        }
+        type = "INTERNET," + type;
+    }
+    return type_parameters(version, type);
+}
+
+void add_field_line(Vcard& card, const ContactField& field) {
+    const LineKind* line = line_kind_of(field);
+    if (!line) {
+        fatal_error(u"add_field_line()", u"a field of a kind that has no line: " + field.kind);
+    }
+    const VcardVersion version = card.version();
+    const std::string text = platform::utf16_to_utf8(field.value);
+    std::string_view property = line->property;
+    std::string value;
+    if (line->property == "ADR") {
+        value = ";;" + escape_value(text, version, VcardValueKind::component) + ";;;;";
+    } else if (line->property == "X-SIP" && version == VcardVersion::v4_0) {
+        property = "IMPP"; // 4.0 has chat addresses of any scheme
+        value = escape_value("sip:" + text, version, VcardValueKind::uri);
+    } else {
+        const bool address = line->property == "TEL" || line->property == "URL" ||
+                             line->property == "IMPP" || line->property == "X-SIP";
+        value = escape_value(text, version, address ? VcardValueKind::uri : VcardValueKind::text);
+    }
+    add_line(card, property, line_parameters(version, *line), value);
+}
+
+bool reads_like_one_of(const ContactField& field, const std::vector<ContactField>& fields) {
+    return std::any_of(fields.begin(), fields.end(), [&](const ContactField& other) {
+        return other.kind == field.kind && shown_label(other) == shown_label(field);
+    });
+}
+
+} // namespace
+
+std::vector<ContactField> added_fields(const Contact& base, const Contact& edited) {
+    std::vector<ContactField> before;
+    for (const ContactField& field : base.fields) {
+        if (!field.writable) {
+            before.push_back(field);
+        }
+    }
+    std::vector<ContactField> added;
+    for (const ContactField& field : edited.fields) {
+        if (field.writable || is_blank(field.value)) {
+            continue;
+        }
+        if (const auto known = std::find(before.begin(), before.end(), field);
+            known != before.end()) {
+            before.erase(known);
+        } else {
+            added.push_back(field);
+        }
+    }
+    return added;
+}
+
+void add_lines(Vcard& card, const std::vector<ContactField>& fields) {
+    for (const ContactField& field : fields) {
+        add_field_line(card, field);
+    }
+}
+
 std::vector<ContactField> free_details(const Contact& contact) {
     const EditedDetails present = edited_details(contact);
     std::vector<ContactField> free;
     for (std::size_t r = index_of(Detail::department); r < detail_count; ++r) {
         const DetailRow& row = detail_rows[r];
         ContactField field{std::u16string(row.kind), std::u16string(row.label), {}};
-        const bool alike = std::any_of(free.begin(), free.end(), [&](const ContactField& other) {
-            return other.kind == field.kind && shown_label(other) == shown_label(field);
-        });
+        const bool alike = reads_like_one_of(field, free);
         // A part of N or ORG would change a line rather than add one.
         if (!alike && row.component < 0 && (!present[r] || is_blank(*present[r]))) {
+            free.push_back(std::move(field));
+        }
+    }
+    // Beyond those, a line of its own: a second number, an address, a birthday, ...
+    for (const LineKind& line : line_kinds) {
+        ContactField field{std::u16string(line.kind), std::u16string(line.label), {}, false};
+        if (!reads_like_one_of(field, free)) {
             free.push_back(std::move(field));
         }
     }
@@ -662,6 +781,7 @@ void write_details(Vcard& card, const EditedDetails& changes) {
 
 void write_new_card(Vcard& card, const Contact& contact) {
     write_details(card, edited_details(contact));
+    add_lines(card, added_fields(Contact(), contact));
     // Edits refer to the lines as read: the FN just written is found in the card read again.
     std::optional<Vcard> written = Vcard::parse(card.text());
     if (!written) {

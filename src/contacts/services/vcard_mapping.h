@@ -49,10 +49,19 @@ Contact make_contact(const CardDetails& details);
 // addresses (their lines joined), birthday and anniversary (as written), nicknames, notes,
 // instant-messaging and SIP addresses. Labels come from the card's X-ABLabel or TYPE.
 std::vector<ContactField> read_other_fields(const Vcard& card);
-// The fields a contact can gain, with empty values, in the table's order: each detail of the
-// table that has a line of its own and that it lacks, the first of those that read alike ("Business" and
-// "Business2" both read Work, the three e-mail addresses alike).
+// The fields a contact can gain, with empty values: first each detail of the table that has a
+// line of its own and that it lacks, in the table's order, the first of those that read alike
+// ("Business" and "Business2" both read Work, the three e-mail addresses alike); then, as fields
+// that are not writable, each kind and label that a new line of the card holds (a further
+// number, e-mail address or web page, a postal address, birthday, nickname, note, chat and SIP
+// address), unless the table's detail already offers it.
 std::vector<ContactField> free_details(const Contact& contact);
+// The fields that are not writable and non-blank in edited beyond those in base: the details the
+// edit added as lines of their own.
+std::vector<ContactField> added_fields(const Contact& base, const Contact& edited);
+// Adds one line for each field (of a kind and label free_details offers) in the card's version,
+// with the standard TYPE.
+void add_lines(Vcard& card, const std::vector<ContactField>& fields);
 // The names, and each field whose kind and label name a detail (the last one wins).
 EditedDetails edited_details(const Contact& contact);
 
