@@ -56,8 +56,15 @@ struct ContactField {
     // False for a detail the card shows but a save does not write (a fourth e-mail address, a
     // postal address, ...); its label is the card's own.
     bool writable = true;
+    // For a field that is not writable, the index of its property in the card as read, which
+    // pairs it with its edited copy; -1 for one that an edit added.
+    int line = -1;
 
-    bool operator==(const ContactField&) const = default;
+    // Fields that read alike are equal wherever their lines are.
+    bool operator==(const ContactField& other) const {
+        return kind == other.kind && label == other.label && value == other.value &&
+               writable == other.writable;
+    }
 };
 
 // Only telephone fields ("phone" and "mobile") can be called or messaged and identify callers.

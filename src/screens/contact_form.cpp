@@ -503,10 +503,6 @@ void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {
 }
 
 void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
-    // What the card shows beyond what the store writes is not edited here.
-    if (!m_shown.field(index).writable) {
-        return;
-    }
     m_selected_field = index;
     if (!on_delete) {
         m_editing_detail = true;

@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{u"Birthday", u"", u"--0412"}, {u"Anniversary", u"", u"20100601"}}},
         OtherCase{"folded_and_escaped_note", card30(
             "NOTE:First line\\nsecond\\, with a comma\\; and a\r\n  folded end\r\n"),
-            {{u"Note", u"", u"First line second, with a comma; and a folded end"}}},
+            {{u"Note", u"", u"First line\nsecond, with a comma; and a folded end"}}},
         OtherCase{"nicknames", card30("NICKNAME:Bob,Bobby\r\n"),
             {{u"Nickname", u"", u"Bob,Bobby"}}},
         OtherCase{"chat_and_sip",

@@ -402,6 +402,7 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
             changes_to_write(edited_details(base), read_details(card), edited_details(edited));
         const std::string before = card.text();
         write_details(card, changes.write);
+        const bool kept_theirs = write_own_lines(card, base, edited);
         add_lines(card, added_fields(base, edited));
         if (card.text() != before) {
             write_revision(card, DateTime::now_utc().fields());
@@ -421,7 +422,7 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
                 return result_of(replaced);
             }
         }
-        if (changes.conflicts.empty()) {
+        if (changes.conflicts.empty() && !kept_theirs) {
             return SaveResult::saved;
         }
         log() << "ContactManagerImpl2::save_contact() - " << *path

@@ -504,6 +504,19 @@ std::u16string joined_parts(const Vcard& card, std::size_t index, std::string_vi
     return text;
 }
 
+// A note as written, its line breaks kept as "\n".
+std::u16string note_text(const Vcard& card, std::size_t index) {
+    std::string text = unescape_value(decoded(card, index));
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        result += text[i] == '\r' ? '\n' : text[i];
+    }
+    return platform::utf8_to_utf16(result);
+}
+
 bool starts_with_sip_scheme(std::string_view value) {
     return value.size() >= 4 && ascii_lower(value.substr(0, 4)) == "sip:";
 }
@@ -529,9 +542,12 @@ std::optional<ContactField> other_field(const Vcard& card, std::size_t index) {
     } else if (name == "BDAY" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
         field.kind = name == "BDAY" ? kind::birthday : kind::anniversary;
         field.value = platform::utf8_to_utf16(unescape_value(decoded(card, index)));
-    } else if (name == "NICKNAME" || name == "NOTE") {
-        field.kind = name == "NOTE" ? kind::note : kind::nickname;
-        field.value = joined_parts(card, index, name == "NOTE" ? " " : ", ");
+    } else if (name == "NOTE") {
+        field.kind = kind::note;
+        field.value = note_text(card, index);
+    } else if (name == "NICKNAME") {
+        field.kind = kind::nickname;
+        field.value = joined_parts(card, index, ", ");
     } else if (name == "IMPP" || name == "X-SIP") {
         const std::string text = unescape_value(decoded(card, index));
         const bool sip = name == "X-SIP" || starts_with_sip_scheme(text);
@@ -543,6 +559,7 @@ std::optional<ContactField> other_field(const Vcard& card, std::size_t index) {
     if (is_blank(field.value)) {
         return std::nullopt;
     }
+    field.line = static_cast<int>(index);
     return field;
 }
 
@@ -671,26 +688,65 @@ std::vector<std::string> line_parameters(VcardVersion version, const LineKind& l
     return type_parameters(version, type);
 }
 
+// A value as a property of that name holds it: an address goes into the street part.
+std::string encoded_value(VcardVersion version, std::string_view property,
+                          const std::string& text) {
+    if (property == "ADR") {
+        return ";;" + escape_value(text, version, VcardValueKind::component) + ";;;;";
+    }
+    const bool address =
+        property == "TEL" || property == "URL" || property == "IMPP" || property == "X-SIP";
+    return escape_value(text, version, address ? VcardValueKind::uri : VcardValueKind::text);
+}
+
 void add_field_line(Vcard& card, const ContactField& field) {
     const LineKind* line = line_kind_of(field);
     if (!line) {
         fatal_error(u"add_field_line()", u"a field of a kind that has no line: " + field.kind);
     }
     const VcardVersion version = card.version();
-    const std::string text = platform::utf16_to_utf8(field.value);
+    std::string text = platform::utf16_to_utf8(field.value);
     std::string_view property = line->property;
-    std::string value;
-    if (line->property == "ADR") {
-        value = ";;" + escape_value(text, version, VcardValueKind::component) + ";;;;";
-    } else if (line->property == "X-SIP" && version == VcardVersion::v4_0) {
+    if (property == "X-SIP" && version == VcardVersion::v4_0) {
         property = "IMPP"; // 4.0 has chat addresses of any scheme
-        value = escape_value("sip:" + text, version, VcardValueKind::uri);
-    } else {
-        const bool address = line->property == "TEL" || line->property == "URL" ||
-                             line->property == "IMPP" || line->property == "X-SIP";
-        value = escape_value(text, version, address ? VcardValueKind::uri : VcardValueKind::text);
+        text = "sip:" + text;
     }
-    add_line(card, property, line_parameters(version, *line), value);
+    add_line(card, property, line_parameters(version, *line),
+             encoded_value(version, property, text));
+}
+
+// The property that holds what base read: the one at its index if it still reads the same,
+// else the first that does; none when another program changed or removed it.
+std::optional<std::size_t> line_of(const Vcard& card, const ContactField& base) {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < card.properties().size(); ++i) {
+        std::optional<ContactField> field = other_field(card, i);
+        if (!field || *field != base) {
+            continue;
+        }
+        if (field->line == base.line) {
+            return i;
+        }
+        found = found ? found : std::optional<std::size_t>(i);
+    }
+    return found;
+}
+
+// The new value of the property at index, in the scheme it was written with.
+void rewrite_line(Vcard& card, std::size_t index, const std::u16string& value) {
+    const VcardProperty& property = card.properties()[index];
+    if (is_blank(value)) {
+        card.replace(index, {});
+        return;
+    }
+    std::string text = platform::utf16_to_utf8(value);
+    const std::string old = unescape_value(decoded(card, index));
+    if ((property.name == "IMPP" && starts_with_sip_scheme(old)) ||
+        (property.name == "TEL" && starts_with_tel_scheme(old))) {
+        text = old.substr(0, 4) + text;
+    }
+    card.replace(index,
+                 card.remake_line(property, encoded_value(card.version(), property.name, text)));
 }
 
 bool reads_like_one_of(const ContactField& field, const std::vector<ContactField>& fields) {
@@ -704,13 +760,13 @@ bool reads_like_one_of(const ContactField& field, const std::vector<ContactField
 std::vector<ContactField> added_fields(const Contact& base, const Contact& edited) {
     std::vector<ContactField> before;
     for (const ContactField& field : base.fields) {
-        if (!field.writable) {
+        if (!field.writable && field.line < 0) {
             before.push_back(field);
         }
     }
     std::vector<ContactField> added;
     for (const ContactField& field : edited.fields) {
-        if (field.writable || is_blank(field.value)) {
+        if (field.writable || field.line >= 0 || is_blank(field.value)) {
             continue;
         }
         if (const auto known = std::find(before.begin(), before.end(), field);
@@ -721,6 +777,29 @@ std::vector<ContactField> added_fields(const Contact& base, const Contact& edite
         }
     }
     return added;
+}
+
+bool write_own_lines(Vcard& card, const Contact& base, const Contact& edited) {
+    bool kept = false;
+    for (const ContactField& before : base.fields) {
+        if (before.writable || before.line < 0) {
+            continue;
+        }
+        const auto after = std::find_if(edited.fields.begin(), edited.fields.end(),
+                                        [&](const ContactField& field) {
+                                            return !field.writable && field.line == before.line;
+                                        });
+        const std::u16string value = after == edited.fields.end() ? u"" : after->value;
+        if (value == before.value) {
+            continue;
+        }
+        if (const std::optional<std::size_t> index = line_of(card, before)) {
+            rewrite_line(card, *index, value);
+        } else {
+            kept = true;
+        }
+    }
+    return kept;
 }
 
 void add_lines(Vcard& card, const std::vector<ContactField>& fields) {

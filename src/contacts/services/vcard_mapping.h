@@ -56,9 +56,13 @@ std::vector<ContactField> read_other_fields(const Vcard& card);
 // number, e-mail address or web page, a postal address, birthday, nickname, note, chat and SIP
 // address), unless the table's detail already offers it.
 std::vector<ContactField> free_details(const Contact& contact);
-// The fields that are not writable and non-blank in edited beyond those in base: the details the
-// edit added as lines of their own.
+// The fields of edited that are not writable, have no line and are not blank, beyond those in
+// base: the details the edit added as lines of their own.
 std::vector<ContactField> added_fields(const Contact& base, const Contact& edited);
+// Writes the edits of the fields that are not writable as details, each into its own line
+// (found by what base read there), and removes the line of one the edit made blank. A line that
+// another program changed meanwhile keeps that change; then it returns true.
+bool write_own_lines(Vcard& card, const Contact& base, const Contact& edited);
 // Adds one line for each field (of a kind and label free_details offers) in the card's version,
 // with the standard TYPE.
 void add_lines(Vcard& card, const std::vector<ContactField>& fields);
