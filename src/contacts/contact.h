@@ -59,11 +59,14 @@ struct ContactField {
     // For a field that is not writable, the index of its property in the card as read, which
     // pairs it with its edited copy; -1 for one that an edit added.
     int line = -1;
+    // For a writable field, the card's own word for it (its X-ABLabel or TYPE), shown in place
+    // of the store's label; empty where the card has none.
+    std::u16string own_label = {};
 
     // Fields that read alike are equal wherever their lines are.
     bool operator==(const ContactField& other) const {
         return kind == other.kind && label == other.label && value == other.value &&
-               writable == other.writable;
+               writable == other.writable && own_label == other.own_label;
     }
 };
 

@@ -145,8 +145,7 @@ std::string new_uid() {
 // The cards of one file as the loader's workers leave them for delivery.
 struct ParsedCard {
     std::string key;
-    CardDetails details;
-    std::vector<ContactField> others;
+    Contact contact;
 };
 struct ParsedFile {
     platform::FileStamp stamp;
@@ -162,9 +161,8 @@ std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::
     }
     auto file = std::make_unique<ParsedFile>(ParsedFile{*stamp, {}});
     for (std::size_t index = 0; index < cards->size(); ++index) {
-        file->cards.push_back({card_key(name, index, cards->card(index)),
-                               read_details(cards->card(index)),
-                               read_other_fields(cards->card(index))});
+        file->cards.push_back(
+            {card_key(name, index, cards->card(index)), read_contact(cards->card(index))});
     }
     return file;
 }
@@ -338,8 +336,7 @@ void ContactManagerImpl2::load_contacts() {
             continue;
         }
         for (std::size_t k = 0; k < file->cards.size(); ++k) {
-            Contact contact = make_contact(file->cards[k].details);
-            std::ranges::move(file->cards[k].others, std::back_inserter(contact.fields));
+            Contact contact = std::move(file->cards[k].contact);
             {
                 const std::lock_guard lock(m_mutex);
                 contact.id =
@@ -377,8 +374,7 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
     if (!card) {
         return false;
     }
-    Contact fresh = make_contact(read_details(*card));
-    std::ranges::move(read_other_fields(*card), std::back_inserter(fresh.fields));
+    Contact fresh = read_contact(*card);
     contact.first_name = std::move(fresh.first_name);
     contact.last_name = std::move(fresh.last_name);
     contact.company = std::move(fresh.company);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -434,22 +435,25 @@ std::optional<std::u16string_view> known_label(std::string_view word) {
     return std::nullopt;
 }
 
-// X-ABLabel of the property's group, else the first TYPE that names a label (fax and pager
-// before the others), else the first TYPE that is not a standard one.
-std::u16string own_label(const Vcard& card, const VcardProperty& property) {
-    if (!property.group.empty()) {
-        for (std::size_t i = 0; i < card.properties().size(); ++i) {
-            const VcardProperty& other = card.properties()[i];
-            if (other.name == "X-ABLABEL" &&
-                ascii_lower(other.group) == ascii_lower(property.group)) {
-                const std::string text = unescape_value(decoded(card, i));
-                const std::string_view word = without_marks(text);
-                const std::optional<std::u16string_view> known = known_label(word);
-                return known && !known->empty() ? std::u16string(*known)
-                                                : platform::utf8_to_utf16(std::string(word));
-            }
+// The X-ABLabel of the property's group, as the known word where it is one.
+std::optional<std::u16string> group_label(const Vcard& card, const VcardProperty& property) {
+    if (property.group.empty()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < card.properties().size(); ++i) {
+        const VcardProperty& other = card.properties()[i];
+        if (other.name == "X-ABLABEL" && ascii_lower(other.group) == ascii_lower(property.group)) {
+            const std::string text = unescape_value(decoded(card, i));
+            const std::string_view word = without_marks(text);
+            const std::optional<std::u16string_view> known = known_label(word);
+            return known && !known->empty() ? std::u16string(*known)
+                                            : platform::utf8_to_utf16(std::string(word));
         }
     }
+    return std::nullopt;
+}
+
+std::vector<std::string> type_words(const VcardProperty& property) {
     std::vector<std::string> types;
     for (const VcardParameter& parameter : property.parameters) {
         if (parameter.name != "TYPE") {
@@ -462,6 +466,26 @@ std::u16string own_label(const Vcard& card, const VcardProperty& property) {
             rest.remove_prefix(std::min(comma + 1, rest.size()));
         }
     }
+    return types;
+}
+
+// The first TYPE that is not a standard one; empty where there is none.
+std::u16string unknown_type(const std::vector<std::string>& types) {
+    for (const std::string& type : types) {
+        if (!known_label(type)) {
+            return platform::utf8_to_utf16(type);
+        }
+    }
+    return {};
+}
+
+// X-ABLabel of the property's group, else the first TYPE that names a label (fax and pager
+// before the others), else the first TYPE that is not a standard one.
+std::u16string own_label(const Vcard& card, const VcardProperty& property) {
+    if (std::optional<std::u16string> label = group_label(card, property)) {
+        return *label;
+    }
+    const std::vector<std::string> types = type_words(property);
     for (std::u16string_view first : {label::fax, label::pager}) {
         for (const std::string& type : types) {
             if (known_label(type) == first) {
@@ -475,12 +499,14 @@ std::u16string own_label(const Vcard& card, const VcardProperty& property) {
             return std::u16string(*known);
         }
     }
-    for (const std::string& type : types) {
-        if (!known_label(type)) {
-            return platform::utf8_to_utf16(type);
-        }
-    }
-    return {};
+    return unknown_type(types);
+}
+
+// The label a person gave the property: its group's X-ABLabel, else a TYPE that is not a
+// standard one; empty where it has only standard types.
+std::u16string custom_label(const Vcard& card, const VcardProperty& property) {
+    std::optional<std::u16string> label = group_label(card, property);
+    return label ? *label : unknown_type(type_words(property));
 }
 
 // A structured value's parts, unescaped, the blank ones left out and line breaks made
@@ -613,6 +639,26 @@ Contact make_contact(const CardDetails& details) {
                                       std::u16string(detail_rows[r].label), details[r]});
         }
     }
+    return contact;
+}
+
+Contact read_contact(const Vcard& card) {
+    const CardDetails details = read_details(card);
+    const Origins origins = locate(card);
+    Contact contact = make_contact(details);
+    for (ContactField& field : contact.fields) {
+        for (std::size_t r = index_of(Detail::mobile); r < detail_count; ++r) {
+            const DetailRow& row = detail_rows[r];
+            if (origins[r] && field.kind == row.kind && field.label == row.label) {
+                std::u16string own = custom_label(card, card.properties()[*origins[r]]);
+                if (own != shown_label(field)) {
+                    field.own_label = std::move(own);
+                }
+                break;
+            }
+        }
+    }
+    std::ranges::move(read_other_fields(card), std::back_inserter(contact.fields));
     return contact;
 }
 

@@ -49,6 +49,9 @@ Contact make_contact(const CardDetails& details);
 // addresses (their lines joined), birthday and anniversary (as written), nicknames, notes,
 // instant-messaging and SIP addresses. Labels come from the card's X-ABLabel or TYPE.
 std::vector<ContactField> read_other_fields(const Vcard& card);
+// The contact the card holds (id 0): the table's details, labelled with the card's own words
+// where it has them (X-ABLabel, a TYPE), then the fields of read_other_fields.
+Contact read_contact(const Vcard& card);
 // The fields a contact can gain, with empty values: first each detail of the table that has a
 // line of its own and that it lacks, in the table's order, the first of those that read alike
 // ("Business" and "Business2" both read Work, the three e-mail addresses alike); then, as fields
