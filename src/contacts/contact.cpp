@@ -86,6 +86,9 @@ std::u16string_view shown_label(const ContactField& field) {
     if (!field.writable) {
         return field.label;
     }
+    if (!field.own_label.empty()) {
+        return field.own_label;
+    }
     if (field.kind == field_kind::mobile) {
         return label::mobile;
     }

@@ -57,8 +57,18 @@ struct ContactField {
     // False for a detail the card shows but a save does not write (a fourth e-mail address, a
     // postal address, ...); its label is the card's own.
     bool writable = true;
+    // For a field that is not writable, the index of its property in the card as read, which
+    // pairs it with its edited copy; -1 for one that an edit added.
+    int line = -1;
+    // For a writable field, the card's own word for it (its X-ABLabel or TYPE), shown in place
+    // of the store's label; empty where the card has none.
+    std::u16string own_label = {};
 
-    bool operator==(const ContactField&) const = default;
+    // Fields that read alike are equal wherever their lines are.
+    bool operator==(const ContactField& other) const {
+        return kind == other.kind && label == other.label && value == other.value &&
+               writable == other.writable && own_label == other.own_label;
+    }
 };
 
 // Only telephone fields ("phone" and "mobile") can be called or messaged and identify callers.

@@ -529,10 +529,6 @@ void ContainerContact::act_in_view_mode(const ContactField& field, bool sms) {
 }
 
 void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
-    // What the card shows beyond what the store writes is not edited here.
-    if (!m_shown.field(index).writable) {
-        return;
-    }
     m_selected_field = index;
     if (!on_delete) {
         m_editing_detail = true;
@@ -569,8 +565,11 @@ void ContainerContact::open_chooser() {
     root.remove_all_items();
     for (std::size_t i = 0; i < m_choices.size(); ++i) {
         const ContactField& choice = m_choices[i];
-        const std::u16string text =
+        std::u16string text =
             skin().translate(is_telephone(choice) ? shown_label(choice) : choice.kind);
+        if (!is_telephone(choice) && !shown_label(choice).empty()) {
+            text += u" (" + skin().translate(shown_label(choice)) + u")";
+        }
         root.add_item(MenuItem(u"AddDetail" + platform::to_decimal(i), text));
     }
     m_chooser_open = true;

@@ -78,8 +78,7 @@ bool FieldList::on_key_down(KeyCode key) {
             return true;
         }
         if (key == KeyCode::Left) {
-            const bool deletable = m_edit_mode && m_contact->field(highlight()).writable;
-            set_row_action(deletable ? RowAction::delete_ : RowAction::own);
+            set_row_action(m_edit_mode ? RowAction::delete_ : RowAction::own);
             return true;
         }
     }
@@ -119,6 +118,8 @@ FieldTexts FieldList::field_texts(std::int32_t index) const {
     }
     texts.value =
         is_date(field) ? card_date_text(field.value, skin.language().locale()) : field.value;
+    // A row holds one line; a note's line breaks read as spaces.
+    std::replace(texts.value.begin(), texts.value.end(), u'\n', u' ');
     texts.label = skin.translate(shown_label(field));
     return texts;
 }
@@ -147,7 +148,7 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
     } else {
         draw_row(index, surface, at, size, selected, highlighted, texts);
     }
-    if (m_edit_mode && field.writable) {
+    if (m_edit_mode) {
         icon = picture_pressed(highlighted, RowAction::delete_) ? FieldPicture::delete_pressed
                                                                 : FieldPicture::delete_;
     }

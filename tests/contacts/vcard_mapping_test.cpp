@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{u"Birthday", u"", u"--0412"}, {u"Anniversary", u"", u"20100601"}}},
         OtherCase{"folded_and_escaped_note", card30(
             "NOTE:First line\\nsecond\\, with a comma\\; and a\r\n  folded end\r\n"),
-            {{u"Note", u"", u"First line second, with a comma; and a folded end"}}},
+            {{u"Note", u"", u"First line\nsecond, with a comma; and a folded end"}}},
         OtherCase{"nicknames", card30("NICKNAME:Bob,Bobby\r\n"),
             {{u"Nickname", u"", u"Bob,Bobby"}}},
         OtherCase{"chat_and_sip",
@@ -272,6 +272,37 @@ INSTANTIATE_TEST_SUITE_P(
             {{u"Chat", u"Work", u"xmpp:al@example.org"}, {u"SIP", u"", u"al@voip.example"}}}),
     [](const testing::TestParamInfo<OtherCase>& info) { return info.param.name; });
 // clang-format on
+
+// The table's own numbers, e-mail addresses and web pages show the card's labels as well: a
+// group's X-ABLabel or a TYPE that is not a standard one, never a standard TYPE again.
+TEST(VcardLabels, TheTablesFieldsShowTheCardsOwnLabels) {
+    const struct {
+        const char* lines;
+        const char16_t* value;
+        const char16_t* shown;
+    } cases[] = {
+        {"item1.TEL:030 1\r\nitem1.X-ABLabel:Gym\r\n", u"030 1", u"Gym"},
+        {"item1.TEL;TYPE=CELL:0171\r\nitem1.X-ABLabel:_$!<Mobile>!$_\r\n", u"0171", u"Mobile"},
+        {"TEL;TYPE=HOME,x-summer:030 2\r\n", u"030 2", u"x-summer"},
+        {"TEL;TYPE=WORK:030 3\r\n", u"030 3", u"Work"},
+        {"item2.EMAIL:e@x\r\nitem2.X-ABLabel:School\r\n", u"e@x", u"School"},
+        {"EMAIL;TYPE=INTERNET,HOME:h@x\r\n", u"h@x", u""},
+        {"URL;TYPE=blog:https://b\r\n", u"https://b", u"blog"},
+        {"URL:https://a\r\n", u"https://a", u""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.lines);
+        const std::optional<Vcard> card = Vcard::parse(card30(row.lines));
+        ASSERT_TRUE(card);
+        const Contact contact = read_contact(*card);
+        ASSERT_EQ(contact.fields.size(), 1u);
+        EXPECT_TRUE(contact.fields[0].writable);
+        EXPECT_EQ(contact.fields[0].value, row.value);
+        EXPECT_EQ(shown_label(contact.fields[0]), row.shown);
+        // The label the store writes by stays, so that an edit lands in the same line.
+        EXPECT_EQ(contact.fields[0].label, make_contact(read_details(*card)).fields[0].label);
+    }
+}
 
 // A field shown from the card goes nowhere when the contact is saved, even of a kind the
 // table writes.

@@ -203,7 +203,7 @@ protected:
         const std::int32_t row =
             default_skin().skin().get_scaled_int(u"", u"Menu", u"ItemHeight", 40);
         script.wait(1.0).tap(tab(u"btnMenu")).wait(1.0);
-        script.tap({(menu.left + menu.right) / 2, menu.bottom - row * 9 / 2}).wait(1.0);
+        script.tap({(menu.left + menu.right) / 2, menu.bottom - row * 11 / 2}).wait(1.0);
     }
     Point first_detail() const {
         const Rect list = default_skin().rect(u"ContactForm", {u"listFields"});

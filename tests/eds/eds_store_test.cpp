@@ -152,7 +152,8 @@ TEST_F(EdsStoreTest, AnEditChangesOnlyTheEditedProperty) {
     const std::vector<std::string> before = m_book.lines(uid);
     const Contact base = contact_named("Anna Aal");
     Contact edited = base;
-    ASSERT_EQ(edited.fields.size(), 1u);
+    ASSERT_EQ(edited.fields.size(), 2u) << "the number and the note";
+    ASSERT_TRUE(is_telephone(edited.fields[0]));
     edited.fields[0].value = u"+49 171 7654321";
     ASSERT_EQ(m_store->save_contact(base, edited), SaveResult::saved);
 

@@ -862,32 +862,6 @@ TEST_F(ContactFormTest, EveryDetailShowsWithItsLabelInTheLanguage) {
     }
 }
 
-// What the card shows beyond what the store writes acts in view mode and stays as it is in
-// edit mode: no keyboard, no deletion.
-TEST_F(ContactFormTest, DetailsShownFromTheCardActButAreNotEdited) {
-    write_card("full.vcf", full_card);
-    m_document->store().load_contacts();
-    open(u"Rita");
-    // To the end of the list: rows 9 to 13 show.
-    drag_list(400);
-    settle();
-    ASSERT_EQ(fields().get_scroll(), 14 * row_height - 200);
-    tap_row(1, 100); // the postal address
-    tap_row(4, 100); // the SIP address
-    EXPECT_THAT(opened(2), UnorderedElementsAre("geo:0,0?q=Main%20St.%201%2C%20Berlin%2C%2010115",
-                                                "sip:rita@voip.example"));
-    const std::string before = card_text("full.vcf");
-    tap(u"chkEdit");
-    drag_list(400);
-    settle();
-    tap_row(1, 100);
-    EXPECT_TRUE(card_shown()) << "no keyboard";
-    tap_row(1, 10);
-    settle();
-    EXPECT_FALSE(visible(u"btnDeleteConfirm"));
-    EXPECT_EQ(card_text("full.vcf"), before);
-}
-
 // The card's lines but REV, which every save sets.
 std::multiset<std::string> lines_but_revision(const std::string& text) {
     std::multiset<std::string> lines;
@@ -900,16 +874,25 @@ std::multiset<std::string> lines_but_revision(const std::string& text) {
     return lines;
 }
 
-// The lines the change added; fails when it took any away.
-std::vector<std::string> added_lines(const std::string& before, const std::string& after) {
+struct LineDiff {
+    std::vector<std::string> removed;
+    std::vector<std::string> added;
+};
+
+LineDiff line_diff(const std::string& before, const std::string& after) {
     const std::multiset<std::string> old_lines = lines_but_revision(before);
     const std::multiset<std::string> new_lines = lines_but_revision(after);
-    std::vector<std::string> added;
-    std::vector<std::string> removed;
-    std::ranges::set_difference(new_lines, old_lines, std::back_inserter(added));
-    std::ranges::set_difference(old_lines, new_lines, std::back_inserter(removed));
-    EXPECT_THAT(removed, IsEmpty());
-    return added;
+    LineDiff diff;
+    std::ranges::set_difference(old_lines, new_lines, std::back_inserter(diff.removed));
+    std::ranges::set_difference(new_lines, old_lines, std::back_inserter(diff.added));
+    return diff;
+}
+
+// The lines the change added; fails when it took any away.
+std::vector<std::string> added_lines(const std::string& before, const std::string& after) {
+    LineDiff diff = line_diff(before, after);
+    EXPECT_THAT(diff.removed, IsEmpty());
+    return std::move(diff.added);
 }
 
 // Picks the chooser's entry that reads text and types value into the keyboard it opens.
@@ -940,6 +923,19 @@ TEST_F(ContactFormTest, AnAddedDetailAddsOneLineAndARow) {
         {u"Other", u"030 999", "TEL;TYPE=VOICE:030 999\r"},
         {u"e_mail", u"anna@work.example", "EMAIL:anna@work.example\r"},
         {u"Job Title", u"Boss", "TITLE:Boss\r"},
+        // Beyond the table: lines of their own beside those the card has.
+        {u"Mobile", u"0171 2", "TEL;TYPE=CELL:0171 2\r"},
+        {u"e_mail (Home)", u"anna@home.example", "EMAIL;TYPE=INTERNET,HOME:anna@home.example\r"},
+        {u"e_mail (Work)", u"anna@firm.example", "EMAIL;TYPE=INTERNET,WORK:anna@firm.example\r"},
+        {u"e_mail (Other)", u"a@other.example", "EMAIL;TYPE=INTERNET,OTHER:a@other.example\r"},
+        {u"url", u"https://blog.example/a,b", "URL:https://blog.example/a,b\r"},
+        {u"postal (Home)", u"Main St. 1; Berlin", "ADR;TYPE=HOME:;;Main St. 1\\; Berlin;;;;\r"},
+        {u"postal (Work)", u"Dock 4", "ADR;TYPE=WORK:;;Dock 4;;;;\r"},
+        {u"Birthday", u"1990-05-17", "BDAY:1990-05-17\r"},
+        {u"Nickname", u"Annie", "NICKNAME:Annie\r"},
+        {u"Note", u"Call; after 6", "NOTE:Call\\; after 6\r"},
+        {u"Chat", u"xmpp:anna@chat.example", "IMPP:xmpp:anna@chat.example\r"},
+        {u"SIP", u"anna@sip.example", "X-SIP:anna@sip.example\r"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(platform::utf16_to_utf8(row.choice));
@@ -962,14 +958,25 @@ TEST_F(ContactFormTest, AnAddedDetailAddsOneLineAndARow) {
 TEST_F(ContactFormTest, AnAddedDetailIsWrittenInTheCardsVersion) {
     const struct {
         const char* version;
+        const char16_t* choice;
+        const char16_t* value;
         const char* line;
     } cases[] = {
-        {"2.1", "TEL;CELL:0171 5\r"},
-        {"3.0", "TEL;TYPE=CELL:0171 5\r"},
-        {"4.0", "TEL;TYPE=cell:0171 5\r"},
+        {"2.1", u"Mobile", u"0171 5", "TEL;CELL:0171 5\r"},
+        {"3.0", u"Mobile", u"0171 5", "TEL;TYPE=CELL:0171 5\r"},
+        {"4.0", u"Mobile", u"0171 5", "TEL;TYPE=cell:0171 5\r"},
+        {"2.1", u"e_mail (Home)", u"d@x.example", "EMAIL;INTERNET;HOME:d@x.example\r"},
+        {"2.1", u"e_mail (Other)", u"d@x.example", "EMAIL;INTERNET:d@x.example\r"},
+        {"4.0", u"e_mail (Work)", u"d@x.example", "EMAIL;TYPE=work:d@x.example\r"},
+        {"2.1", u"postal (Home)", u"Dock 4", "ADR;HOME:;;Dock 4;;;;\r"},
+        {"4.0", u"postal (Work)", u"Dock 4", "ADR;TYPE=work:;;Dock 4;;;;\r"},
+        {"2.1", u"Note", u"Call, after 6", "NOTE:Call, after 6\r"},
+        {"4.0", u"Note", u"Call, after 6", "NOTE:Call\\, after 6\r"},
+        {"3.0", u"SIP", u"dora@sip.example", "X-SIP:dora@sip.example\r"},
+        {"4.0", u"SIP", u"dora@sip.example", "IMPP:sip:dora@sip.example\r"},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.version);
+        SCOPED_TRACE(std::string(row.version) + " " + platform::utf16_to_utf8(row.choice));
         const std::string before =
             std::string("BEGIN:VCARD\r\nVERSION:") + row.version +
             "\r\nUID:dora\r\nN:Dunn;Dora;;;\r\nFN:Dora Dunn\r\nEND:VCARD\r\n";
@@ -977,7 +984,7 @@ TEST_F(ContactFormTest, AnAddedDetailIsWrittenInTheCardsVersion) {
         m_document->store().load_contacts();
         notice_change(id_of(u"Dora"));
         open_in_edit_mode(u"Dora");
-        add_detail(u"Mobile", u"0171 5");
+        add_detail(row.choice, row.value);
         EXPECT_THAT(added_lines(before, card_text("dora.vcf")), ElementsAre(row.line));
         m_stack.remove_form(card());
     }
@@ -993,11 +1000,106 @@ TEST_F(ContactFormTest, TheChooserOffersOnlyWhatTheCardLacks) {
         texts.push_back(chooser.root_item().items()[i].text());
     }
     // Anna has a department, a mobile and a home number, an e-mail address and a web page.
-    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"e_mail"));
+    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"e_mail", u"Mobile",
+                                   u"e_mail (Home)", u"e_mail (Work)", u"e_mail (Other)", u"url",
+                                   u"postal (Home)", u"postal (Work)", u"Birthday", u"Nickname",
+                                   u"Note", u"Chat", u"SIP"));
     const std::string before = card_text("anna.vcf");
     card().key_down(KeyCode::Esc);
     EXPECT_TRUE(card_shown());
     EXPECT_EQ(card_text("anna.vcf"), before);
+}
+
+// A detail beyond the table acts in view mode; in edit mode its row edits or deletes exactly its
+// own line, which keeps its group and types, and every other line stays as it was.
+TEST_F(ContactFormTest, DetailsBeyondTheTableEditAndDeleteTheirOwnLine) {
+    write_card("full.vcf", full_card);
+    m_document->store().load_contacts();
+    open(u"Rita");
+    // To the end of the list: rows 9 to 13 show.
+    drag_list(400);
+    settle();
+    ASSERT_EQ(fields().get_scroll(), 14 * row_height - 200);
+    tap_row(1, 100); // the postal address
+    tap_row(4, 100); // the SIP address
+    EXPECT_THAT(opened(2), UnorderedElementsAre("geo:0,0?q=Main%20St.%201%2C%20Berlin%2C%2010115",
+                                                "sip:rita@voip.example"));
+    tap(u"btnBack");
+    const struct {
+        std::int32_t row;
+        const char16_t* value; // none: the row's bin
+        std::vector<std::string> removed;
+        std::vector<std::string> added;
+    } cases[] = {
+        {5, u"Rici", {"NICKNAME:Ri\r"}, {"NICKNAME:Rici\r"}},
+        {6, u"0171 22", {"TEL;TYPE=CELL:0171 2\r"}, {"TEL;TYPE=CELL:0171 22\r"}},
+        {8, u"030 44", {"item1.TEL:030 4\r"}, {"item1.TEL:030 44\r"}},
+        {9,
+         u"rita@work.example",
+         {"EMAIL;TYPE=WORK:r4@x.org\r"},
+         {"EMAIL;TYPE=WORK:rita@work.example\r"}},
+        {10,
+         u"Dock 4",
+         {"ADR;TYPE=HOME:;;Main St. 1;Berlin;;10115;\r"},
+         {"ADR;TYPE=HOME:;;Dock 4;;;;\r"}},
+        {11, u"1985-04-13", {"BDAY:1985-04-12\r"}, {"BDAY:1985-04-13\r"}},
+        {12,
+         u"Call\nbefore six",
+         {"NOTE:Call\\nafter six\r", "  please\r"},
+         {"NOTE:Call\\nbefore six\r"}},
+        {13,
+         u"rita@sip.example",
+         {"IMPP:sip:rita@voip.example\r"},
+         {"IMPP:sip:rita@sip.example\r"}},
+        {10, nullptr, {"ADR;TYPE=HOME:;;Main St. 1;Berlin;;10115;\r"}, {}},
+        {12, nullptr, {"NOTE:Call\\nafter six\r", "  please\r"}, {}},
+        {13, nullptr, {"IMPP:sip:rita@voip.example\r"}, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.row);
+        write_card("full.vcf", full_card);
+        notice_change(id_of(u"Rita"));
+        const std::string before = card_text("full.vcf");
+        open_in_edit_mode(u"Rita");
+        if (row.value) {
+            card().on_item_activated(fields(),
+                                     ItemEvent{.source = 0, .index = row.row, .point = {0, 0}});
+            type_and_accept(invisible_field(), row.value);
+        } else {
+            drag_list(400);
+            settle();
+            const auto top =
+                static_cast<std::int32_t>(row.row * row_height - fields().get_scroll());
+            tap_list({10, list_top + top + row_height / 2});
+            settle();
+            ASSERT_TRUE(visible(u"btnDeleteConfirm"));
+            tap(u"btnDeleteConfirm");
+        }
+        const LineDiff diff = line_diff(before, card_text("full.vcf"));
+        EXPECT_THAT(diff.removed, ::testing::UnorderedElementsAreArray(row.removed));
+        EXPECT_THAT(diff.added, ::testing::ElementsAreArray(row.added));
+        m_stack.remove_form(card());
+    }
+}
+
+// A line that another program changed while it was edited here keeps that change.
+TEST_F(ContactFormTest, AnEditedLineThatAnotherProgramChangedKeepsItsChange) {
+    write_card("full.vcf", full_card);
+    m_document->store().load_contacts();
+    open_in_edit_mode(u"Rita");
+    std::string theirs = full_card;
+    theirs.replace(theirs.find("BDAY:1985-04-12"), 15, "BDAY:1985-04-21");
+    theirs.replace(theirs.find("NICKNAME:Ri"), 11, "NICKNAME:Rita");
+    write_card("full.vcf", theirs);
+    const std::string before = card_text("full.vcf");
+    card().on_item_activated(fields(), ItemEvent{.source = 0, .index = 11, .point = {0, 0}});
+    type_and_accept(invisible_field(), u"1985-04-13");
+    EXPECT_EQ(card_text("full.vcf"), before) << "their birthday stays";
+    card().on_item_activated(fields(), ItemEvent{.source = 0, .index = 12, .point = {0, 0}});
+    type_and_accept(invisible_field(), u"Later");
+    const LineDiff diff = line_diff(before, card_text("full.vcf"));
+    EXPECT_THAT(diff.removed, UnorderedElementsAre("NOTE:Call\\nafter six\r", "  please\r"));
+    EXPECT_THAT(diff.added, ElementsAre("NOTE:Later\r")) << "their nickname stays";
 }
 
 TEST_F(ContactFormTest, APressElsewhereCancelsTheDeletionAndDoesNothingElse) {

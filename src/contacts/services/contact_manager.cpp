@@ -120,15 +120,6 @@ std::string card_key(const std::u16string& name, std::size_t index, const Vcard&
     return uid.empty() ? file_key(name, index) : "uid:" + uid;
 }
 
-// FNV-1a.
-std::uint32_t hash_of_key(const std::string& key) {
-    std::uint32_t hash = 2166136261U;
-    for (const char byte : key) {
-        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
-    }
-    return hash;
-}
-
 std::optional<VcardFile> read_cards(const std::u16string& path) {
     const std::optional<std::string> text = platform::read_file(path);
     return text ? VcardFile::parse(*text) : std::nullopt;
@@ -137,8 +128,7 @@ std::optional<VcardFile> read_cards(const std::u16string& path) {
 // The cards of one file as the loader's workers leave them for delivery.
 struct ParsedCard {
     std::string key;
-    CardDetails details;
-    std::vector<ContactField> others;
+    Contact contact;
 };
 struct ParsedFile {
     platform::FileStamp stamp;
@@ -154,9 +144,8 @@ std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::
     }
     auto file = std::make_unique<ParsedFile>(ParsedFile{*stamp, {}});
     for (std::size_t index = 0; index < cards->size(); ++index) {
-        file->cards.push_back({card_key(name, index, cards->card(index)),
-                               read_details(cards->card(index)),
-                               read_other_fields(cards->card(index))});
+        file->cards.push_back(
+            {card_key(name, index, cards->card(index)), read_contact(cards->card(index))});
     }
     return file;
 }
@@ -332,9 +321,8 @@ void ContactManagerImpl2::load_contacts() {
             continue;
         }
         for (std::size_t k = 0; k < file->cards.size(); ++k) {
-            Contact contact = make_contact(file->cards[k].details);
+            Contact contact = std::move(file->cards[k].contact);
             contact.key_hash = hash_of_key(file->cards[k].key);
-            std::ranges::move(file->cards[k].others, std::back_inserter(contact.fields));
             {
                 const std::lock_guard lock(m_mutex);
                 contact.id =
@@ -373,8 +361,7 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
     if (!place || !card) {
         return false;
     }
-    Contact fresh = make_contact(read_details(*card));
-    std::ranges::move(read_other_fields(*card), std::back_inserter(fresh.fields));
+    Contact fresh = read_contact(*card);
     contact.key_hash = hash_of_key(card_key(place->file.name, place->index, *card));
     contact.first_name = std::move(fresh.first_name);
     contact.last_name = std::move(fresh.last_name);
@@ -403,6 +390,8 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
             changes_to_write(edited_details(base), read_details(card), edited_details(edited));
         const std::string before = card.text();
         write_details(card, changes.write);
+        const bool kept_theirs = write_own_lines(card, base, edited);
+        add_lines(card, added_fields(base, edited));
         if (card.text() != before) {
             write_revision(card, DateTime::now_utc().fields());
         }
@@ -420,7 +409,7 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
                 return result_of(replaced);
             }
         }
-        if (changes.conflicts.empty()) {
+        if (changes.conflicts.empty() && !kept_theirs) {
             return SaveResult::saved;
         }
         log() << "ContactManagerImpl2::save_contact() - " << path

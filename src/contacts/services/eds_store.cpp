@@ -323,7 +323,8 @@ void EdsStore::deliver_first_look() {
     const int count = static_cast<int>(m_first_look.size());
     for (int index = 0; index < count; ++index) {
         auto& [uid, card] = m_first_look[static_cast<std::size_t>(index)];
-        Contact contact = make_contact(read_details(card));
+        Contact contact = read_contact(card);
+        contact.key_hash = hash_of_key(id_key(uid));
         {
             const std::lock_guard lock(m_mutex);
             contact.id = m_ids.id_for(id_key(uid));
@@ -463,7 +464,10 @@ bool EdsStore::reload_contact(Contact& contact) {
     if (!card) {
         return false;
     }
-    Contact fresh = make_contact(read_details(*card));
+    Contact fresh = read_contact(*card);
+    if (const std::optional<std::string> uid = uid_of(contact.id)) {
+        contact.key_hash = hash_of_key(id_key(*uid));
+    }
     contact.first_name = std::move(fresh.first_name);
     contact.last_name = std::move(fresh.last_name);
     contact.company = std::move(fresh.company);

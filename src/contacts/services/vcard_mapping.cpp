@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -436,22 +437,25 @@ std::optional<std::u16string_view> known_label(std::string_view word) {
     return std::nullopt;
 }
 
-// X-ABLabel of the property's group, else the first TYPE that names a label (fax and pager
-// before the others), else the first TYPE that is not a standard one.
-std::u16string own_label(const Vcard& card, const VcardProperty& property) {
-    if (!property.group.empty()) {
-        for (std::size_t i = 0; i < card.properties().size(); ++i) {
-            const VcardProperty& other = card.properties()[i];
-            if (other.name == "X-ABLABEL" &&
-                ascii_lower(other.group) == ascii_lower(property.group)) {
-                const std::string text = unescape_value(decoded(card, i));
-                const std::string_view word = without_marks(text);
-                const std::optional<std::u16string_view> known = known_label(word);
-                return known && !known->empty() ? std::u16string(*known)
-                                                : platform::utf8_to_utf16(std::string(word));
-            }
+// The X-ABLabel of the property's group, as the known word where it is one.
+std::optional<std::u16string> group_label(const Vcard& card, const VcardProperty& property) {
+    if (property.group.empty()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < card.properties().size(); ++i) {
+        const VcardProperty& other = card.properties()[i];
+        if (other.name == "X-ABLABEL" && ascii_lower(other.group) == ascii_lower(property.group)) {
+            const std::string text = unescape_value(decoded(card, i));
+            const std::string_view word = without_marks(text);
+            const std::optional<std::u16string_view> known = known_label(word);
+            return known && !known->empty() ? std::u16string(*known)
+                                            : platform::utf8_to_utf16(std::string(word));
         }
     }
+    return std::nullopt;
+}
+
+std::vector<std::string> type_words(const VcardProperty& property) {
     std::vector<std::string> types;
     for (const VcardParameter& parameter : property.parameters) {
         if (parameter.name != "TYPE") {
@@ -464,6 +468,26 @@ std::u16string own_label(const Vcard& card, const VcardProperty& property) {
             rest.remove_prefix(std::min(comma + 1, rest.size()));
         }
     }
+    return types;
+}
+
+// The first TYPE that is not a standard one; empty where there is none.
+std::u16string unknown_type(const std::vector<std::string>& types) {
+    for (const std::string& type : types) {
+        if (!known_label(type)) {
+            return platform::utf8_to_utf16(type);
+        }
+    }
+    return {};
+}
+
+// X-ABLabel of the property's group, else the first TYPE that names a label (fax and pager
+// before the others), else the first TYPE that is not a standard one.
+std::u16string own_label(const Vcard& card, const VcardProperty& property) {
+    if (std::optional<std::u16string> label = group_label(card, property)) {
+        return *label;
+    }
+    const std::vector<std::string> types = type_words(property);
     for (std::u16string_view first : {label::fax, label::pager}) {
         for (const std::string& type : types) {
             if (known_label(type) == first) {
@@ -477,12 +501,14 @@ std::u16string own_label(const Vcard& card, const VcardProperty& property) {
             return std::u16string(*known);
         }
     }
-    for (const std::string& type : types) {
-        if (!known_label(type)) {
-            return platform::utf8_to_utf16(type);
-        }
-    }
-    return {};
+    return unknown_type(types);
+}
+
+// The label a person gave the property: its group's X-ABLabel, else a TYPE that is not a
+// standard one; empty where it has only standard types.
+std::u16string custom_label(const Vcard& card, const VcardProperty& property) {
+    std::optional<std::u16string> label = group_label(card, property);
+    return label ? *label : unknown_type(type_words(property));
 }
 
 // A structured value's parts, unescaped, the blank ones left out and line breaks made
@@ -506,6 +532,19 @@ std::u16string joined_parts(const Vcard& card, std::size_t index, std::string_vi
     return text;
 }
 
+// A note as written, its line breaks kept as "\n".
+std::u16string note_text(const Vcard& card, std::size_t index) {
+    std::string text = unescape_value(decoded(card, index));
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        result += text[i] == '\r' ? '\n' : text[i];
+    }
+    return platform::utf8_to_utf16(result);
+}
+
 bool starts_with_sip_scheme(std::string_view value) {
     return value.size() >= 4 && ascii_lower(value.substr(0, 4)) == "sip:";
 }
@@ -516,6 +555,10 @@ std::optional<ContactField> other_field(const Vcard& card, std::size_t index) {
     const std::string& name = property.name;
     ContactField field{{}, own_label(card, property), {}, false};
     if (name == "TEL") {
+        // As the table reads them, a number of no kind of its own is an "other" one.
+        if (field.label.empty()) {
+            field.label = label::other;
+        }
         field.kind = field.label == label::mobile ? kind::mobile : kind::phone;
         field.value = value_of(card, index, detail_rows[index_of(Detail::home)]);
     } else if (name == "EMAIL" || name == "URL") {
@@ -527,9 +570,12 @@ std::optional<ContactField> other_field(const Vcard& card, std::size_t index) {
     } else if (name == "BDAY" || name == "ANNIVERSARY" || name == "X-ANNIVERSARY") {
         field.kind = name == "BDAY" ? kind::birthday : kind::anniversary;
         field.value = platform::utf8_to_utf16(unescape_value(decoded(card, index)));
-    } else if (name == "NICKNAME" || name == "NOTE") {
-        field.kind = name == "NOTE" ? kind::note : kind::nickname;
-        field.value = joined_parts(card, index, name == "NOTE" ? " " : ", ");
+    } else if (name == "NOTE") {
+        field.kind = kind::note;
+        field.value = note_text(card, index);
+    } else if (name == "NICKNAME") {
+        field.kind = kind::nickname;
+        field.value = joined_parts(card, index, ", ");
     } else if (name == "IMPP" || name == "X-SIP") {
         const std::string text = unescape_value(decoded(card, index));
         const bool sip = name == "X-SIP" || starts_with_sip_scheme(text);
@@ -541,6 +587,7 @@ std::optional<ContactField> other_field(const Vcard& card, std::size_t index) {
     if (is_blank(field.value)) {
         return std::nullopt;
     }
+    field.line = static_cast<int>(index);
     return field;
 }
 
@@ -597,6 +644,26 @@ Contact make_contact(const CardDetails& details) {
     return contact;
 }
 
+Contact read_contact(const Vcard& card) {
+    const CardDetails details = read_details(card);
+    const Origins origins = locate(card);
+    Contact contact = make_contact(details);
+    for (ContactField& field : contact.fields) {
+        for (std::size_t r = index_of(Detail::mobile); r < detail_count; ++r) {
+            const DetailRow& row = detail_rows[r];
+            if (origins[r] && field.kind == row.kind && field.label == row.label) {
+                std::u16string own = custom_label(card, card.properties()[*origins[r]]);
+                if (own != shown_label(field)) {
+                    field.own_label = std::move(own);
+                }
+                break;
+            }
+        }
+    }
+    std::ranges::move(read_other_fields(card), std::back_inserter(contact.fields));
+    return contact;
+}
+
 EditedDetails edited_details(const Contact& contact) {
     EditedDetails details;
     details[index_of(Detail::first_name)] = contact.first_name;
@@ -617,17 +684,194 @@ EditedDetails edited_details(const Contact& contact) {
     return details;
 }
 
+namespace {
+
+// A detail that goes into a line of its own beside the table's, and how that line is written.
+struct LineKind {
+    std::u16string_view kind;
+    std::u16string_view label;
+    std::string_view property;
+    std::string_view type; // TYPE of the line; none where empty
+};
+
+// clang-format off
+constexpr std::array<LineKind, 15> line_kinds = {{
+    {kind::mobile,            label::mobile, "TEL",      "CELL"},
+    {kind::phone,             label::work,   "TEL",      "WORK"},
+    {kind::phone,             label::home,   "TEL",      "HOME"},
+    {kind::phone,             label::other,  "TEL",      "VOICE"},
+    {kind::e_mail,            label::home,   "EMAIL",    "HOME"},
+    {kind::e_mail,            label::work,   "EMAIL",    "WORK"},
+    {kind::e_mail,            label::other,  "EMAIL",    "OTHER"},
+    {kind::url,               u"",           "URL",      {}},
+    {kind::postal,            label::home,   "ADR",      "HOME"},
+    {kind::postal,            label::work,   "ADR",      "WORK"},
+    {kind::birthday,          u"",           "BDAY",     {}},
+    {kind::nickname,          u"",           "NICKNAME", {}},
+    {kind::note,              u"",           "NOTE",     {}},
+    {kind::instant_messaging, u"",           "IMPP",     {}},
+    {kind::sip,               u"",           "X-SIP",    {}},
+}};
+// clang-format on
+
+const LineKind* line_kind_of(const ContactField& field) {
+    const auto found =
+        std::find_if(line_kinds.begin(), line_kinds.end(), [&](const LineKind& line) {
+            return field.kind == line.kind && field.label == line.label;
+        });
+    return found == line_kinds.end() ? nullptr : &*found;
+}
+
+// The parameters of a new line: e-mail addresses are Internet ones in 2.1 and 3.0, and 2.1
+// knows no "other" address.
+std::vector<std::string> line_parameters(VcardVersion version, const LineKind& line) {
+    std::string type(line.type);
+    if (line.property == "EMAIL" && version != VcardVersion::v4_0) {
+        if (version == VcardVersion::v2_1) {
+            return type == "OTHER" ? std::vector<std::string>{"INTERNET"}
+                                   : std::vector<std::string>{"INTERNET", type};
+        }
+        type = "INTERNET," + type;
+    }
+    return type_parameters(version, type);
+}
+
+// A value as a property of that name holds it: an address goes into the street part.
+std::string encoded_value(VcardVersion version, std::string_view property,
+                          const std::string& text) {
+    if (property == "ADR") {
+        return ";;" + escape_value(text, version, VcardValueKind::component) + ";;;;";
+    }
+    const bool address =
+        property == "TEL" || property == "URL" || property == "IMPP" || property == "X-SIP";
+    return escape_value(text, version, address ? VcardValueKind::uri : VcardValueKind::text);
+}
+
+void add_field_line(Vcard& card, const ContactField& field) {
+    const LineKind* line = line_kind_of(field);
+    if (!line) {
+        fatal_error(u"add_field_line()", u"a field of a kind that has no line: " + field.kind);
+    }
+    const VcardVersion version = card.version();
+    std::string text = platform::utf16_to_utf8(field.value);
+    std::string_view property = line->property;
+    if (property == "X-SIP" && version == VcardVersion::v4_0) {
+        property = "IMPP"; // 4.0 has chat addresses of any scheme
+        text = "sip:" + text;
+    }
+    add_line(card, property, line_parameters(version, *line),
+             encoded_value(version, property, text));
+}
+
+// The property that holds what base read: the one at its index if it still reads the same,
+// else the first that does; none when another program changed or removed it.
+std::optional<std::size_t> line_of(const Vcard& card, const ContactField& base) {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < card.properties().size(); ++i) {
+        std::optional<ContactField> field = other_field(card, i);
+        if (!field || *field != base) {
+            continue;
+        }
+        if (field->line == base.line) {
+            return i;
+        }
+        found = found ? found : std::optional<std::size_t>(i);
+    }
+    return found;
+}
+
+// The new value of the property at index, in the scheme it was written with.
+void rewrite_line(Vcard& card, std::size_t index, const std::u16string& value) {
+    const VcardProperty& property = card.properties()[index];
+    if (is_blank(value)) {
+        card.replace(index, {});
+        return;
+    }
+    std::string text = platform::utf16_to_utf8(value);
+    const std::string old = unescape_value(decoded(card, index));
+    if ((property.name == "IMPP" && starts_with_sip_scheme(old)) ||
+        (property.name == "TEL" && starts_with_tel_scheme(old))) {
+        text = old.substr(0, 4) + text;
+    }
+    card.replace(index,
+                 card.remake_line(property, encoded_value(card.version(), property.name, text)));
+}
+
+bool reads_like_one_of(const ContactField& field, const std::vector<ContactField>& fields) {
+    return std::any_of(fields.begin(), fields.end(), [&](const ContactField& other) {
+        return other.kind == field.kind && shown_label(other) == shown_label(field);
+    });
+}
+
+} // namespace
+
+std::vector<ContactField> added_fields(const Contact& base, const Contact& edited) {
+    std::vector<ContactField> before;
+    for (const ContactField& field : base.fields) {
+        if (!field.writable && field.line < 0) {
+            before.push_back(field);
+        }
+    }
+    std::vector<ContactField> added;
+    for (const ContactField& field : edited.fields) {
+        if (field.writable || field.line >= 0 || is_blank(field.value)) {
+            continue;
+        }
+        if (const auto known = std::find(before.begin(), before.end(), field);
+            known != before.end()) {
+            before.erase(known);
+        } else {
+            added.push_back(field);
+        }
+    }
+    return added;
+}
+
+bool write_own_lines(Vcard& card, const Contact& base, const Contact& edited) {
+    bool kept = false;
+    for (const ContactField& before : base.fields) {
+        if (before.writable || before.line < 0) {
+            continue;
+        }
+        const auto after = std::find_if(edited.fields.begin(), edited.fields.end(),
+                                        [&](const ContactField& field) {
+                                            return !field.writable && field.line == before.line;
+                                        });
+        const std::u16string value = after == edited.fields.end() ? u"" : after->value;
+        if (value == before.value) {
+            continue;
+        }
+        if (const std::optional<std::size_t> index = line_of(card, before)) {
+            rewrite_line(card, *index, value);
+        } else {
+            kept = true;
+        }
+    }
+    return kept;
+}
+
+void add_lines(Vcard& card, const std::vector<ContactField>& fields) {
+    for (const ContactField& field : fields) {
+        add_field_line(card, field);
+    }
+}
+
 std::vector<ContactField> free_details(const Contact& contact) {
     const EditedDetails present = edited_details(contact);
     std::vector<ContactField> free;
     for (std::size_t r = index_of(Detail::department); r < detail_count; ++r) {
         const DetailRow& row = detail_rows[r];
         ContactField field{std::u16string(row.kind), std::u16string(row.label), {}};
-        const bool alike = std::any_of(free.begin(), free.end(), [&](const ContactField& other) {
-            return other.kind == field.kind && shown_label(other) == shown_label(field);
-        });
+        const bool alike = reads_like_one_of(field, free);
         // A part of N or ORG would change a line rather than add one.
         if (!alike && row.component < 0 && (!present[r] || is_blank(*present[r]))) {
+            free.push_back(std::move(field));
+        }
+    }
+    // Beyond those, a line of its own: a second number, an address, a birthday, ...
+    for (const LineKind& line : line_kinds) {
+        ContactField field{std::u16string(line.kind), std::u16string(line.label), {}, false};
+        if (!reads_like_one_of(field, free)) {
             free.push_back(std::move(field));
         }
     }
@@ -664,6 +908,7 @@ void write_details(Vcard& card, const EditedDetails& changes) {
 
 void write_new_card(Vcard& card, const Contact& contact) {
     write_details(card, edited_details(contact));
+    add_lines(card, added_fields(Contact(), contact));
     // Edits refer to the lines as read: the FN just written is found in the card read again.
     std::optional<Vcard> written = Vcard::parse(card.text());
     if (!written) {
@@ -700,6 +945,14 @@ std::string card_uid(const Vcard& card) {
     const std::size_t first = value.find_first_not_of(" \t");
     const std::size_t last = value.find_last_not_of(" \t");
     return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+}
+
+std::uint32_t hash_of_key(const std::string& key) {
+    std::uint32_t hash = 2166136261U;
+    for (const char byte : key) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
+    }
+    return hash;
 }
 
 std::string new_card_uid() {

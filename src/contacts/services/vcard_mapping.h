@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +50,26 @@ Contact make_contact(const CardDetails& details);
 // addresses (their lines joined), birthday and anniversary (as written), nicknames, notes,
 // instant-messaging and SIP addresses. Labels come from the card's X-ABLabel or TYPE.
 std::vector<ContactField> read_other_fields(const Vcard& card);
-// The fields a contact can gain, with empty values, in the table's order: each detail of the
-// table that has a line of its own and that it lacks, the first of those that read alike ("Business" and
-// "Business2" both read Work, the three e-mail addresses alike).
+// The contact the card holds (id 0): the table's details, labelled with the card's own words
+// where it has them (X-ABLabel, a TYPE), then the fields of read_other_fields.
+Contact read_contact(const Vcard& card);
+// The fields a contact can gain, with empty values: first each detail of the table that has a
+// line of its own and that it lacks, in the table's order, the first of those that read alike
+// ("Business" and "Business2" both read Work, the three e-mail addresses alike); then, as fields
+// that are not writable, each kind and label that a new line of the card holds (a further
+// number, e-mail address or web page, a postal address, birthday, nickname, note, chat and SIP
+// address), unless the table's detail already offers it.
 std::vector<ContactField> free_details(const Contact& contact);
+// The fields of edited that are not writable, have no line and are not blank, beyond those in
+// base: the details the edit added as lines of their own.
+std::vector<ContactField> added_fields(const Contact& base, const Contact& edited);
+// Writes the edits of the fields that are not writable as details, each into its own line
+// (found by what base read there), and removes the line of one the edit made blank. A line that
+// another program changed meanwhile keeps that change; then it returns true.
+bool write_own_lines(Vcard& card, const Contact& base, const Contact& edited);
+// Adds one line for each field (of a kind and label free_details offers) in the card's version,
+// with the standard TYPE.
+void add_lines(Vcard& card, const std::vector<ContactField>& fields);
 // The names, and each field whose kind and label name a detail (the last one wins).
 EditedDetails edited_details(const Contact& contact);
 
@@ -82,5 +99,7 @@ void write_revision(Vcard& card, const CalendarFields& utc);
 std::string card_uid(const Vcard& card);
 // A fresh UID: a random (version 4) UUID.
 std::string new_card_uid();
+// The same for a card's lasting key in every run (FNV-1a), for what a person keeps, as a colour.
+std::uint32_t hash_of_key(const std::string& key);
 
 } // namespace pelicardia
