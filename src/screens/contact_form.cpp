@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <stop_token>
 #include <utility>
 
@@ -561,16 +562,51 @@ void ContainerContact::open_chooser() {
         return;
     }
     m_choices = free_details(*contact);
-    MenuItem& root = m_chooser.root_item();
-    root.remove_all_items();
+    // The chooser fits the smallest screen: a kind that comes with several labels gets a
+    // submenu of them, and the details people add less often share one.
+    constexpr std::u16string_view more = u"MoreDetails";
+    std::vector<std::pair<std::u16string_view, std::vector<std::size_t>>> groups;
     for (std::size_t i = 0; i < m_choices.size(); ++i) {
         const ContactField& choice = m_choices[i];
-        std::u16string text =
-            skin().translate(is_telephone(choice) ? shown_label(choice) : choice.kind);
-        if (!is_telephone(choice) && !shown_label(choice).empty()) {
-            text += u" (" + skin().translate(shown_label(choice)) + u")";
+        const std::u16string_view kind = is_telephone(choice) ? field_kind::phone : choice.kind;
+        const bool common = kind == field_kind::phone || kind == field_kind::e_mail ||
+                            kind == field_kind::url || kind == field_kind::postal ||
+                            kind == field_kind::job_title || kind == field_kind::department;
+        const std::u16string_view key = common ? kind : more;
+        auto group = std::ranges::find_if(groups, [&](const auto& g) { return g.first == key; });
+        if (group == groups.end()) {
+            groups.emplace_back(key, std::vector<std::size_t>{});
+            group = std::prev(groups.end());
         }
-        root.add_item(MenuItem(u"AddDetail" + platform::to_decimal(i), text));
+        group->second.push_back(i);
+    }
+    // A number reads its label alone; other details their kind, and their label beside it.
+    const auto item_of = [this](std::size_t i, bool in_kind) {
+        const ContactField& choice = m_choices[i];
+        const std::u16string_view label = shown_label(choice);
+        std::u16string text;
+        if (is_telephone(choice) || (in_kind && !label.empty())) {
+            text = skin().translate(label);
+        } else {
+            text = skin().translate(choice.kind);
+            if (!label.empty()) {
+                text += u" (" + skin().translate(label) + u")";
+            }
+        }
+        return MenuItem(u"AddDetail" + platform::to_decimal(i), std::move(text));
+    };
+    MenuItem& root = m_chooser.root_item();
+    root.remove_all_items();
+    for (const auto& [key, choices] : groups) {
+        if (choices.size() == 1) {
+            root.add_item(item_of(choices.front(), false));
+            continue;
+        }
+        MenuItem group(std::u16string(key), skin().translate(key));
+        for (const std::size_t i : choices) {
+            group.add_item(item_of(i, key != more));
+        }
+        root.add_item(group);
     }
     m_chooser_open = true;
     m_chooser.set_menu_height(m_chooser.size().y);

@@ -12,8 +12,8 @@
 #include "contacts/document.h"
 #include "controls/edit_field.h"
 #include "controls/fake_form_stack.h"
-#include "graphics/png_file.h"
 #include "controls/menu.h"
+#include "graphics/png_file.h"
 #include "graphics/render_surface.h"
 #include "platform/clock.h"
 #include "platform/message_queue.h"
@@ -260,6 +260,7 @@ protected:
         tap_list({100, list_top + top + row_height / 2});
         settle();
     }
+    std::vector<std::pair<std::u16string, std::u16string>> choices();
     void add_detail(std::u16string_view text, std::u16string value);
     EditField& invisible_field() const { return edit_field(u"editInvisible"); }
     // Types text into the keyboard that is open and accepts it.
@@ -895,15 +896,37 @@ std::vector<std::string> added_lines(const std::string& before, const std::strin
     return std::move(diff.added);
 }
 
+// The chooser's entries as one flat list of their words, each with its command: a kind with
+// several labels is a submenu, whose entries read "kind (label)" here (a number reads its label,
+// a detail among the less common ones its own words).
+std::vector<std::pair<std::u16string, std::u16string>> ContactFormTest::choices() {
+    MenuPanel& chooser = dynamic_cast<MenuPanel&>(control(u"panelAddDetail"));
+    EXPECT_TRUE(chooser.is_visible());
+    std::vector<std::pair<std::u16string, std::u16string>> flat;
+    const VBCollection& items = chooser.root_item().items();
+    for (std::int32_t i = 0; i < items.count(); ++i) {
+        const MenuItem& item = items[i];
+        if (item.items().count() == 0) {
+            flat.emplace_back(item.text(), item.id());
+            continue;
+        }
+        for (std::int32_t k = 0; k < item.items().count(); ++k) {
+            const MenuItem& sub = item.items()[k];
+            const bool plain =
+                item.id() == u"phone" || item.id() == u"MoreDetails" || sub.text() == item.text();
+            flat.emplace_back(plain ? sub.text() : item.text() + u" (" + sub.text() + u")",
+                              sub.id());
+        }
+    }
+    return flat;
+}
+
 // Picks the chooser's entry that reads text and types value into the keyboard it opens.
 void ContactFormTest::add_detail(std::u16string_view text, std::u16string value) {
     tap_add_row();
-    MenuPanel& chooser = dynamic_cast<MenuPanel&>(control(u"panelAddDetail"));
-    ASSERT_TRUE(chooser.is_visible());
-    const VBCollection& items = chooser.root_item().items();
-    for (std::int32_t i = 0; i < items.count(); ++i) {
-        if (items[i].text() == text) {
-            card().on_menu_command(items[i].id());
+    for (const auto& [words, command] : choices()) {
+        if (words == text) {
+            card().on_menu_command(command);
             type_and_accept(invisible_field(), std::move(value));
             return;
         }
@@ -995,12 +1018,19 @@ TEST_F(ContactFormTest, TheChooserOffersOnlyWhatTheCardLacks) {
     open_in_edit_mode(u"Anna");
     tap_add_row();
     MenuPanel& chooser = dynamic_cast<MenuPanel&>(control(u"panelAddDetail"));
-    std::vector<std::u16string> texts;
+    std::vector<std::u16string> kinds;
     for (std::int32_t i = 0; i < chooser.root_item().items().count(); ++i) {
-        texts.push_back(chooser.root_item().items()[i].text());
+        kinds.push_back(chooser.root_item().items()[i].text());
+    }
+    // One entry a kind, so that the chooser fits the screen; the labels are in submenus.
+    EXPECT_THAT(kinds,
+                ElementsAre(u"Job Title", u"phone", u"e_mail", u"url", u"postal", u"MoreDetails"));
+    std::vector<std::u16string> texts;
+    for (const auto& [words, command] : choices()) {
+        texts.push_back(words);
     }
     // Anna has a department, a mobile and a home number, an e-mail address and a web page.
-    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"e_mail", u"Mobile",
+    EXPECT_THAT(texts, ElementsAre(u"Job Title", u"Work", u"Home", u"Other", u"Mobile", u"e_mail",
                                    u"e_mail (Home)", u"e_mail (Work)", u"e_mail (Other)", u"url",
                                    u"postal (Home)", u"postal (Work)", u"Birthday", u"Nickname",
                                    u"Note", u"Chat", u"SIP"));
