@@ -136,7 +136,7 @@ void GameLoop::rest() {
 // A scripted run's next step comes only when the queue is empty, before the frame.
 bool GameLoop::feed_script() {
     return m_script != nullptr && m_display != nullptr &&
-           m_script->post_next(window(), *m_display, is_busy());
+           m_script->post_next(window(), *m_display, [this] { return is_busy(); });
 }
 
 void GameLoop::set_keep_awake(bool keep_awake) {

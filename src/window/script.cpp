@@ -309,7 +309,8 @@ ScriptRunner::~ScriptRunner() {
     platform::install_clock(m_previous_clock);
 }
 
-bool ScriptRunner::post_next(platform::WindowHandle window, Display& display, bool busy) {
+bool ScriptRunner::post_next(platform::WindowHandle window, Display& display,
+                             const std::function<bool()>& is_busy) {
     for (;;) {
         if (m_wait_until) {
             const std::uint32_t now = platform::tick_count();
@@ -317,7 +318,7 @@ bool ScriptRunner::post_next(platform::WindowHandle window, Display& display, bo
                 *m_wait_until += now - m_wait_seen;
             }
             m_wait_seen = now;
-            m_busy = busy;
+            m_busy = is_busy();
             if (static_cast<std::int32_t>(*m_wait_until - now) > 0) {
                 return false;
             }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,8 +89,10 @@ public:
     // True when it posted messages, which the loop then takes before running another frame;
     // false when a frame is to run. While the program is busy with work that runs in real time
     // beside the frames (the loading), the time of a wait stands still, so that what follows
-    // the wait sees the same screen however long the work took.
-    bool post_next(platform::WindowHandle window, Display& display, bool busy = false);
+    // the wait sees the same screen however long the work took. is_busy is asked each time a
+    // wait is looked at, so that it sees what another process set off before a hold's file.
+    bool post_next(platform::WindowHandle window, Display& display,
+                   const std::function<bool()>& is_busy);
     bool finished() const { return m_finished; }
     // Milliseconds until the running wait ends, 0 while a hold looks for its file again; none
     // without either.

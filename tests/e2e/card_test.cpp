@@ -409,7 +409,10 @@ TEST_F(Card, AChangeNoticedWhileTheKeyboardIsOpenStillLetsDoneSave) {
         edit_mobile_until(script, changed);
         // The wait stands still until the change has reached the card.
         script.wait(1.0);
-        tap(script, centre_of(u"Edit", {u"btnOk"}));
+        // The shot comes at once after Done: a wait between them could outlast the notice, as
+        // the clock runs on while the work a save sets off (the card read again, its photo
+        // decoded) stands the wait still.
+        script.tap(centre_of(u"Edit", {u"btnOk"}));
         script.shot(shot("after")).wait(6.0).shot(shot("later"));
         const auto program = start(script.quit());
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(shot("keyboard")); }));

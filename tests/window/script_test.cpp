@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -144,6 +146,7 @@ public:
     RecordingLoop() : GameLoop(u"ZARN Pelicardia", 4) {}
 
     bool frame_step() override {
+        start_work();
         ++m_frames;
         ++m_total_frames;
         if (Display* screen = display(); screen != nullptr && screen->begin_frame()) {
@@ -177,11 +180,30 @@ public:
     std::vector<std::string> events;
     int frame_limit = 0; // 0: no limit
     int busy_frames = 0; // busy until that many frames ran
+    // As another process that starts work for the loop and then makes this file, at the
+    // loop's first look at whether it is busy, just after the look, or else at the first
+    // frame; the work lasts work_frames frames.
+    std::filesystem::path work_then_file;
+    int work_frames = 0;
 
 protected:
-    bool is_busy() const override { return m_total_frames < busy_frames; }
+    bool is_busy() const override {
+        if (start_work()) {
+            return false;
+        }
+        return m_total_frames < busy_frames ||
+               (m_work_from && m_total_frames < *m_work_from + work_frames);
+    }
 
 private:
+    bool start_work() const {
+        if (work_then_file.empty() || m_work_from) {
+            return false;
+        }
+        m_work_from = m_total_frames;
+        std::ofstream(work_then_file) << "go";
+        return true;
+    }
     static std::string name(KeyCode key) { return std::string(key_code_name(key)); }
     void record(const std::string& event) {
         if (m_frames > 0) {
@@ -197,6 +219,7 @@ private:
 
     int m_frames = 0;
     int m_total_frames = 0;
+    mutable std::optional<int> m_work_from; // the frame the other process's work started at
 };
 
 class ScriptRun : public testing::HeadlessLoopTest<RecordingLoop> {
@@ -264,6 +287,18 @@ TEST_F(ScriptRun, AHoldWaitsInRealTimeUntilItsFileExists) {
     EXPECT_THAT(
         std::vector(loop.events.end() - 4, loop.events.end()),
         ElementsAre(StartsWith("down 1 2 @"), "10 frames", StartsWith("up 1 2 @"), "destroy"));
+}
+
+// What the other process set off before it made the file is the program's work before the wait
+// after the hold counts.
+TEST_F(ScriptRun, AWaitAfterAHoldStandsStillForWorkStartedBeforeTheFile) {
+    RecordingLoop& loop =
+        start("hold " + (m_folder / "ready").string() + "\nwait 0.05\nkey SOFT_LEFT\nquit\n");
+    loop.work_then_file = m_folder / "ready";
+    loop.work_frames = 7;
+    EXPECT_EQ(loop.run(), 1);
+    EXPECT_THAT(loop.events, ElementsAre("12 frames", "key_down SOFT_LEFT", "10 frames",
+                                         "key_up SOFT_LEFT", "destroy"));
 }
 
 TEST_F(ScriptRun, AfterTheLastStepTheProgramRunsOnInRealTime) {
