@@ -14,6 +14,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -121,8 +122,8 @@ public:
     // the opener; false when there was no card to write or it could not be written.
     bool share_contact(ContactId id);
     // Writes every card as one file, contacts.vcf in the user's download folder, replaced
-    // atomically; false when it could not be written.
-    bool export_contacts();
+    // atomically; its path, or nothing when it could not be written.
+    std::optional<std::u16string> export_contacts();
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;
     void on_progress(ContactManager& store, int index, int count) override;

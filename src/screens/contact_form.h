@@ -7,8 +7,8 @@
 #include "controls/check_box.h"
 #include "controls/edit_field.h"
 #include "controls/focus_cycle.h"
-#include "runtime/timer.h"
 #include "screens/field_list.h"
+#include "screens/notice_label.h"
 #include "screens/photo_button.h"
 #include "screens/qr_code_view.h"
 #include "skin/container.h"
@@ -25,10 +25,7 @@ class Skin;
 // message, mail, open the page, favorite, edit, delete). It shows whatever the Document holds
 // for the contact, so its edits travel to the store and come back through the store's notice.
 // The photo is decoded on a worker; until it comes the photo button shows its own picture.
-class ContainerContact : public Container,
-                         public DocumentObserver,
-                         public TimerListener,
-                         public PhotoListener {
+class ContainerContact : public Container, public DocumentObserver, public PhotoListener {
 public:
     ContainerContact(const Skin& skin, FormListener& listener, Document& document);
 
@@ -54,7 +51,6 @@ public:
     void reload_skin() override;
     void set_active(bool active) override;
     void set_visible(bool visible) override;
-    void on_timer(Timer& timer) override;
     void on_photo_loaded(SharedRef<Picture> photo) override;
 
     ContactId contact_id() const { return m_id; }
@@ -110,8 +106,7 @@ private:
     Button m_share;
     Button m_show_qr_code;
     QrCodeView m_qr_code;
-    Button m_notice;
-    Timer m_notice_timer;
+    NoticeLabel m_notice;
     std::int32_t m_selected_field = -1;
     bool m_editing_detail = false;
     FocusCycle m_focus_cycle{*this};

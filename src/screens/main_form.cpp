@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace pelicardia {
@@ -37,6 +39,15 @@ MenuItem command_item(const Skin& skin, std::u16string_view command, bool checke
 }
 
 ProgramWindow* s_program_window = nullptr;
+
+// The file's name and its folder's, which say enough where the label is narrow.
+std::u16string shown_place(const std::u16string& path) {
+    const std::size_t file = path.rfind(u'/');
+    const std::size_t folder = file == std::u16string::npos || file == 0
+                                   ? std::u16string::npos
+                                   : path.rfind(u'/', file - 1);
+    return folder == std::u16string::npos ? path : path.substr(folder + 1);
+}
 
 } // namespace
 
@@ -66,7 +77,7 @@ MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Docu
       m_favorites_tab(m_bottom.get_content(), u"btnFavorites", SkinMode::Form),
       m_recent_tab(m_bottom.get_content(), u"btnRecent", SkinMode::Form),
       m_menu_button(m_bottom.get_content(), u"btnMenu", SkinMode::Form),
-      m_contact_form(skin, listener, document) {
+      m_notice(*this, u"lblNotice"), m_contact_form(skin, listener, document) {
     m_menu.set_visible(false);
     m_alphabet_panel.set_visible(true);
     m_favorites_panel.set_visible(false);
@@ -90,11 +101,25 @@ void MainForm::on_menu_command(std::u16string_view command) {
     } else if (command == new_contact_command) {
         m_document->store().create_contact();
     } else if (command == export_command) {
-        m_document->export_contacts();
+        export_contacts();
     } else {
         sort_by(command);
     }
     m_menu_button.set_checked(false);
+}
+
+void MainForm::on_document_refresh(const DocumentEvent& event) {
+    if (event.action_failed && form_stack().top_form() == this) {
+        m_notice.show_text(skin().translate(u"ActionFailed"));
+    }
+}
+
+void MainForm::export_contacts() {
+    if (const std::optional<std::u16string> path = m_document->export_contacts()) {
+        m_notice.show_text(skin().translate(u"ContactsExported") + u" " + shown_place(*path));
+    } else {
+        m_notice.show_text(skin().translate(u"ExportFailed"));
+    }
 }
 
 void MainForm::on_control_state_changed(Control& sender) {

@@ -9,6 +9,7 @@
 #include "screens/alphabet_list.h"
 #include "screens/contact_form.h"
 #include "screens/favorites_list.h"
+#include "screens/notice_label.h"
 #include "screens/recent_list.h"
 #include "skin/container.h"
 #include "skin/form_listener.h"
@@ -41,13 +42,16 @@ ProgramWindow& program_window();
 
 // The home screen: one of three panels (all contacts, favorites, recent calls) chosen by the
 // tab buttons of the bottom bar, and the menu of the program's commands behind the menu button.
-// Picking a contact opens its card.
-class MainForm : public Container {
+// Picking a contact opens its card. What failed or where an export went shows for a few seconds
+// above the bottom bar.
+class MainForm : public Container, public DocumentObserver {
 public:
     // The skin is the one the program's forms share: choosing a language changes it for all.
     MainForm(Skin& skin, std::u16string name, FormListener& listener, Document& document);
 
     void on_menu_command(std::u16string_view command) override;
+    // An action that failed while this form is on top is told on it.
+    void on_document_refresh(const DocumentEvent& event) override;
     void on_control_state_changed(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
     // Coming back into view, the contact and call lists forget their selection.
@@ -84,6 +88,7 @@ private:
     void sort_by(std::u16string_view command);
     void open_entry(const Document::View& view, std::int32_t index);
     void activate_call(const ItemEvent& event);
+    void export_contacts();
     void exit();
 
     Skin* m_shared_skin;
@@ -100,6 +105,7 @@ private:
     RadioButton m_favorites_tab;
     RadioButton m_recent_tab;
     CheckBox m_menu_button;
+    NoticeLabel m_notice;
     ContainerContact m_contact_form;
     FocusCycle m_focus_cycle{*this};
     bool m_menu_open = false;

@@ -4,6 +4,7 @@
 
 #include "contacts/contact.h"
 #include "contacts/services/contact_ids.h"
+#include "contacts/services/phone_service.h"
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
 #include "contacts/services/vcard_mapping.h"
@@ -229,8 +230,12 @@ SaveResult result_of(platform::ReplaceResult failure) {
     }
 }
 
-void open_with_desktop(const std::u16string& path) {
-    platform::start_process(platform::read_device_profile().opener, {path});
+// A failure reaches the window as the phone service's notice, which tells the user.
+void open_with_desktop(const std::u16string& path, platform::WindowHandle window) {
+    if (!hand_to_opener(path, window) && window != 0) {
+        log() << u"ContactManager: the opener did not start\n";
+        platform::post_message(window, action_failed_message, 0, 0);
+    }
 }
 
 } // namespace
@@ -473,7 +478,7 @@ void ContactManagerImpl2::note_removal(ContactId id, const CardPlace& place,
 
 void ContactManagerImpl2::show_contact(ContactId id) {
     if (const std::optional<CardPlace> place = place_of(id)) {
-        open_with_desktop(path_of(*place));
+        open_with_desktop(path_of(*place), m_window);
     }
 }
 
@@ -485,7 +490,7 @@ void ContactManagerImpl2::create_contact() {
         "UID:" +
         uid + "\r\nN:;;;;\r\nFN:\r\nEND:VCARD\r\n";
     if (platform::create_folders(m_folder) && platform::replace_file(path, card)) {
-        open_with_desktop(path);
+        open_with_desktop(path, m_window);
     }
 }
 
