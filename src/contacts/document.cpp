@@ -381,6 +381,10 @@ std::optional<std::u16string> Document::export_contacts() {
     return path;
 }
 
+ImportReport Document::import_files(const std::vector<std::string>& files) {
+    return import_cards(m_files.contacts_folder, files);
+}
+
 void Document::on_action_failed() {
     notify({.action_failed = true});
 }

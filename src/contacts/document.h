@@ -6,6 +6,7 @@
 #include "contacts/number_match.h"
 #include "contacts/search_index.h"
 #include "contacts/services/call_log.h"
+#include "contacts/services/card_exchange.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
 #include "runtime/singleton.h"
@@ -124,6 +125,9 @@ public:
     // Writes every card as one file, contacts.vcf in the user's download folder, replaced
     // atomically; its path, or nothing when it could not be written.
     std::optional<std::u16string> export_contacts();
+    // Adds the cards of the files (UTF-8 paths) to the contacts folder, as the command line's
+    // import does; the store's notices bring them in.
+    ImportReport import_files(const std::vector<std::string>& files);
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;
     void on_progress(ContactManager& store, int index, int count) override;

@@ -2,6 +2,8 @@
 
 #include "contacts/contact.h"
 #include "controls/form_stack.h"
+#include "platform/file_chooser.h"
+#include "platform/text.h"
 #include "runtime/app_instance.h"
 #include "runtime/fatal_error.h"
 #include "skin/language_menu.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::u16string_view new_contact_command = u"NewContact";
 constexpr std::u16string_view export_command = u"ExportAll";
+constexpr std::u16string_view import_command = u"Import";
 constexpr std::u16string_view sort_command = u"Sort";
 constexpr std::u16string_view minimize_command = u"Minimize";
 constexpr std::u16string_view exit_command = u"Exit";
@@ -102,6 +105,8 @@ void MainForm::on_menu_command(std::u16string_view command) {
         m_document->store().create_contact();
     } else if (command == export_command) {
         export_contacts();
+    } else if (command == import_command) {
+        import_chosen_files();
     } else {
         sort_by(command);
     }
@@ -119,6 +124,26 @@ void MainForm::export_contacts() {
         m_notice.show_text(skin().translate(u"ContactsExported") + u" " + shown_place(*path));
     } else {
         m_notice.show_text(skin().translate(u"ExportFailed"));
+    }
+}
+
+void MainForm::import_files(const std::vector<std::u16string>& files) {
+    std::vector<std::string> paths;
+    for (const std::u16string& file : files) {
+        paths.push_back(platform::utf16_to_utf8(file));
+    }
+    const ImportReport report = m_document->import_files(paths);
+    m_notice.show_text(skin().translate(u"CardsAdded") + u" " +
+                       platform::utf8_to_utf16(std::to_string(report.added)) + u", " +
+                       skin().translate(u"CardsSkipped") + u" " +
+                       platform::utf8_to_utf16(std::to_string(report.skipped)));
+}
+
+void MainForm::import_chosen_files() {
+    if (const std::vector<std::u16string> files =
+            platform::choose_vcard_files(skin().translate(import_command));
+        !files.empty()) {
+        import_files(files);
     }
 }
 
@@ -226,6 +251,7 @@ TemplatePanel* MainForm::panel_of(const Control& tab) {
 
 void MainForm::open_menu() {
     m_menu_open = true;
+    m_can_import = platform::file_chooser_available();
     fill_menu(m_menu.root_item());
     m_menu.set_menu_height(m_menu.size().y);
     m_menu.show_animated(true);
@@ -251,6 +277,9 @@ void MainForm::close_menu() {
 void MainForm::fill_menu(MenuItem& root) const {
     root.add_item(command_item(skin(), new_contact_command));
     root.add_item(command_item(skin(), export_command));
+    if (m_can_import) {
+        root.add_item(command_item(skin(), import_command));
+    }
     if (!m_favorites_tab.is_checked()) {
         MenuItem sort = command_item(skin(), sort_command);
         const std::size_t current = command_index(m_document->sorting());

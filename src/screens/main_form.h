@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelicardia {
 
@@ -52,6 +53,9 @@ public:
     void on_menu_command(std::u16string_view command) override;
     // An action that failed while this form is on top is told on it.
     void on_document_refresh(const DocumentEvent& event) override;
+    // Adds the cards of the files to the contacts folder and tells how many came and how many
+    // were there already.
+    void import_files(const std::vector<std::u16string>& files);
     void on_control_state_changed(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
     // Coming back into view, the contact and call lists forget their selection.
@@ -89,6 +93,8 @@ private:
     void open_entry(const Document::View& view, std::int32_t index);
     void activate_call(const ItemEvent& event);
     void export_contacts();
+    // The files come from the desktop's file chooser portal.
+    void import_chosen_files();
     void exit();
 
     Skin* m_shared_skin;
@@ -109,6 +115,8 @@ private:
     ContainerContact m_contact_form;
     FocusCycle m_focus_cycle{*this};
     bool m_menu_open = false;
+    // Asked of the session bus each time the menu opens.
+    bool m_can_import = false;
 };
 
 } // namespace pelicardia

@@ -74,6 +74,8 @@ protected:
     MainFormTest() {
         m_environment.set("TZ", "UTC");
         m_environment.set("LC_ALL", "en_US.UTF-8");
+        // No file chooser portal: the menu has no import.
+        m_environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         m_scheduler = std::make_unique<CActiveScheduler>(u"LacquerClass_Test");
         write_opener();
         write_languages();
@@ -623,6 +625,19 @@ TEST_F(MainFormTest, ExportAllSaysWhereTheFileWentOrThatItFailed) {
     form().on_menu_command(u"ExportAll");
     EXPECT_EQ(notice(), m_skin.translate(u"ExportFailed"));
     EXPECT_EQ(testing::read_bytes(m_folder / "taken"), "a file where the folder would be");
+}
+
+TEST_F(MainFormTest, ImportedFilesAddTheirCardsAndTellHowManyCameAndWereThere) {
+    testing::write_bytes(m_folder / "new.vcf",
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:new\r\nFN:New One\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob\r\nFN:Bob Again\r\nEND:VCARD\r\n");
+    testing::write_bytes(m_folder / "zoe.vcf",
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:zoe\r\nFN:Zoe\r\nEND:VCARD\r\n");
+    form().import_files({(m_folder / "new.vcf").u16string(), (m_folder / "zoe.vcf").u16string()});
+    EXPECT_EQ(notice(), m_skin.translate(u"CardsAdded") + u" 1, " +
+                            m_skin.translate(u"CardsSkipped") + u" 2");
+    EXPECT_EQ(testing::read_bytes(m_folder / "contacts" / "new.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:new\r\nFN:New One\r\nEND:VCARD\r\n");
 }
 
 TEST_F(MainFormTest, ADialFromTheRecentCallsWithoutAnOpenerSaysSo) {
