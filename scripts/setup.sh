@@ -11,7 +11,7 @@ packages=(
     fonts-dejavu-core fonts-noto-cjk fonts-noto-ui-core fonts-symbola
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xdotool xauth khard vdirsyncer gir1.2-gom-1.0 python3-gi desktop-file-utils
-    xdg-utils radicale libqrencode-dev zbar-tools
+    xdg-utils radicale libqrencode-dev zbar-tools libglib2.0-dev dbus-daemon
     clang libclang-rt-dev
     evolution-data-server libebook1.2-dev dbus
 )

@@ -379,14 +379,19 @@ bool Document::share_contact(ContactId id) {
     return true;
 }
 
-bool Document::export_contacts() {
+std::optional<std::u16string> Document::export_contacts() {
     const std::u16string folder = platform::download_folder();
     platform::create_folders(folder);
-    const bool written = export_cards(m_files.contacts_folder, folder + u"/contacts.vcf");
-    if (!written) {
+    std::u16string path = folder + u"/contacts.vcf";
+    if (!export_cards(m_files.contacts_folder, path)) {
         log() << u"Document::export_contacts failed in " << folder << u"\n";
+        return std::nullopt;
     }
-    return written;
+    return path;
+}
+
+ImportReport Document::import_files(const std::vector<std::string>& files) {
+    return import_cards(m_files.contacts_folder, files);
 }
 
 void Document::on_action_failed() {

@@ -6,6 +6,7 @@
 #include "contacts/number_match.h"
 #include "contacts/search_index.h"
 #include "contacts/services/call_log.h"
+#include "contacts/services/card_exchange.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
 #include "runtime/singleton.h"
@@ -14,6 +15,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,8 +124,11 @@ public:
     // the opener; false when there was no card to write or it could not be written.
     bool share_contact(ContactId id);
     // Writes every card as one file, contacts.vcf in the user's download folder, replaced
-    // atomically; false when it could not be written.
-    bool export_contacts();
+    // atomically; its path, or nothing when it could not be written.
+    std::optional<std::u16string> export_contacts();
+    // Adds the cards of the files (UTF-8 paths) to the contacts folder, as the command line's
+    // import does; the store's notices bring them in.
+    ImportReport import_files(const std::vector<std::string>& files);
     void show_address(std::u16string_view address);
 
     void on_contact_added(ContactManager& store, const Contact& contact) override;

@@ -18,8 +18,6 @@ namespace pelicardia {
 
 namespace {
 
-constexpr double notice_seconds = 4.0;
-
 std::u16string_view notice_of(SaveResult result) {
     switch (result) {
     case SaveResult::saved:
@@ -92,13 +90,11 @@ ContainerContact::ContainerContact(const Skin& skin, FormListener& listener, Doc
       m_fields(*this, u"listFields"), m_chooser(*this, u"panelAddDetail", SkinMode::Form),
       m_share(*this, u"btnShare", SkinMode::Form),
       m_show_qr_code(*this, u"btnQrCode", SkinMode::Form), m_qr_code(*this, u"imgQrCode"),
-      m_notice(*this, u"lblNotice", SkinMode::Form), m_notice_timer(*this) {
+      m_notice(*this, u"lblNotice") {
     m_delete_confirm.set_visible(false);
     m_delete_question.set_visible(false);
     m_delete_question.set_enabled(false);
     m_qr_code.set_visible(false);
-    m_notice.set_visible(false);
-    m_notice.set_enabled(false);
     m_invisible.set_visible(false);
     m_chooser.set_visible(false);
     for (EditField* name : {&m_first, &m_last, &m_company}) {
@@ -351,10 +347,6 @@ void ContainerContact::set_visible(bool visible) {
     Container::set_visible(visible);
 }
 
-void ContainerContact::on_timer(Timer&) {
-    m_notice.set_visible(false);
-}
-
 // A failed load leaves the contact's photo as it was.
 void ContainerContact::on_photo_loaded(SharedRef<Picture> photo) {
     ContactEntry* entry = m_document->find_entry(m_id);
@@ -383,9 +375,7 @@ void ContainerContact::show_qr_code() {
 }
 
 void ContainerContact::show_notice(std::u16string_view key) {
-    m_notice.set_text(skin().translate(key));
-    m_notice.set_visible(true);
-    m_notice_timer.start(notice_seconds);
+    m_notice.show_text(skin().translate(key));
 }
 
 void ContainerContact::lay_out_for_mode(bool favorite) {

@@ -8,8 +8,8 @@
 #include "controls/edit_field.h"
 #include "controls/focus_cycle.h"
 #include "controls/menu.h"
-#include "runtime/timer.h"
 #include "screens/field_list.h"
+#include "screens/notice_label.h"
 #include "screens/photo_button.h"
 #include "screens/qr_code_view.h"
 #include "skin/container.h"
@@ -28,10 +28,7 @@ class Skin;
 // message, mail, open the page, favorite, edit, delete). It shows whatever the Document holds
 // for the contact, so its edits travel to the store and come back through the store's notice.
 // The photo is decoded on a worker; until it comes the photo button shows its own picture.
-class ContainerContact : public Container,
-                         public DocumentObserver,
-                         public TimerListener,
-                         public PhotoListener {
+class ContainerContact : public Container, public DocumentObserver, public PhotoListener {
 public:
     ContainerContact(const Skin& skin, FormListener& listener, Document& document);
 
@@ -62,7 +59,6 @@ public:
     void reload_skin() override;
     void set_active(bool active) override;
     void set_visible(bool visible) override;
-    void on_timer(Timer& timer) override;
     void on_photo_loaded(SharedRef<Picture> photo) override;
 
     ContactId contact_id() const { return m_id; }
@@ -133,8 +129,7 @@ private:
     QrCodeView m_qr_code;
     Contact m_new_contact;
     bool m_new = false; // the card shows m_new_contact, which has no card file yet
-    Button m_notice;
-    Timer m_notice_timer;
+    NoticeLabel m_notice;
     std::int32_t m_selected_field = -1;
     bool m_editing_detail = false;
     FocusCycle m_focus_cycle{*this};

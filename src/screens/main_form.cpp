@@ -3,6 +3,8 @@
 #include "contacts/contact.h"
 #include "contacts/services/contact_manager.h"
 #include "controls/form_stack.h"
+#include "platform/file_chooser.h"
+#include "platform/text.h"
 #include "runtime/app_instance.h"
 #include "runtime/fatal_error.h"
 #include "skin/language_menu.h"
@@ -13,6 +15,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <stop_token>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace pelicardia {
@@ -21,6 +25,7 @@ namespace {
 
 constexpr std::u16string_view new_contact_command = u"NewContact";
 constexpr std::u16string_view export_command = u"ExportAll";
+constexpr std::u16string_view import_command = u"Import";
 constexpr std::u16string_view sort_command = u"Sort";
 constexpr std::u16string_view minimize_command = u"Minimize";
 constexpr std::u16string_view exit_command = u"Exit";
@@ -41,6 +46,15 @@ MenuItem command_item(const Skin& skin, std::u16string_view command, bool checke
 }
 
 ProgramWindow* s_program_window = nullptr;
+
+// The file's name and its folder's, which say enough where the label is narrow.
+std::u16string shown_place(const std::u16string& path) {
+    const std::size_t file = path.rfind(u'/');
+    const std::size_t folder = file == std::u16string::npos || file == 0
+                                   ? std::u16string::npos
+                                   : path.rfind(u'/', file - 1);
+    return folder == std::u16string::npos ? path : path.substr(folder + 1);
+}
 
 } // namespace
 
@@ -80,7 +94,7 @@ MainForm::MainForm(Skin& skin, std::u16string name, FormListener& listener, Docu
       m_favorites_tab(m_bottom.get_content(), u"btnFavorites", SkinMode::Form),
       m_recent_tab(m_bottom.get_content(), u"btnRecent", SkinMode::Form),
       m_menu_button(m_bottom.get_content(), u"btnMenu", SkinMode::Form),
-      m_contact_form(skin, listener, document) {
+      m_notice(*this, u"lblNotice"), m_contact_form(skin, listener, document) {
     m_menu.set_visible(false);
     m_alphabet_panel.set_visible(true);
     m_favorites_panel.set_visible(false);
@@ -134,11 +148,47 @@ void MainForm::on_menu_command(std::u16string_view command) {
     } else if (command == new_contact_command) {
         m_contact_form.open_new_contact();
     } else if (command == export_command) {
-        m_document->export_contacts();
+        export_contacts();
+    } else if (command == import_command) {
+        import_chosen_files();
     } else {
         sort_by(command);
     }
     m_menu_button.set_checked(false);
+}
+
+void MainForm::on_document_refresh(const DocumentEvent& event) {
+    if (event.action_failed && form_stack().top_form() == this) {
+        m_notice.show_text(skin().translate(u"ActionFailed"));
+    }
+}
+
+void MainForm::export_contacts() {
+    if (const std::optional<std::u16string> path = m_document->export_contacts()) {
+        m_notice.show_text(skin().translate(u"ContactsExported") + u" " + shown_place(*path));
+    } else {
+        m_notice.show_text(skin().translate(u"ExportFailed"));
+    }
+}
+
+void MainForm::import_files(const std::vector<std::u16string>& files) {
+    std::vector<std::string> paths;
+    for (const std::u16string& file : files) {
+        paths.push_back(platform::utf16_to_utf8(file));
+    }
+    const ImportReport report = m_document->import_files(paths);
+    m_notice.show_text(skin().translate(u"CardsAdded") + u" " +
+                       platform::utf8_to_utf16(std::to_string(report.added)) + u", " +
+                       skin().translate(u"CardsSkipped") + u" " +
+                       platform::utf8_to_utf16(std::to_string(report.skipped)));
+}
+
+void MainForm::import_chosen_files() {
+    if (const std::vector<std::u16string> files =
+            platform::choose_vcard_files(skin().translate(import_command));
+        !files.empty()) {
+        import_files(files);
+    }
 }
 
 void MainForm::on_control_state_changed(Control& sender) {
@@ -347,6 +397,7 @@ TemplatePanel* MainForm::panel_of(const Control& tab) {
 
 void MainForm::open_menu() {
     m_menu_open = true;
+    m_can_import = platform::file_chooser_available();
     fill_menu(m_menu.root_item());
     m_menu.set_menu_height(m_menu.size().y);
     m_menu.show_animated(true);
@@ -372,6 +423,9 @@ void MainForm::close_menu() {
 void MainForm::fill_menu(MenuItem& root) const {
     root.add_item(command_item(skin(), new_contact_command));
     root.add_item(command_item(skin(), export_command));
+    if (m_can_import) {
+        root.add_item(command_item(skin(), import_command));
+    }
     if (!m_favorites_tab.is_checked()) {
         MenuItem sort = command_item(skin(), sort_command);
         const std::size_t current = command_index(m_document->sorting());

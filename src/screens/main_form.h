@@ -9,6 +9,7 @@
 #include "screens/alphabet_list.h"
 #include "screens/contact_form.h"
 #include "screens/favorites_list.h"
+#include "screens/notice_label.h"
 #include "screens/recent_list.h"
 #include "screens/search_row.h"
 #include "screens/thumbnail_cache.h"
@@ -17,6 +18,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelicardia {
 
@@ -45,10 +47,10 @@ ProgramWindow& program_window();
 // tab buttons of the bottom bar, and the menu of the program's commands behind the menu button.
 // Picking a contact opens its card. The search row of the contacts tab filters all three lists;
 // on a desktop typing starts a search and Ctrl+F opens its keyboard, which searches at each key
-// with the lists live above it, on a keypad the digit keys
-// of the contacts tab dial a name or a number, Left and Right change the tab there, and Enter
-// calls the first result.
-class MainForm : public Container {
+// with the lists live above it, on a keypad the digit keys of the contacts tab dial a name or a
+// number, Left and Right change the tab there, and Enter calls the first result. What failed or
+// where an export went shows for a few seconds above the bottom bar.
+class MainForm : public Container, public DocumentObserver {
 public:
     // The skin is the one the program's forms share: choosing a language changes it for all.
     MainForm(Skin& skin, std::u16string name, FormListener& listener, Document& document);
@@ -59,6 +61,11 @@ public:
     void on_control_click(Control& sender, const ClickEvent& event) override;
     void on_edit_accepted(Control& sender) override;
     void on_menu_command(std::u16string_view command) override;
+    // An action that failed while this form is on top is told on it.
+    void on_document_refresh(const DocumentEvent& event) override;
+    // Adds the cards of the files to the contacts folder and tells how many came and how many
+    // were there already.
+    void import_files(const std::vector<std::u16string>& files);
     void on_control_state_changed(Control& sender) override;
     void on_item_activated(Control& sender, const ItemEvent& event) override;
     // Coming back into view, the contact and call lists forget their selection.
@@ -105,6 +112,9 @@ private:
     void sort_by(std::u16string_view command);
     void open_entry(const Document::View& view, std::int32_t index);
     void activate_call(const ItemEvent& event);
+    void export_contacts();
+    // The files come from the desktop's file chooser portal.
+    void import_chosen_files();
     void exit();
 
     Skin* m_shared_skin;
@@ -123,12 +133,15 @@ private:
     RadioButton m_favorites_tab;
     RadioButton m_recent_tab;
     CheckBox m_menu_button;
+    NoticeLabel m_notice;
     ContainerContact m_contact_form;
     FocusCycle m_focus_cycle{*this};
     bool m_menu_open = false;
     // Where the contacts list was when the search began.
     double m_saved_scroll = 0.0;
     std::int32_t m_saved_cursor = 0;
+    // Asked of the session bus each time the menu opens.
+    bool m_can_import = false;
 };
 
 } // namespace pelicardia

@@ -1,4 +1,5 @@
 #include "contacts/services/contact_manager.h"
+#include "contacts/services/phone_service.h"
 
 #include "contacts/contact.h"
 #include "contacts/services/photo_decoder.h"
@@ -1024,6 +1025,29 @@ TEST_F(ContactManagerOpener, ShowingACardOpensItsFile) {
     write_card("anna.vcf", card("uid-anna", "Anna Aal"));
     load_store().show_contact(id_of("Anna Aal"), true);
     EXPECT_EQ(opened(), card_path("anna.vcf").string());
+}
+
+// The phone service attached to the same window tells the user.
+TEST_F(ContactManagerOpener, AnOpenerThatIsMissingOrFailsIsPostedToTheWindow) {
+    write_card("anna.vcf", card("uid-anna", "Anna Aal"));
+    follow();
+    const auto failures_posted = [&] {
+        int failures = 0;
+        platform::Message message;
+        while (platform::peek_message(message)) {
+            failures += message.window == m_window && message.message == action_failed_message;
+        }
+        return failures;
+    };
+    m_environment.set("PELICARDIA_OPENER", (m_folder / "missing").string());
+    m_store->show_contact(id_of("Anna Aal"), false);
+    EXPECT_EQ(failures_posted(), 1) << "missing";
+
+    m_environment.set("PELICARDIA_OPENER", "/bin/false");
+    m_store->show_contact(id_of("Anna Aal"), false);
+    int failures = 0;
+    EXPECT_TRUE(testing::eventually([&] { return (failures += failures_posted()) > 0; }));
+    EXPECT_EQ(failures, 1) << "failing";
 }
 
 bool on_path(const std::string& program) {

@@ -1,6 +1,7 @@
 #include "screens/main_form.h"
 
 #include "contacts/document.h"
+#include "controls/button.h"
 #include "controls/fake_form_stack.h"
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
@@ -73,6 +74,8 @@ protected:
     MainFormTest() {
         m_environment.set("TZ", "UTC");
         m_environment.set("LC_ALL", "en_US.UTF-8");
+        // No file chooser portal: the menu has no import.
+        m_environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         m_scheduler = std::make_unique<CActiveScheduler>(u"LacquerClass_Test");
         write_opener();
         write_languages();
@@ -145,6 +148,12 @@ protected:
             lines.push_back(line);
         }
         return lines;
+    }
+
+    // The notice above the bottom bar; empty while it is hidden.
+    std::u16string notice() {
+        const auto& label = dynamic_cast<const Button&>(*form().find_control(u"lblNotice"));
+        return label.is_visible() ? label.text() : u"";
     }
 
     // Which of the three panels are visible, in tab order.
@@ -786,6 +795,49 @@ TEST_F(MainFormTest, ExportAllWritesEveryCardToTheDownloadFolder) {
     }
     EXPECT_EQ(cards, m_document->all().size());
     EXPECT_GT(cards, 0u);
+}
+
+TEST_F(MainFormTest, ExportAllSaysWhereTheFileWentOrThatItFailed) {
+    m_environment.set("XDG_DOWNLOAD_DIR", (m_folder / "Downloads").string());
+    EXPECT_EQ(notice(), u"");
+    form().on_menu_command(u"ExportAll");
+    EXPECT_EQ(notice(), m_skin.translate(u"ContactsExported") + u" Downloads/contacts.vcf");
+
+    testing::write_bytes(m_folder / "taken", "a file where the folder would be");
+    m_environment.set("XDG_DOWNLOAD_DIR", (m_folder / "taken").string());
+    form().on_menu_command(u"ExportAll");
+    EXPECT_EQ(notice(), m_skin.translate(u"ExportFailed"));
+    EXPECT_EQ(testing::read_bytes(m_folder / "taken"), "a file where the folder would be");
+}
+
+TEST_F(MainFormTest, ImportedFilesAddTheirCardsAndTellHowManyCameAndWereThere) {
+    testing::write_bytes(m_folder / "new.vcf",
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:new\r\nFN:New One\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bob\r\nFN:Bob Again\r\nEND:VCARD\r\n");
+    testing::write_bytes(m_folder / "zoe.vcf",
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:zoe\r\nFN:Zoe\r\nEND:VCARD\r\n");
+    form().import_files({(m_folder / "new.vcf").u16string(), (m_folder / "zoe.vcf").u16string()});
+    EXPECT_EQ(notice(), m_skin.translate(u"CardsAdded") + u" 1, " +
+                            m_skin.translate(u"CardsSkipped") + u" 2");
+    EXPECT_EQ(testing::read_bytes(m_folder / "contacts" / "new.vcf"),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:new\r\nFN:New One\r\nEND:VCARD\r\n");
+}
+
+TEST_F(MainFormTest, ADialFromTheRecentCallsWithoutAnOpenerSaysSo) {
+    m_environment.set("PELICARDIA_OPENER", (m_folder / "missing").string());
+    tap_button(2);
+    tap({150, 60});
+    EXPECT_EQ(notice(), m_skin.translate(u"ActionFailed"));
+}
+
+// There the card tells it.
+TEST_F(MainFormTest, AnActionThatFailsUnderTheCardLeavesTheMainFormQuiet) {
+    m_environment.set("PELICARDIA_OPENER", (m_folder / "missing").string());
+    form().on_item_activated(form().alphabet_list(), ItemEvent{-1, 0, {100, 20}});
+    ASSERT_NE(opened(), 0);
+    EXPECT_FALSE(document().make_call(u"555"));
+    m_stack.remove_form(form().contact_form());
+    EXPECT_EQ(notice(), u"");
 }
 
 TEST_F(MainFormTest, MinimizeKeepsTheFormOnTheStack) {

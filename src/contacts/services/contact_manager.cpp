@@ -5,6 +5,7 @@
 #include "contacts/contact.h"
 #include "contacts/services/contact_backend.h"
 #include "contacts/services/contact_ids.h"
+#include "contacts/services/phone_service.h"
 #include "contacts/services/photo_decoder.h"
 #include "contacts/services/vcard.h"
 #include "contacts/services/vcard_mapping.h"
@@ -233,8 +234,12 @@ SaveResult result_of(platform::ReplaceResult failure) {
     }
 }
 
-void open_with_desktop(const std::u16string& path) {
-    platform::start_process(platform::read_device_profile().opener, {path});
+// A failure reaches the window as the phone service's notice, which tells the user.
+void open_with_desktop(const std::u16string& path, platform::WindowHandle window) {
+    if (!hand_to_opener(path, window) && window != 0) {
+        log() << u"ContactManager: the opener did not start\n";
+        platform::post_message(window, action_failed_message, 0, 0);
+    }
 }
 
 } // namespace
@@ -485,7 +490,7 @@ void ContactManagerImpl2::note_removal(ContactId id, const CardPlace& place,
 
 void ContactManagerImpl2::show_contact(ContactId id) {
     if (const std::optional<CardPlace> place = place_of(id)) {
-        open_with_desktop(path_of(*place));
+        open_with_desktop(path_of(*place), m_window);
     }
 }
 

@@ -209,14 +209,17 @@ std::intptr_t OpenerPhoneService::on_message(std::uint32_t message, std::uintptr
     return 0;
 }
 
-bool OpenerPhoneService::start_opener(const std::u16string& uri) {
-    const platform::WindowHandle window = m_window;
-    const bool started = platform::start_process(
-        platform::read_device_profile().opener, {uri}, [window](bool succeeded) {
+bool hand_to_opener(const std::u16string& argument, platform::WindowHandle window) {
+    return platform::start_process(
+        platform::read_device_profile().opener, {argument}, [window](bool succeeded) {
             if (!succeeded && window != 0) {
                 platform::post_message(window, action_failed_message, 0, 0);
             }
         });
+}
+
+bool OpenerPhoneService::start_opener(const std::u16string& uri) {
+    const bool started = hand_to_opener(uri, m_window);
     if (!started) {
         log() << u"OpenerPhoneService: the opener did not start\n";
         m_listener.on_action_failed();

@@ -38,9 +38,14 @@ protected:
 // Posted to the attached window when an opener exits with an error; no parameters.
 inline constexpr std::uint32_t action_failed_message = 0x8108;
 
-// Starts the desktop's opener (the device profile names it) with one URI as its only argument;
-// the desktop's handlers for tel:, sms:, mailto: and web pages do the rest. An opener that is
-// missing, or exits with an error once the window is attached, is told to the listener.
+// Starts the desktop's opener (the device profile names it) with one argument; false when it
+// does not start. One that exits with an error posts action_failed_message to the window, when
+// there is one, where the phone service attached to it tells its listener.
+bool hand_to_opener(const std::u16string& argument, platform::WindowHandle window);
+
+// Hands each URI to the desktop's opener; the desktop's handlers for tel:, sms:, mailto: and web
+// pages do the rest. An opener that is missing, or exits with an error once the window is attached,
+// is told to the listener.
 class OpenerPhoneService final : public PhoneService, private WindowHook {
 public:
     explicit OpenerPhoneService(PhoneListener& listener) : m_listener(listener) {}
