@@ -402,6 +402,38 @@ TEST_F(ContactManagerTest, ALookAtTheFolderDuringADeletionLeavesEveryIdWithItsCa
     delete_first_and_last_card_of_an_export(wait_for_a_look);
 }
 
+// Another program put a card in front of the others before the store looked again: the card
+// of the id is the one saved and deleted, where it is now.
+TEST_F(ContactManagerTest, ACardMovedByAnotherProgramIsTheOneSavedAndDeleted) {
+    write_card("export.vcf", exported);
+    load_store();
+    const Contact cid = contact_named("Cid Cole");
+    const std::string front = card("uid-dee", "Dee Dale");
+    write_card("export.vcf", front + exported);
+    Contact renamed = cid;
+    renamed.first_name = u"Cyd";
+    ASSERT_EQ(m_store->save_contact(cid, renamed), SaveResult::saved);
+    const std::string saved = read_bytes(card_path("export.vcf"));
+    EXPECT_TRUE(saved.starts_with(front + export_first + "\r\n" + export_second)) << saved;
+    EXPECT_NE(saved.find("N:Cole;Cyd;"), std::string::npos) << saved;
+    ASSERT_TRUE(m_store->delete_contact(cid.id));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), front + export_first + "\r\n" + export_second);
+}
+
+// Another program took the card out: nothing else is saved over or deleted in its place.
+TEST_F(ContactManagerTest, ACardAnotherProgramRemovedIsNeitherSavedNorDeleted) {
+    write_card("export.vcf", exported);
+    load_store();
+    const Contact cid = contact_named("Cid Cole");
+    const std::string left = export_first + "\r\n" + export_second + export_second;
+    write_card("export.vcf", left);
+    Contact renamed = cid;
+    renamed.first_name = u"Cyd";
+    EXPECT_EQ(m_store->save_contact(cid, renamed), SaveResult::failed);
+    EXPECT_FALSE(m_store->delete_contact(cid.id));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), left);
+}
+
 struct ShapeCase {
     const char* name;
     std::string file;
