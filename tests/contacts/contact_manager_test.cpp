@@ -85,6 +85,12 @@ std::string card(const std::string& uid, const std::string& name, const std::str
            "FN:" + name + "\r\nN:" + last + ";" + first + ";;;\r\n" + extra + "END:VCARD\r\n";
 }
 
+// An export of a phone: cards without UIDs, junk between them, one with a UID.
+const std::string export_first = card("", "Ada Ash", "TEL;TYPE=CELL:0171 1\r\n");
+const std::string export_second = card("", "Bob Birch", "TEL;TYPE=CELL:0171 2\r\n");
+const std::string export_third = card("uid-cid", "Cid Cole", "TEL;TYPE=CELL:0171 3\r\n");
+const std::string exported = export_first + "\r\n" + export_second + export_third + "\r\n";
+
 // A saved card's bytes without the REV line the save set, which holds the time of the save.
 std::string saved_bytes(const fs::path& path) {
     std::string text = read_bytes(path);
@@ -177,6 +183,35 @@ protected:
         notices.pop_back();
         m_listener.calls.clear();
         return notices;
+    }
+
+    // Deletes the first card of an export, then the last: only those go, once each, and the
+    // card left keeps its id. pause_first is called inside the first deletion's replacement.
+    void delete_first_and_last_card_of_an_export(void (*pause_first)(const std::string&)) {
+        write_card("export.vcf", exported);
+        follow();
+        const ContactId ada = id_of("Ada Ash");
+        const ContactId bob = id_of("Bob Birch");
+        const ContactId cid = id_of("Cid Cole");
+        platform::set_replace_pause(pause_first);
+        const bool deleted = m_store->delete_contact(ada);
+        platform::set_replace_pause(nullptr);
+        ASSERT_TRUE(deleted);
+        EXPECT_EQ(read_bytes(card_path("export.vcf")),
+                  "\r\n" + export_second + export_third + "\r\n");
+        const std::vector<std::string> notices = notices_until_quiet();
+        EXPECT_NE(std::find(notices.begin(), notices.end(), "removed " + std::to_string(ada)),
+                  notices.end());
+        EXPECT_EQ(
+            std::count_if(notices.begin(), notices.end(),
+                          [](const std::string& notice) { return notice.starts_with("removed"); }),
+            1);
+        ASSERT_TRUE(m_store->delete_contact(cid));
+        EXPECT_EQ(read_bytes(card_path("export.vcf")), "\r\n" + export_second);
+        notices_until_quiet();
+        load_store();
+        EXPECT_EQ(m_listener.contacts.size(), 3u); // Bob and the two sentinel cards
+        EXPECT_EQ(id_of("Bob Birch"), bob);
     }
 
     testing::TemporaryFolder m_folder;
@@ -329,12 +364,6 @@ TEST_F(ContactManagerTest, ClearingAFieldRemovesItAndRenamingRewritesTheName) {
     EXPECT_EQ(reloaded.fields[3], (ContactField{u"phone", u"Home", u"030 3", false}));
 }
 
-// An export of a phone: cards without UIDs, junk between them, one with a UID.
-const std::string export_first = card("", "Ada Ash", "TEL;TYPE=CELL:0171 1\r\n");
-const std::string export_second = card("", "Bob Birch", "TEL;TYPE=CELL:0171 2\r\n");
-const std::string export_third = card("uid-cid", "Cid Cole", "TEL;TYPE=CELL:0171 3\r\n");
-const std::string exported = export_first + "\r\n" + export_second + export_third + "\r\n";
-
 TEST_F(ContactManagerTest, EveryCardOfAFileIsAContactWithItsOwnLastingId) {
     write_card("export.vcf", exported);
     load_store();
@@ -357,26 +386,53 @@ TEST_F(ContactManagerTest, AnEditOfOneCardOfAFileRewritesOnlyThatCard) {
 }
 
 TEST_F(ContactManagerTest, DeletingOneCardOfAFileLeavesTheOthersAndTheirIds) {
+    delete_first_and_last_card_of_an_export(nullptr);
+}
+
+// Holds the first deletion past the time the folder's watch takes to look, its second call
+// coming when the card is gone from the file and the places of the cards after it are not yet
+// moved up.
+void wait_for_a_look(const std::string&) {
+    static int calls = 0;
+    if (++calls % 2 == 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+TEST_F(ContactManagerTest, ALookAtTheFolderDuringADeletionLeavesEveryIdWithItsCard) {
+    delete_first_and_last_card_of_an_export(wait_for_a_look);
+}
+
+// Another program put a card in front of the others before the store looked again: the card
+// of the id is the one saved and deleted, where it is now.
+TEST_F(ContactManagerTest, ACardMovedByAnotherProgramIsTheOneSavedAndDeleted) {
     write_card("export.vcf", exported);
-    follow();
-    const ContactId ada = id_of("Ada Ash");
-    const ContactId bob = id_of("Bob Birch");
-    const ContactId cid = id_of("Cid Cole");
-    ASSERT_TRUE(m_store->delete_contact(ada));
-    EXPECT_EQ(read_bytes(card_path("export.vcf")), "\r\n" + export_second + export_third + "\r\n");
-    const std::vector<std::string> notices = notices_until_quiet();
-    EXPECT_NE(std::find(notices.begin(), notices.end(), "removed " + std::to_string(ada)),
-              notices.end());
-    EXPECT_EQ(
-        std::count_if(notices.begin(), notices.end(),
-                      [](const std::string& notice) { return notice.starts_with("removed"); }),
-        1);
-    ASSERT_TRUE(m_store->delete_contact(cid));
-    EXPECT_EQ(read_bytes(card_path("export.vcf")), "\r\n" + export_second);
-    notices_until_quiet();
     load_store();
-    EXPECT_EQ(m_listener.contacts.size(), 3u); // Bob and the two sentinel cards
-    EXPECT_EQ(id_of("Bob Birch"), bob);
+    const Contact cid = contact_named("Cid Cole");
+    const std::string front = card("uid-dee", "Dee Dale");
+    write_card("export.vcf", front + exported);
+    Contact renamed = cid;
+    renamed.first_name = u"Cyd";
+    ASSERT_EQ(m_store->save_contact(cid, renamed), SaveResult::saved);
+    const std::string saved = read_bytes(card_path("export.vcf"));
+    EXPECT_TRUE(saved.starts_with(front + export_first + "\r\n" + export_second)) << saved;
+    EXPECT_NE(saved.find("N:Cole;Cyd;"), std::string::npos) << saved;
+    ASSERT_TRUE(m_store->delete_contact(cid.id));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), front + export_first + "\r\n" + export_second);
+}
+
+// Another program took the card out: nothing else is saved over or deleted in its place.
+TEST_F(ContactManagerTest, ACardAnotherProgramRemovedIsNeitherSavedNorDeleted) {
+    write_card("export.vcf", exported);
+    load_store();
+    const Contact cid = contact_named("Cid Cole");
+    const std::string left = export_first + "\r\n" + export_second + export_second;
+    write_card("export.vcf", left);
+    Contact renamed = cid;
+    renamed.first_name = u"Cyd";
+    EXPECT_EQ(m_store->save_contact(cid, renamed), SaveResult::failed);
+    EXPECT_FALSE(m_store->delete_contact(cid.id));
+    EXPECT_EQ(read_bytes(card_path("export.vcf")), left);
 }
 
 struct ShapeCase {

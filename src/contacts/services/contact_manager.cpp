@@ -273,6 +273,10 @@ public:
 
 private:
     std::optional<CardPlace> place_of(ContactId id) const;
+    bool holds(ContactId id, const std::u16string& name, std::size_t index,
+               const Vcard& card) const;
+    std::optional<std::size_t> index_of(ContactId id, const CardPlace& place,
+                                        const VcardFile& cards) const;
     std::u16string path_of(const CardPlace& place) const {
         return path_in(m_folder, place.file.name);
     }
@@ -387,10 +391,14 @@ SaveResult ContactManagerImpl2::save_contact(const Contact& base, const Contact&
         platform::FileTurn turn(path);
         const std::optional<std::string> text = platform::read_file(path);
         std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
-        if (!cards || place->index >= cards->size()) {
+        const std::optional<std::size_t> index = [&] {
+            const std::lock_guard lock(m_mutex);
+            return cards ? index_of(edited.id, *place, *cards) : std::nullopt;
+        }();
+        if (!index) {
             return SaveResult::failed;
         }
-        Vcard& card = cards->card(place->index);
+        Vcard& card = cards->card(*index);
         const CardChanges changes =
             changes_to_write(edited_details(base), read_details(card), edited_details(edited));
         const std::string before = card.text();
@@ -445,34 +453,54 @@ ContactId ContactManagerImpl2::find_by_key(const std::string& key) const {
     return id && m_files.contains(*id) ? *id : 0;
 }
 
-// A file of several cards loses only the one card; the file of a single card goes.
+// A file of several cards loses only the one card; the file of a single card goes. The lock is
+// held from the read to the new places of the cards after it: a look at the folder in between
+// would give those cards the ids of the ones before them.
 bool ContactManagerImpl2::delete_contact(ContactId id) {
-    const std::optional<CardPlace> place = place_of(id);
-    if (!place) {
-        return false;
+    for (int attempt = 0; attempt < save_attempts; ++attempt) {
+        const std::optional<CardPlace> known = place_of(id);
+        if (!known) {
+            return false;
+        }
+        const std::u16string path = path_of(*known);
+        platform::FileTurn turn(path);
+        const std::lock_guard lock(m_mutex);
+        const auto place = m_files.find(id);
+        if (place == m_files.end() || place->second.file.name != known->file.name) {
+            continue; // renamed while we waited for our turn
+        }
+        const std::optional<std::string> text = platform::read_file(path);
+        std::optional<VcardFile> cards = text ? VcardFile::parse(*text) : std::nullopt;
+        if (!cards) {
+            return platform::remove_file(path);
+        }
+        const std::optional<std::size_t> index = index_of(id, place->second, *cards);
+        if (!index) {
+            return false; // another program took it out or put another card in its place
+        }
+        if (cards->size() == 1) {
+            return platform::remove_file(path);
+        }
+        const VcardFile before = *cards;
+        cards->remove(*index);
+        const platform::ReplaceResult replaced = turn.replace(cards->bytes(), *text);
+        if (replaced == platform::ReplaceResult::changed) {
+            continue;
+        }
+        if (replaced != platform::ReplaceResult::replaced) {
+            return false;
+        }
+        note_removal(id, {place->second.file, *index}, before);
+        return true;
     }
-    const std::u16string path = path_of(*place);
-    std::optional<VcardFile> cards = read_cards(path);
-    if (!cards || cards->size() <= 1) {
-        return platform::remove_file(path);
-    }
-    if (place->index >= cards->size()) {
-        return false;
-    }
-    const VcardFile before = *cards;
-    cards->remove(place->index);
-    if (!platform::replace_file(path, cards->bytes())) {
-        return false;
-    }
-    note_removal(id, *place, before);
-    return true;
+    log() << "ContactManagerImpl2::delete_contact() - the card keeps changing, not deleted\n";
+    return false;
 }
 
 // The cards after a removed one move up; those known by their position keep their ids. The
-// removal itself arrives as the folder's notice, as for a removed file.
+// removal itself arrives as the folder's notice, as for a removed file. Called under the lock.
 void ContactManagerImpl2::note_removal(ContactId id, const CardPlace& place,
                                        const VcardFile& before) {
-    const std::lock_guard lock(m_mutex);
     for (auto& [other, known] : m_files) {
         if (known.file.name != place.file.name || known.index <= place.index) {
             continue;
@@ -608,6 +636,31 @@ std::optional<CardPlace> ContactManagerImpl2::place_of(ContactId id) const {
     const std::lock_guard lock(m_mutex);
     const auto file = m_files.find(id);
     return file == m_files.end() ? std::nullopt : std::optional<CardPlace>(file->second);
+}
+
+// Whether the card at index in the named file is the one of id: its key names it, or, of two
+// cards with one UID, its file and position do. Called under the lock.
+bool ContactManagerImpl2::holds(ContactId id, const std::u16string& name, std::size_t index,
+                                const Vcard& card) const {
+    const std::string key = card_key(name, index, card);
+    return m_ids.find(key) == id ||
+           (key.starts_with("uid:") && m_ids.find(file_key(name, index)) == id);
+}
+
+// The position of id's card in its file as read now: its place at the last look, or where
+// another program moved it since; nullopt when it is no longer there. Called under the lock.
+std::optional<std::size_t> ContactManagerImpl2::index_of(ContactId id, const CardPlace& place,
+                                                         const VcardFile& cards) const {
+    if (place.index < cards.size() &&
+        holds(id, place.file.name, place.index, cards.card(place.index))) {
+        return place.index;
+    }
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+        if (holds(id, place.file.name, k, cards.card(k))) {
+            return k;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<Vcard> ContactManagerImpl2::card_of(ContactId id) const {
