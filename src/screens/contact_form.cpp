@@ -220,7 +220,8 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         return;
     }
     Contact& contact = *edited;
-    if (&sender == &m_invisible && m_adding) {
+    const bool adding = &sender == &m_invisible && m_adding.has_value();
+    if (adding) {
         m_adding->value = m_invisible.text();
         const bool blank = m_adding->value.find_first_not_of(u" \t") == std::u16string::npos;
         if (!blank) {
@@ -246,8 +247,18 @@ void ContainerContact::on_edit_accepted(Control& sender) {
         log() << u"BUG! company = " << contact.company << u"\n";
     }
     show(contact);
-    if (!m_new) {
-        save(m_edit_base, contact);
+    if (m_new) {
+        return;
+    }
+    save(m_edit_base, contact);
+    // The new detail learns which line of the card holds it, so that editing it again changes
+    // that line instead of adding another.
+    if (adding) {
+        const SharedRef<Picture> photo = contact.photo;
+        if (m_document->store().reload_contact(contact)) {
+            contact.photo = photo;
+            show(contact);
+        }
     }
 }
 

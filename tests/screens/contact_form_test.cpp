@@ -977,6 +977,26 @@ TEST_F(ContactFormTest, AnAddedDetailAddsOneLineAndARow) {
     }
 }
 
+// A detail edited again right after it was added changes its own line, before any notice of
+// the card's change has come.
+TEST_F(ContactFormTest, ADetailAddedAndEditedAgainKeepsOneLine) {
+    write_card("anna.vcf", anna_card);
+    notice_change(id_of(u"Anna"));
+    const std::string before = card_text("anna.vcf");
+    open_in_edit_mode(u"Anna");
+    add_detail(u"Nickname", u"Annie");
+    const Contact& anna = contact(u"Anna");
+    const auto row = std::ranges::find_if(
+        anna.fields, [](const ContactField& field) { return field.value == u"Annie"; });
+    ASSERT_NE(row, anna.fields.end());
+    card().on_item_activated(
+        fields(), ItemEvent{.source = 0,
+                            .index = static_cast<std::int32_t>(row - anna.fields.begin()),
+                            .point = {0, 0}});
+    type_and_accept(invisible_field(), u"Ann");
+    EXPECT_THAT(added_lines(before, card_text("anna.vcf")), ElementsAre("NICKNAME:Ann\r"));
+}
+
 // A detail is added in the card's own version: 2.1 and 4.0 write their types differently.
 TEST_F(ContactFormTest, AnAddedDetailIsWrittenInTheCardsVersion) {
     const struct {
