@@ -38,6 +38,8 @@ constexpr char address_book_service[] = "org.gnome.evolution.dataserver.AddressB
 // A book of a remote account answers from its cache until it is online: the loader waits only
 // briefly for it.
 constexpr guint32 connect_wait_seconds = 1;
+// A service that answers but never finishes telling the book counts as gone after this.
+constexpr guint load_wait_seconds = 30;
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -195,6 +197,7 @@ public:
     bool deliver_notices(std::uint32_t milliseconds) override;
     bool reload_contact(Contact& contact) override;
     SaveResult save_contact(const Contact& base, const Contact& edited) override;
+    bool is_reachable() const override { return m_view && !m_gone; }
     bool is_read_only(ContactId id) const override;
     std::string key_of(ContactId id) const override;
     ContactId find_by_key(const std::string& key) const override;
@@ -211,6 +214,7 @@ private:
     bool connect();
     std::optional<std::string> uid_of(ContactId id) const;
     SaveResult add_card(const std::string& text);
+    bool wait_for_first_look();
     void deliver_first_look();
     void note_present(EContact* contact);
     void note_removed(const std::string& uid);
@@ -312,11 +316,38 @@ void EdsStore::load_contacts() {
     if (failure) {
         log() << "EDS: the address book cannot be read: " << message_of(failure) << "\n";
     }
-    while (!failure && !m_view_complete && !m_gone) {
+    const bool complete = !failure && wait_for_first_look();
+    g_main_context_pop_thread_default(m_context);
+    if (!complete && m_view) {
+        g_signal_handlers_disconnect_by_data(m_view.get(), this);
+        e_book_client_view_stop(m_view.get(), nullptr);
+        m_view.reset(); // the book counts as not answering
+        m_first_look.clear();
+    }
+    deliver_first_look();
+}
+
+// Until the view's first look is complete, the service goes or the wait runs out.
+bool EdsStore::wait_for_first_look() {
+    bool timed_out = false;
+    GSource* timeout = g_timeout_source_new_seconds(load_wait_seconds);
+    g_source_set_callback(
+        timeout,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timed_out, nullptr);
+    g_source_attach(timeout, m_context);
+    while (!m_view_complete && !m_gone && !timed_out) {
         g_main_context_iteration(m_context, TRUE);
     }
-    g_main_context_pop_thread_default(m_context);
-    deliver_first_look();
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    if (timed_out) {
+        log() << "EDS: the address book did not finish loading\n";
+    }
+    return m_view_complete && !m_gone;
 }
 
 void EdsStore::deliver_first_look() {
@@ -373,7 +404,11 @@ void EdsStore::on_complete(EBookClientView*, const GError*, gpointer self) {
 
 void EdsStore::on_backend_died(EClient*, gpointer self) {
     log() << "EDS: the address book service is gone\n";
-    static_cast<EdsStore*>(self)->m_gone = true;
+    auto* store = static_cast<EdsStore*>(self);
+    store->m_gone = true;
+    if (store->m_window != 0) {
+        store->post(contact_store_reachable_message, 0);
+    }
 }
 
 // Until the first look is complete the view tells what there is (a contact added meanwhile
@@ -608,7 +643,7 @@ SharedRef<Picture> EdsStore::read_photo(ContactId id, Point box, std::stop_token
 std::intptr_t EdsStore::on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t,
                                    bool&) {
     if (message == contact_created_message || message == contact_deleted_message ||
-        message == contact_changed_message) {
+        message == contact_changed_message || message == contact_store_reachable_message) {
         m_notices.push_back({message, static_cast<ContactId>(wparam)});
     }
     return 0;
@@ -637,6 +672,8 @@ void EdsStore::deliver(const Notice& notice) {
         listener.on_contact_added(m_front, contact);
     } else if (notice.message == contact_deleted_message) {
         listener.on_contact_removed(m_front, notice.id);
+    } else if (notice.message == contact_store_reachable_message) {
+        listener.on_reachable_changed(m_front);
     } else {
         listener.on_contact_changed(m_front, notice.id);
     }
