@@ -264,6 +264,38 @@ TEST_F(EdsStoreTest, TheServiceGoneWhileRunningLosesNothingAndCrashesNothing) {
     EXPECT_EQ(m_listener.calls, std::vector<std::string>{});
 }
 
+TEST_F(EdsStoreTest, WhenTheServiceIsBackTheBookIsFollowedAgainWithOneNoticeEach) {
+    const std::string anna = m_book.add(card("Anna Aal"));
+    const std::string berta = m_book.add(card("Berta Berg"));
+    follow();
+    const ContactId anna_id = contact_named("Anna Aal").id;
+    const ContactId berta_id = contact_named("Berta Berg").id;
+    ASSERT_TRUE(testing::kill_service());
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return !m_store->is_reachable();
+    }));
+    Book back; // starts the service again
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return m_store->is_reachable();
+    })) << "the book is read again";
+    EXPECT_EQ(m_listener.calls, std::vector<std::string>{}) << "nothing changed meanwhile";
+    EXPECT_EQ(m_listener.reachable_changes, 2) << "gone, then back";
+    back.set(berta, E_CONTACT_NOTE, "moved");
+    back.remove(anna);
+    back.add(card("Dora Dahl"));
+    back.add(card("Sentinel Card"));
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return !m_listener.calls.empty() && m_listener.calls.back().ends_with("Sentinel Card");
+    }));
+    ASSERT_EQ(m_listener.calls.size(), 4U) << ::testing::PrintToString(m_listener.calls);
+    EXPECT_EQ(m_listener.calls[0], "changed " + std::to_string(berta_id));
+    EXPECT_EQ(m_listener.calls[1], "removed " + std::to_string(anna_id));
+    EXPECT_TRUE(m_listener.calls[2].ends_with(" Dora Dahl")) << m_listener.calls[2];
+}
+
 TEST(EdsStoreChoice, ABookThatDoesNotExistGivesAnEmptyStore) {
     testing::TemporaryFolder folder;
     RecordingListener listener;
