@@ -175,6 +175,29 @@ TEST_F(EdsRun, TheServiceGoneWhileNothingIsEditedAddsALastRowAndKeepsTheContacts
     EXPECT_NE(log_text().find("EDS: the address book service is gone"), std::string::npos);
 }
 
+TEST_F(EdsRun, TheRowGoesWhenTheServiceIsBack) {
+    Script script;
+    script.wait(1.0).shot(shot("loaded")).hold(m_folder / "go");
+    script.wait(2.0).shot(shot("gone")).hold(m_folder / "back");
+    script.wait(4.0).shot(shot("back"));
+    const std::unique_ptr<ChildProcess> program = start_on_book(script.quit());
+    ASSERT_TRUE(reached("loaded"));
+    ASSERT_TRUE(kill_service());
+    write_bytes(m_folder / "go", "");
+    ASSERT_TRUE(reached("gone"));
+    const Book restarted; // starts the service again
+    write_bytes(m_folder / "back", "");
+    ASSERT_EQ(program->wait(std::chrono::seconds(90)), 0);
+
+    const auto loaded = read_shot("loaded");
+    const auto gone = read_shot("gone");
+    const auto back = read_shot("back");
+    ASSERT_TRUE(loaded && gone && back);
+    EXPECT_GT(pixels_changed(*loaded, *gone, contact_row_rect(3)), 0);
+    EXPECT_EQ(pixels_changed(*loaded, *back, contact_list()), 0) << "the list is as it was";
+    EXPECT_NE(log_text().find("EDS: the address book service is back"), std::string::npos);
+}
+
 // Without a bus the service cannot answer; the list says so where an empty book shows nothing.
 TEST_F(EdsRun, AServiceThatDoesNotAnswerAtStartGivesTheRow) {
     Script script;
