@@ -336,6 +336,11 @@ void Document::match_call(CallEntry& call) const {
     }
 }
 
+// The contacts list's last row tells whether the store answers.
+void Document::on_reachable_changed(ContactManager&) {
+    notify({.list = true});
+}
+
 void Document::on_readable_changed(CallLog&) {
     notify({.calls = true});
 }

@@ -135,6 +135,7 @@ public:
     void on_progress(ContactManager& store, int index, int count) override;
     void on_contact_changed(ContactManager& store, ContactId id) override;
     void on_contact_removed(ContactManager& store, ContactId id) override;
+    void on_reachable_changed(ContactManager& store) override;
 
     void on_call_added(CallLog& log, const CallRecord& record) override;
     void on_readable_changed(CallLog& log) override;

@@ -2,6 +2,8 @@
 
 #include "contacts/contact.h"
 #include "contacts/initials.h"
+#include "skin/container.h"
+#include "skin/skin.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,7 +27,8 @@ std::int32_t ContactRowList::item_count() const {
 
 void ContactRowList::on_thumbnail_ready(ContactId id) {
     invalidate_rows_showing([this, id](std::int32_t index) {
-        return view()[static_cast<std::size_t>(index)]->contact.id == id;
+        const auto row = static_cast<std::size_t>(index);
+        return row < view().size() && view()[row]->contact.id == id;
     });
 }
 
@@ -57,6 +60,10 @@ AlphabetList::AlphabetList(Container& form, std::u16string name, Document& docum
     render_decor();
 }
 
+std::int32_t AlphabetList::item_count() const {
+    return ContactRowList::item_count() + (document().store().is_reachable() ? 0 : 1);
+}
+
 std::u16string AlphabetList::cell_text(std::int32_t cell) const {
     return m_letters[static_cast<std::size_t>(cell)];
 }
@@ -71,6 +78,12 @@ std::int32_t AlphabetList::find_cell(std::u16string_view text) const {
 
 void AlphabetList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                                bool selected, bool highlighted) {
+    if (static_cast<std::size_t>(index) >= view().size()) {
+        row_appearance(index, highlighted).picture.draw(surface, at, size);
+        draw_row(index, surface, at, {size.x - bar_width(), size.y}, selected, highlighted,
+                 {.caption = container().skin().translate(u"AddressBookUnreachable")});
+        return;
+    }
     render_contact(index, surface, at, size, selected, highlighted, size.x - bar_width());
 }
 

@@ -51,10 +51,12 @@ public:
     AlphabetList(Container& form, std::u16string name, Document& document,
                  ThumbnailCache& thumbnails, const ContactSearch& search);
 
+    std::int32_t item_count() const override;
     std::u16string cell_text(std::int32_t cell) const override;
     // The first contact of that initial; 0 when there is none.
     std::int32_t find_cell(std::u16string_view text) const override;
-    // Rows end where the letter bar begins.
+    // Rows end where the letter bar begins; a store that does not answer adds a last row that
+    // says so.
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;
     std::int32_t cell_count() const override;

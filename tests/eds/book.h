@@ -3,7 +3,9 @@
 // evolution-data-server as the tests' other programs see it, through libebook.
 
 #include "contacts/services/vcard.h"
+#include "support/child_process.h"
 
+#include <csignal>
 #include <libebook/libebook.h>
 #include <sys/types.h>
 
@@ -117,6 +119,13 @@ inline pid_t service_process() {
     }
     g_object_unref(bus);
     return static_cast<pid_t>(process);
+}
+
+// Kills the address-book service and waits until it is gone; false when none ran.
+inline bool kill_service() {
+    const pid_t service = service_process();
+    return service > 0 && ::kill(service, SIGKILL) == 0 &&
+           eventually([&] { return ::kill(service, 0) != 0; });
 }
 
 } // namespace pelicardia::testing

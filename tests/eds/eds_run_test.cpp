@@ -5,8 +5,6 @@
 
 #include "eds/book.h"
 
-#include <csignal>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,16 +31,17 @@ protected:
         m_anna =
             m_book.add(card("Anna Aal", "TEL;TYPE=CELL:+49 171 1234567\r\nNOTE:met in May\r\n"));
         m_berta = m_book.add(card("Berta Berg"));
-        m_book.add(card("Carl Cole"));
+        m_carl = m_book.add(card("Carl Cole"));
     }
 
     // The program on the address book instead of the demo folder; an empty store leaves the
     // choice to the program.
     std::unique_ptr<ChildProcess> start_on_book(const Script& script,
-                                                const std::string& store = "eds:") const {
+                                                const std::string& store = "eds:",
+                                                std::vector<std::string> variables = {}) const {
         const std::filesystem::path file = m_folder / "script.txt";
         write_bytes(file, script.str());
-        std::vector<std::string> variables = {"PELICARDIA_CONTACTS=" + store};
+        variables.push_back("PELICARDIA_CONTACTS=" + store);
         for (const std::string& variable : environment()) {
             variables.push_back(variable);
         }
@@ -59,6 +58,12 @@ protected:
         const std::int32_t height =
             default_skin().skin().get_scaled_int(u"AlphabetPanel", u"list", u"ItemHeight", 0);
         return {(list.left + list.right) / 2, list.top + i * height + height / 2};
+    }
+    Rect contact_row_rect(std::int32_t i) const {
+        const Rect list = contact_list();
+        const std::int32_t height =
+            default_skin().skin().get_scaled_int(u"AlphabetPanel", u"list", u"ItemHeight", 0);
+        return {list.left, list.top + i * height, list.right, list.top + (i + 1) * height};
     }
     Point card_control(std::u16string_view name) const { return centre_of(u"ContactForm", {name}); }
 
@@ -90,6 +95,7 @@ protected:
     Book m_book;
     std::string m_anna;
     std::string m_berta;
+    std::string m_carl;
 };
 
 TEST_F(EdsRun, AnEditIsWrittenToTheBookWithOnlyTheNamePropertiesChanged) {
@@ -132,10 +138,7 @@ TEST_F(EdsRun, TheServiceStoppedWhileRunningGivesTheNoticeAndNoCrash) {
     script.wait(0.5).shot(shot("notice")).wait(5.0).shot(shot("notice gone"));
     const std::unique_ptr<ChildProcess> program = start_on_book(script.quit());
     ASSERT_TRUE(reached("loaded"));
-    const pid_t service = service_process();
-    ASSERT_GT(service, 0);
-    ::kill(service, SIGKILL);
-    ASSERT_TRUE(eventually([&] { return ::kill(service, 0) != 0; }));
+    ASSERT_TRUE(kill_service());
     write_bytes(m_folder / "go", "");
     ASSERT_EQ(program->wait(std::chrono::seconds(90)), 0);
 
@@ -150,6 +153,72 @@ TEST_F(EdsRun, TheServiceStoppedWhileRunningGivesTheNoticeAndNoCrash) {
     const std::vector<std::string> lines = restarted.lines(m_anna);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "FN:Anna Aal\r\n"), lines.end())
         << "the book is as it was";
+}
+
+TEST_F(EdsRun, TheServiceGoneWhileNothingIsEditedAddsALastRowAndKeepsTheContacts) {
+    Script script;
+    script.wait(1.0).shot(shot("loaded")).hold(m_folder / "go");
+    script.wait(2.0).shot(shot("gone"));
+    const std::unique_ptr<ChildProcess> program = start_on_book(script.quit());
+    ASSERT_TRUE(reached("loaded"));
+    ASSERT_TRUE(kill_service());
+    write_bytes(m_folder / "go", "");
+    ASSERT_EQ(program->wait(std::chrono::seconds(90)), 0);
+
+    const auto loaded = read_shot("loaded");
+    const auto gone = read_shot("gone");
+    ASSERT_TRUE(loaded && gone);
+    for (std::int32_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(pixels_changed(*loaded, *gone, contact_row_rect(row)), 0) << "row " << row;
+    }
+    EXPECT_GT(pixels_changed(*loaded, *gone, contact_row_rect(3)), 0) << "the row that tells";
+    EXPECT_NE(log_text().find("EDS: the address book service is gone"), std::string::npos);
+}
+
+TEST_F(EdsRun, TheRowGoesWhenTheServiceIsBack) {
+    Script script;
+    script.wait(1.0).shot(shot("loaded")).hold(m_folder / "go");
+    script.wait(2.0).shot(shot("gone")).hold(m_folder / "back");
+    script.wait(4.0).shot(shot("back"));
+    const std::unique_ptr<ChildProcess> program = start_on_book(script.quit());
+    ASSERT_TRUE(reached("loaded"));
+    ASSERT_TRUE(kill_service());
+    write_bytes(m_folder / "go", "");
+    ASSERT_TRUE(reached("gone"));
+    const Book restarted; // starts the service again
+    write_bytes(m_folder / "back", "");
+    ASSERT_EQ(program->wait(std::chrono::seconds(90)), 0);
+
+    const auto loaded = read_shot("loaded");
+    const auto gone = read_shot("gone");
+    const auto back = read_shot("back");
+    ASSERT_TRUE(loaded && gone && back);
+    EXPECT_GT(pixels_changed(*loaded, *gone, contact_row_rect(3)), 0);
+    EXPECT_EQ(pixels_changed(*loaded, *back, contact_list()), 0) << "the list is as it was";
+    EXPECT_NE(log_text().find("EDS: the address book service is back"), std::string::npos);
+}
+
+// Without a bus the service cannot answer; the list says so where an empty book shows nothing.
+TEST_F(EdsRun, AServiceThatDoesNotAnswerAtStartGivesTheRow) {
+    Script script;
+    script.wait(1.0).shot(shot("unreachable"));
+    ASSERT_EQ(start_on_book(
+                  script.quit(),
+                  "eds:", {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (m_folder / "no-bus").string()})
+                  ->wait(std::chrono::seconds(90)),
+              0);
+    for (const std::string& uid : {m_anna, m_berta, m_carl}) {
+        m_book.remove(uid);
+    }
+    Script empty;
+    empty.wait(1.0).shot(shot("empty"));
+    ASSERT_EQ(start_on_book(empty.quit())->wait(std::chrono::seconds(90)), 0);
+
+    const auto unreachable = read_shot("unreachable");
+    const auto answered = read_shot("empty");
+    ASSERT_TRUE(unreachable && answered);
+    EXPECT_GT(pixels_changed(*unreachable, *answered, contact_row_rect(0)), 0);
+    EXPECT_EQ(pixels_changed(*unreachable, *answered, contact_row_rect(1)), 0);
 }
 
 TEST_F(EdsRun, WithoutAChosenStoreTheProgramTakesTheDefaultAddressBook) {

@@ -15,8 +15,6 @@
 
 #include <libebook/libebook.h>
 
-#include <csignal>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +29,6 @@ namespace {
 using testing::Book;
 using testing::card;
 using testing::changed_lines;
-using testing::service_process;
 
 constexpr std::uint32_t every_notice = std::numeric_limits<std::uint32_t>::max();
 
@@ -51,9 +48,11 @@ public:
     void on_contact_removed(ContactManager&, ContactId id) override {
         calls.push_back("removed " + std::to_string(id));
     }
+    void on_reachable_changed(ContactManager&) override { ++reachable_changes; }
 
     std::vector<std::string> calls;
     std::vector<Contact> contacts;
+    int reachable_changes = 0;
 };
 
 std::intptr_t plain_window(platform::WindowHandle window, std::uint32_t message,
@@ -247,10 +246,8 @@ TEST_F(EdsStoreTest, TheServiceGoneWhileRunningLosesNothingAndCrashesNothing) {
     m_book.add(card("Anna Aal", "TEL;TYPE=CELL:1\r\n"));
     follow();
     const Contact base = contact_named("Anna Aal");
-    const pid_t service = service_process();
-    ASSERT_GT(service, 0);
-    ::kill(service, SIGKILL);
-    ASSERT_TRUE(testing::eventually([&] { return ::kill(service, 0) != 0; }));
+    EXPECT_TRUE(m_store->is_reachable());
+    ASSERT_TRUE(testing::kill_service());
     Contact edited = base;
     edited.fields[0].value = u"2";
     // The client hears of it on the GLib thread; until then the save fails for want of an answer.
@@ -260,8 +257,44 @@ TEST_F(EdsStoreTest, TheServiceGoneWhileRunningLosesNothingAndCrashesNothing) {
     Contact reread;
     reread.id = base.id;
     EXPECT_FALSE(m_store->reload_contact(reread));
-    pump();
+    EXPECT_TRUE(testing::eventually([&] {
+        pump();
+        return m_listener.reachable_changes == 1;
+    })) << "one notice tells that the book is gone";
+    EXPECT_FALSE(m_store->is_reachable());
     EXPECT_EQ(m_listener.calls, std::vector<std::string>{});
+}
+
+TEST_F(EdsStoreTest, WhenTheServiceIsBackTheBookIsFollowedAgainWithOneNoticeEach) {
+    const std::string anna = m_book.add(card("Anna Aal"));
+    const std::string berta = m_book.add(card("Berta Berg"));
+    follow();
+    const ContactId anna_id = contact_named("Anna Aal").id;
+    const ContactId berta_id = contact_named("Berta Berg").id;
+    ASSERT_TRUE(testing::kill_service());
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return !m_store->is_reachable();
+    }));
+    Book back; // starts the service again
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return m_store->is_reachable();
+    })) << "the book is read again";
+    EXPECT_EQ(m_listener.calls, std::vector<std::string>{}) << "nothing changed meanwhile";
+    EXPECT_EQ(m_listener.reachable_changes, 2) << "gone, then back";
+    back.set(berta, E_CONTACT_NOTE, "moved");
+    back.remove(anna);
+    back.add(card("Dora Dahl"));
+    back.add(card("Sentinel Card"));
+    ASSERT_TRUE(testing::eventually([&] {
+        pump();
+        return !m_listener.calls.empty() && m_listener.calls.back().ends_with("Sentinel Card");
+    }));
+    ASSERT_EQ(m_listener.calls.size(), 4U) << ::testing::PrintToString(m_listener.calls);
+    EXPECT_EQ(m_listener.calls[0], "changed " + std::to_string(berta_id));
+    EXPECT_EQ(m_listener.calls[1], "removed " + std::to_string(anna_id));
+    EXPECT_TRUE(m_listener.calls[2].ends_with(" Dora Dahl")) << m_listener.calls[2];
 }
 
 TEST(EdsStoreChoice, ABookThatDoesNotExistGivesAnEmptyStore) {
@@ -270,6 +303,7 @@ TEST(EdsStoreChoice, ABookThatDoesNotExistGivesAnEmptyStore) {
     ContactManager store(listener, u"eds:no-such-book");
     store.load_contacts();
     EXPECT_TRUE(listener.calls.empty());
+    EXPECT_FALSE(store.is_reachable());
     EXPECT_FALSE(store.attach_window(0));
     EXPECT_FALSE(store.delete_contact(1));
 }

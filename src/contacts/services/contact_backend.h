@@ -29,6 +29,7 @@ public:
     virtual bool deliver_notices(std::uint32_t milliseconds) = 0;
     virtual bool reload_contact(Contact& contact) = 0;
     virtual SaveResult save_contact(const Contact& base, const Contact& edited) = 0;
+    virtual bool is_reachable() const = 0;
     virtual bool is_read_only(ContactId id) const = 0;
     virtual std::string key_of(ContactId id) const = 0;
     virtual ContactId find_by_key(const std::string& key) const = 0;

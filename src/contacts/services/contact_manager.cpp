@@ -259,6 +259,7 @@ public:
     bool deliver_notices(std::uint32_t milliseconds) override;
     bool reload_contact(Contact& contact) override;
     SaveResult save_contact(const Contact& base, const Contact& edited) override;
+    bool is_reachable() const override { return true; }
     bool is_read_only(ContactId id) const override;
     std::string key_of(ContactId id) const override;
     ContactId find_by_key(const std::string& key) const override;
@@ -819,6 +820,10 @@ bool ContactManager::reload_contact(Contact& contact) {
 
 SaveResult ContactManager::save_contact(const Contact& base, const Contact& edited) {
     return m_impl->save_contact(base, edited);
+}
+
+bool ContactManager::is_reachable() const {
+    return m_impl->is_reachable();
 }
 
 bool ContactManager::is_read_only(ContactId id) const {

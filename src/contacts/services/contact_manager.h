@@ -26,6 +26,8 @@ public:
     virtual void on_progress(ContactManager& store, int index, int count) = 0;
     virtual void on_contact_changed(ContactManager& store, ContactId id) = 0;
     virtual void on_contact_removed(ContactManager& store, ContactId id) = 0;
+    // The store's service went away or came back: is_reachable tells which.
+    virtual void on_reachable_changed(ContactManager&) {}
     virtual ~ContactListener() = default;
 };
 
@@ -45,6 +47,7 @@ enum class SaveResult {
 inline constexpr std::uint32_t contact_created_message = 0x8100;
 inline constexpr std::uint32_t contact_deleted_message = 0x8101;
 inline constexpr std::uint32_t contact_changed_message = 0x8102;
+inline constexpr std::uint32_t contact_store_reachable_message = 0x8103;
 inline constexpr std::uint32_t contact_created_remote_message = 0x8105;
 inline constexpr std::uint32_t contact_deleted_remote_message = 0x8106;
 inline constexpr std::uint32_t contact_changed_remote_message = 0x8107;
@@ -86,6 +89,9 @@ public:
     // of a change of the contact, so that it reads it again. A card that changes while it is
     // written makes the save start over, a few times.
     SaveResult save_contact(const Contact& base, const Contact& edited);
+    // False while the service of an address book does not answer (at load, or gone since);
+    // a folder always answers.
+    bool is_reachable() const;
     // True when the contact's card is marked read-only: it cannot be saved.
     bool is_read_only(ContactId id) const;
     // What a card is known by across folders and runs: "uid:" and its UID, or "file:" and its

@@ -21,11 +21,13 @@
 
 #include <libebook/libebook.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,6 +40,8 @@ constexpr char address_book_service[] = "org.gnome.evolution.dataserver.AddressB
 // A book of a remote account answers from its cache until it is online: the loader waits only
 // briefly for it.
 constexpr guint32 connect_wait_seconds = 1;
+// A service that answers but never finishes telling the book counts as gone after this.
+constexpr guint load_wait_seconds = 30;
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -75,6 +79,23 @@ std::string text_of(EContact* contact, EContactField field) {
 std::string vcard_text(EContact* contact) {
     const GText text(e_vcard_to_string(E_VCARD(contact), EVC_FORMAT_VCARD_30));
     return text.get();
+}
+
+// What tells a change of a contact: its lines but REV, in any order, as the view and a read of
+// the book may give them differently.
+std::size_t hash_of(const Vcard& card) {
+    std::vector<std::string> lines;
+    for (const VcardProperty& property : card.properties()) {
+        if (property.name != "REV") {
+            lines.push_back(property.raw);
+        }
+    }
+    std::ranges::sort(lines);
+    std::string joined;
+    for (const std::string& line : lines) {
+        joined += line;
+    }
+    return std::hash<std::string>{}(joined);
 }
 
 std::string id_key(const std::string& uid) {
@@ -116,6 +137,13 @@ std::optional<std::string> photo_bytes(const VcardProperty& property) {
     const GText path(g_filename_from_uri(property.value.c_str(), nullptr, nullptr));
     return path ? platform::read_file(platform::utf8_to_utf16(path.get())) : std::nullopt;
 }
+
+// A contact as the view told it, before it joins the known ones.
+struct Seen {
+    std::string uid;
+    Vcard card;
+    std::size_t text_hash; // of its vCard, to tell a change
+};
 
 struct Notice {
     std::uint32_t message;
@@ -195,6 +223,7 @@ public:
     bool deliver_notices(std::uint32_t milliseconds) override;
     bool reload_contact(Contact& contact) override;
     SaveResult save_contact(const Contact& base, const Contact& edited) override;
+    bool is_reachable() const override { return m_reachable && !m_gone; }
     bool is_read_only(ContactId id) const override;
     std::string key_of(ContactId id) const override;
     ContactId find_by_key(const std::string& key) const override;
@@ -209,8 +238,16 @@ public:
 
 private:
     bool connect();
+    GObjectPtr<EBookClient> client() const;
+    bool start_view();
+    void stop_view();
+    void reconnect();
+    void finish_relook();
+    void mark_gone();
+    void note_live(const std::string& uid, std::size_t text_hash);
     std::optional<std::string> uid_of(ContactId id) const;
     SaveResult add_card(const std::string& text);
+    bool wait_for_first_look();
     void deliver_first_look();
     void note_present(EContact* contact);
     void note_removed(const std::string& uid);
@@ -221,21 +258,27 @@ private:
     static void on_objects_removed(EBookClientView*, const GSList* uids, gpointer self);
     static void on_complete(EBookClientView*, const GError* error, gpointer self);
     static void on_backend_died(EClient*, gpointer self);
+    static void on_name_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void on_name_vanished(GDBusConnection*, const gchar*, gpointer self);
     SaveResult write_card(const std::string& uid, const Vcard& card);
 
     ContactManager& m_front;
     const std::string m_book_uid;
     GMainContext* m_context;
     GMainLoop* m_loop;
-    GObjectPtr<EBookClient> m_client;
     mutable std::mutex m_mutex;
+    GObjectPtr<EBookClient> m_client; // replaced on the GLib thread when the service is back
     ContactIds m_ids;
     std::map<std::string, ContactId> m_known; // by UID
     std::map<ContactId, std::string> m_uids;
+    std::map<std::string, std::size_t> m_text_hashes; // by UID
     GObjectPtr<EBookClientView> m_view;
-    std::vector<std::pair<std::string, Vcard>> m_first_look; // by UID, in the view's order
+    std::vector<Seen> m_first_look; // in the view's order
     std::atomic<bool> m_view_complete{false};
-    std::atomic<bool> m_gone{false}; // the service went away while the book was open
+    bool m_relooking = false;             // on the GLib thread: the service came back
+    bool m_book_missing = false;          // the registry answered without it
+    std::atomic<bool> m_reachable{false}; // the book was read
+    std::atomic<bool> m_gone{false};      // the service went away since
     platform::WindowHandle m_window = 0;
     std::deque<Notice> m_notices; // received on the main thread, not yet delivered
     std::jthread m_glib;          // last, so that it ends first
@@ -256,11 +299,7 @@ EdsStore::~EdsStore() {
             m_loop);
         m_glib.join();
     }
-    if (m_view) {
-        g_signal_handlers_disconnect_by_data(m_view.get(), this);
-        e_book_client_view_stop(m_view.get(), nullptr);
-        m_view.reset();
-    }
+    stop_view();
     if (m_client) {
         g_signal_handlers_disconnect_by_data(m_client.get(), this);
     }
@@ -275,6 +314,7 @@ bool EdsStore::connect() {
     const GObjectPtr<ESource> source = registry ? find_book(registry.get(), m_book_uid) : nullptr;
     if (!source) {
         log() << "EDS: no address book '" << m_book_uid << "'\n";
+        m_book_missing = registry != nullptr;
         return false;
     }
     GError* error = nullptr;
@@ -286,21 +326,28 @@ bool EdsStore::connect() {
         log() << "EDS: the address book cannot be opened: " << message_of(ErrorPtr(error)) << "\n";
         return false;
     }
-    m_client.reset(E_BOOK_CLIENT(client));
     g_signal_connect(client, "backend-died", G_CALLBACK(on_backend_died), this);
+    const std::lock_guard lock(m_mutex);
+    if (m_client) {
+        g_signal_handlers_disconnect_by_data(m_client.get(), this);
+    }
+    m_client.reset(E_BOOK_CLIENT(client));
     return true;
 }
 
-// The contacts come from the view that follows the book from then on, so that nothing changes
-// unseen between loading and following. Its first look is iterated here until it is complete.
-void EdsStore::load_contacts() {
-    if (!connect()) {
-        return;
-    }
-    g_main_context_push_thread_default(m_context);
+GObjectPtr<EBookClient> EdsStore::client() const {
+    const std::lock_guard lock(m_mutex);
+    return GObjectPtr<EBookClient>(m_client ? E_BOOK_CLIENT(g_object_ref(m_client.get()))
+                                            : nullptr);
+}
+
+// A view of the whole book on the calling thread's default context, where its signals arrive.
+bool EdsStore::start_view() {
+    stop_view();
+    m_view_complete = false;
     EBookClientView* view = nullptr;
     GError* error = nullptr;
-    if (e_book_client_get_view_sync(m_client.get(), everyone().c_str(), &view, nullptr, &error)) {
+    if (e_book_client_get_view_sync(client().get(), everyone().c_str(), &view, nullptr, &error)) {
         m_view.reset(view);
         g_signal_connect(view, "objects-added", G_CALLBACK(on_objects_added), this);
         g_signal_connect(view, "objects-modified", G_CALLBACK(on_objects_added), this);
@@ -311,28 +358,74 @@ void EdsStore::load_contacts() {
     const ErrorPtr failure(error);
     if (failure) {
         log() << "EDS: the address book cannot be read: " << message_of(failure) << "\n";
+        stop_view();
     }
-    while (!failure && !m_view_complete && !m_gone) {
-        g_main_context_iteration(m_context, TRUE);
+    return !failure;
+}
+
+void EdsStore::stop_view() {
+    if (m_view) {
+        g_signal_handlers_disconnect_by_data(m_view.get(), this);
+        e_book_client_view_stop(m_view.get(), nullptr);
+        m_view.reset();
+    }
+}
+
+// The contacts come from the view that follows the book from then on, so that nothing changes
+// unseen between loading and following. Its first look is iterated here until it is complete.
+void EdsStore::load_contacts() {
+    if (!connect()) {
+        return;
+    }
+    g_main_context_push_thread_default(m_context);
+    const bool complete = start_view() && wait_for_first_look();
+    if (!complete) {
+        stop_view(); // the book counts as not answering
+        m_first_look.clear();
     }
     g_main_context_pop_thread_default(m_context);
+    m_reachable = complete;
     deliver_first_look();
+}
+
+// Until the view's first look is complete, the service goes or the wait runs out.
+bool EdsStore::wait_for_first_look() {
+    bool timed_out = false;
+    GSource* timeout = g_timeout_source_new_seconds(load_wait_seconds);
+    g_source_set_callback(
+        timeout,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timed_out, nullptr);
+    g_source_attach(timeout, m_context);
+    while (!m_view_complete && !m_gone && !timed_out) {
+        g_main_context_iteration(m_context, TRUE);
+    }
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    if (timed_out) {
+        log() << "EDS: the address book did not finish loading\n";
+    }
+    return m_view_complete && !m_gone;
 }
 
 void EdsStore::deliver_first_look() {
     const int count = static_cast<int>(m_first_look.size());
     for (int index = 0; index < count; ++index) {
-        auto& [uid, card] = m_first_look[static_cast<std::size_t>(index)];
-        Contact contact = read_contact(card);
-        contact.key_hash = hash_of_key(id_key(uid));
+        const Seen& seen = m_first_look[static_cast<std::size_t>(index)];
+        Contact contact = read_contact(seen.card);
+        contact.key_hash = hash_of_key(id_key(seen.uid));
         {
             const std::lock_guard lock(m_mutex);
-            contact.id = m_ids.id_for(id_key(uid));
+            contact.id = m_ids.id_for(id_key(seen.uid));
             if (contact.id == 0 || m_uids.contains(contact.id)) {
                 continue;
             }
-            m_known[uid] = contact.id;
-            m_uids[contact.id] = uid;
+            m_known[seen.uid] = contact.id;
+            m_uids[contact.id] = seen.uid;
+            m_text_hashes[seen.uid] = seen.text_hash;
         }
         m_front.listener().on_contact_added(m_front, contact);
         m_front.listener().on_progress(m_front, index, count);
@@ -342,18 +435,77 @@ void EdsStore::deliver_first_look() {
     m_ids.save();
 }
 
+// The service's bus name tells when it goes and when it is back; a book the registry does not
+// know has nothing to follow.
 bool EdsStore::attach_window(platform::WindowHandle window) {
-    if (!m_view) {
+    if (m_book_missing) {
         return false;
     }
     m_window = window;
     attach_hook(window);
     m_glib = std::jthread([this] {
         g_main_context_push_thread_default(m_context);
+        const guint watch = g_bus_watch_name(G_BUS_TYPE_SESSION, address_book_service,
+                                             G_BUS_NAME_WATCHER_FLAGS_NONE, on_name_appeared,
+                                             on_name_vanished, this, nullptr);
         g_main_loop_run(m_loop);
+        g_bus_unwatch_name(watch);
         g_main_context_pop_thread_default(m_context);
     });
     return true;
+}
+
+void EdsStore::on_name_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+    auto* store = static_cast<EdsStore*>(self);
+    if (!store->is_reachable()) {
+        store->reconnect();
+    }
+}
+
+void EdsStore::on_name_vanished(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<EdsStore*>(self)->mark_gone();
+}
+
+// The book is read again through a new view; its first look is then compared with what was
+// known.
+void EdsStore::reconnect() {
+    log() << "EDS: the address book service is back\n";
+    m_first_look.clear();
+    m_relooking = connect() && start_view();
+}
+
+// What changed while the service was away arrives as ordinary notices.
+void EdsStore::finish_relook() {
+    m_relooking = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        std::set<std::string> uids;
+        for (const Seen& seen : m_first_look) {
+            uids.insert(seen.uid);
+            note_live(seen.uid, seen.text_hash);
+        }
+        for (auto known = m_known.begin(); known != m_known.end();) {
+            if (uids.contains(known->first)) {
+                ++known;
+                continue;
+            }
+            post(contact_deleted_message, known->second);
+            m_uids.erase(known->second);
+            m_text_hashes.erase(known->first);
+            known = m_known.erase(known);
+        }
+        m_ids.save();
+    }
+    m_first_look.clear();
+    m_gone = false;
+    m_reachable = true;
+    post(contact_store_reachable_message, 0);
+}
+
+void EdsStore::mark_gone() {
+    if (!m_gone.exchange(true) && m_window != 0) {
+        post(contact_store_reachable_message, 0);
+    }
 }
 
 void EdsStore::on_objects_added(EBookClientView*, const GSList* contacts, gpointer self) {
@@ -369,12 +521,16 @@ void EdsStore::on_objects_removed(EBookClientView*, const GSList* uids, gpointer
 }
 
 void EdsStore::on_complete(EBookClientView*, const GError*, gpointer self) {
-    static_cast<EdsStore*>(self)->m_view_complete = true;
+    auto* store = static_cast<EdsStore*>(self);
+    if (store->m_relooking) {
+        store->finish_relook();
+    }
+    store->m_view_complete = true;
 }
 
 void EdsStore::on_backend_died(EClient*, gpointer self) {
     log() << "EDS: the address book service is gone\n";
-    static_cast<EdsStore*>(self)->m_gone = true;
+    static_cast<EdsStore*>(self)->mark_gone();
 }
 
 // Until the first look is complete the view tells what there is (a contact added meanwhile
@@ -385,16 +541,29 @@ void EdsStore::note_present(EContact* contact) {
     if (uid.empty()) {
         return;
     }
+    std::optional<Vcard> card = Vcard::parse(vcard_text(contact));
+    if (!card) {
+        return;
+    }
+    const std::size_t text_hash = hash_of(*card);
     if (!m_view_complete) {
-        if (std::optional<Vcard> card = Vcard::parse(vcard_text(contact))) {
-            std::erase_if(m_first_look, [&](const auto& seen) { return seen.first == uid; });
-            m_first_look.emplace_back(uid, std::move(*card));
-        }
+        std::erase_if(m_first_look, [&](const Seen& seen) { return seen.uid == uid; });
+        m_first_look.push_back({uid, std::move(*card), text_hash});
         return;
     }
     const std::lock_guard lock(m_mutex);
+    note_live(uid, text_hash);
+    m_ids.save();
+}
+
+// Under the lock.
+// A contact told again as it was known is no change.
+void EdsStore::note_live(const std::string& uid, std::size_t text_hash) {
+    const std::size_t known_hash = std::exchange(m_text_hashes[uid], text_hash);
     if (const auto known = m_known.find(uid); known != m_known.end()) {
-        post(contact_changed_message, known->second);
+        if (known_hash != text_hash) {
+            post(contact_changed_message, known->second);
+        }
         return;
     }
     const ContactId id = m_ids.id_for(id_key(uid));
@@ -403,13 +572,12 @@ void EdsStore::note_present(EContact* contact) {
     }
     m_known[uid] = id;
     m_uids[id] = uid;
-    m_ids.save();
     post(contact_created_message, id);
 }
 
 void EdsStore::note_removed(const std::string& uid) {
     if (!m_view_complete) {
-        std::erase_if(m_first_look, [&](const auto& seen) { return seen.first == uid; });
+        std::erase_if(m_first_look, [&](const Seen& seen) { return seen.uid == uid; });
         return;
     }
     const std::lock_guard lock(m_mutex);
@@ -419,6 +587,7 @@ void EdsStore::note_removed(const std::string& uid) {
     }
     post(contact_deleted_message, known->second);
     m_uids.erase(known->second);
+    m_text_hashes.erase(uid);
     m_known.erase(known);
 }
 
@@ -445,12 +614,13 @@ std::optional<std::string> EdsStore::uid_of(ContactId id) const {
 
 std::optional<Vcard> EdsStore::card_of(ContactId id) const {
     const std::optional<std::string> uid = uid_of(id);
-    if (!uid || !m_client) {
+    const GObjectPtr<EBookClient> book = client();
+    if (!uid || !book) {
         return std::nullopt;
     }
     EContact* contact = nullptr;
     GError* error = nullptr;
-    if (!e_book_client_get_contact_sync(m_client.get(), uid->c_str(), &contact, nullptr, &error)) {
+    if (!e_book_client_get_contact_sync(book.get(), uid->c_str(), &contact, nullptr, &error)) {
         log() << "EDS: contact " << *uid << " cannot be read: " << message_of(ErrorPtr(error))
               << "\n";
         return std::nullopt;
@@ -508,7 +678,7 @@ SaveResult EdsStore::write_card(const std::string& uid, const Vcard& card) {
     const GObjectPtr<EContact> contact(
         e_contact_new_from_vcard_with_uid(card.text().c_str(), uid.c_str()));
     GError* error = nullptr;
-    if (e_book_client_modify_contact_sync(m_client.get(), contact.get(), E_BOOK_OPERATION_FLAG_NONE,
+    if (e_book_client_modify_contact_sync(client().get(), contact.get(), E_BOOK_OPERATION_FLAG_NONE,
                                           nullptr, &error)) {
         return SaveResult::saved;
     }
@@ -524,17 +694,19 @@ SaveResult EdsStore::write_card(const std::string& uid, const Vcard& card) {
 
 // A book whose service is gone cannot tell; the save that follows says why it fails.
 bool EdsStore::is_read_only(ContactId) const {
-    return m_client && !m_gone && e_client_is_readonly(E_CLIENT(m_client.get()));
+    const GObjectPtr<EBookClient> book = client();
+    return book && !m_gone && e_client_is_readonly(E_CLIENT(book.get()));
 }
 
 // The view's removal notice takes the entry away.
 bool EdsStore::delete_contact(ContactId id) {
     const std::optional<std::string> uid = uid_of(id);
-    if (!uid || !m_client) {
+    const GObjectPtr<EBookClient> book = client();
+    if (!uid || !book) {
         return false;
     }
     GError* error = nullptr;
-    if (!e_book_client_remove_contact_by_uid_sync(m_client.get(), uid->c_str(),
+    if (!e_book_client_remove_contact_by_uid_sync(book.get(), uid->c_str(),
                                                   E_BOOK_OPERATION_FLAG_NONE, nullptr, &error)) {
         log() << "EDS: contact " << *uid << " not removed: " << message_of(ErrorPtr(error)) << "\n";
         return false;
@@ -570,14 +742,15 @@ SaveResult EdsStore::add_contact(const Contact& contact) {
 }
 
 SaveResult EdsStore::add_card(const std::string& text) {
-    if (!m_client) {
+    const GObjectPtr<EBookClient> book = client();
+    if (!book) {
         return SaveResult::unreachable;
     }
     const GObjectPtr<EContact> contact(e_contact_new_from_vcard(text.c_str()));
     gchar* uid = nullptr;
     GError* error = nullptr;
-    if (!e_book_client_add_contact_sync(m_client.get(), contact.get(), E_BOOK_OPERATION_FLAG_NONE,
-                                        &uid, nullptr, &error)) {
+    if (!e_book_client_add_contact_sync(book.get(), contact.get(), E_BOOK_OPERATION_FLAG_NONE, &uid,
+                                        nullptr, &error)) {
         const ErrorPtr failure(error);
         log() << "EDS: the new contact is not written: " << message_of(failure) << "\n";
         if (m_gone) {
@@ -612,7 +785,7 @@ SharedRef<Picture> EdsStore::read_photo(ContactId id, Point box, std::stop_token
 std::intptr_t EdsStore::on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t,
                                    bool&) {
     if (message == contact_created_message || message == contact_deleted_message ||
-        message == contact_changed_message) {
+        message == contact_changed_message || message == contact_store_reachable_message) {
         m_notices.push_back({message, static_cast<ContactId>(wparam)});
     }
     return 0;
@@ -641,6 +814,8 @@ void EdsStore::deliver(const Notice& notice) {
         listener.on_contact_added(m_front, contact);
     } else if (notice.message == contact_deleted_message) {
         listener.on_contact_removed(m_front, notice.id);
+    } else if (notice.message == contact_store_reachable_message) {
+        listener.on_reachable_changed(m_front);
     } else {
         listener.on_contact_changed(m_front, notice.id);
     }
