@@ -10,8 +10,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <sys/mman.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>

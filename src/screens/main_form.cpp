@@ -14,8 +14,8 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <stop_token>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 

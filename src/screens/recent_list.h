@@ -22,8 +22,8 @@ class Container;
 // the calls it found.
 class RecentList final : public RowList, public DocumentObserver, public ThumbnailListener {
 public:
-    RecentList(Container& form, std::u16string name, Document& document,
-               ThumbnailCache& thumbnails, const ContactSearch& search);
+    RecentList(Container& form, std::u16string name, Document& document, ThumbnailCache& thumbnails,
+               const ContactSearch& search);
     ~RecentList() override;
 
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
