@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/temporary_folder.h"
 
 #include <libebook/libebook.h>
@@ -225,11 +226,21 @@ TEST_F(EdsStoreTest, ReadsThePhotoTheBookKeeps) {
                             "wEHAAH/4iOeWQAAAABJRU5ErkJggg==";
     m_book.add(card("Anna Aal", "PHOTO;ENCODING=b;TYPE=PNG:" + png + "\r\n"));
     m_book.add(card("Berta Berg"));
+    // A synced card can name any file; a device or a file outside the book's folder is no photo.
+    const std::filesystem::path outside = m_folder.path() / "outside.png";
+    gsize png_size = 0;
+    guchar* png_bytes = g_base64_decode(png.c_str(), &png_size);
+    testing::write_bytes(outside, std::string(reinterpret_cast<const char*>(png_bytes), png_size));
+    g_free(png_bytes);
+    m_book.add(card("Carl Cole", "PHOTO;VALUE=uri:file:///dev/zero\r\n"));
+    m_book.add(card("Dora Dahl", "PHOTO;VALUE=uri:file://" + outside.string() + "\r\n"));
     load_store();
     const SharedRef<Picture> photo = m_store->read_photo(contact_named("Anna Aal").id, Point{8, 8});
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->size(), (Point{8, 8}));
-    EXPECT_FALSE(m_store->read_photo(contact_named("Berta Berg").id, Point{8, 8}));
+    for (const char* name : {"Berta Berg", "Carl Cole", "Dora Dahl"}) {
+        EXPECT_FALSE(m_store->read_photo(contact_named(name).id, Point{8, 8})) << name;
+    }
 }
 
 TEST_F(EdsStoreTest, ListsTheAddressBooksWithTheDefaultOne) {

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -126,7 +127,9 @@ GObjectPtr<ESource> find_book(ESourceRegistry* registry, const std::string& uid)
     return source;
 }
 
-// A photo that EDS keeps in a file of its own is a file: URI.
+// A photo that EDS keeps in a file of its own is a file: URI, in an address book's folder of the
+// data folder EDS runs with. Cards come from sync servers too, so only a regular file of a
+// photo's size in such a folder is read, never a device or any other file a URI names.
 std::optional<std::string> photo_bytes(const VcardProperty& property) {
     if (std::optional<std::string> inline_bytes = decode_binary(property)) {
         return inline_bytes;
@@ -135,7 +138,20 @@ std::optional<std::string> photo_bytes(const VcardProperty& property) {
         return std::nullopt;
     }
     const GText path(g_filename_from_uri(property.value.c_str(), nullptr, nullptr));
-    return path ? platform::read_file(platform::utf8_to_utf16(path.get())) : std::nullopt;
+    if (!path) {
+        return std::nullopt;
+    }
+    constexpr std::uintmax_t largest_photo = std::uintmax_t{32} << 20;
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(path.get(), error);
+    const bool photo = !error && std::filesystem::is_regular_file(file, error) &&
+                       std::filesystem::file_size(file, error) <= largest_photo && !error &&
+                       file.string().find("/evolution/addressbook/") != std::string::npos;
+    if (!photo) {
+        log() << "EDS: " << property.value << " is not read as a photo\n";
+        return std::nullopt;
+    }
+    return platform::read_file(platform::utf8_to_utf16(file.string()));
 }
 
 // A contact as the view told it, before it joins the known ones.
