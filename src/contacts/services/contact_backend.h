@@ -8,6 +8,8 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -17,6 +19,30 @@ namespace pelicardia {
 
 class ContactManager;
 enum class SaveResult;
+
+// A store's notice for its listener: one of the contact messages and the contact's id.
+struct StoreNotice {
+    std::uint32_t message;
+    ContactId id;
+};
+
+// The notices a store heard on the main thread, handed to its listener in slices.
+class NoticeQueue {
+public:
+    void push(StoreNotice notice) { m_notices.push_back(notice); }
+    bool empty() const { return m_notices.empty(); }
+    // Oldest first for about this long, but at least one, so that a slow one cannot hold back the
+    // rest for ever; true while some still wait.
+    bool deliver(std::uint32_t milliseconds, const std::function<void(const StoreNotice&)>& to);
+
+private:
+    std::deque<StoreNotice> m_notices;
+};
+
+// The card's first photo that can be decoded, as a picture of exactly the box size; bytes_of
+// reads a PHOTO property as the store keeps it.
+SharedRef<Picture> first_photo(const Vcard& card, Point box, const std::stop_token& stop,
+                               std::optional<std::string> (*bytes_of)(const VcardProperty&));
 
 // One kind of contact store behind ContactManager, which documents each call.
 class ContactBackend {

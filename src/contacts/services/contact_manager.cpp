@@ -90,10 +90,7 @@ std::optional<ContactId> id_at(const FileIds& ids, std::size_t index) {
     return found == ids.end() ? std::nullopt : std::optional<ContactId>(found->second);
 }
 
-struct Notice {
-    std::uint32_t message;
-    ContactId id;
-};
+using Notice = StoreNotice;
 
 std::u16string ids_path() {
     return platform::data_home() + u"/pelicardia/ids";
@@ -300,7 +297,7 @@ private:
     ContactIds m_ids;
     std::map<ContactId, CardPlace> m_files; // the folder as last seen
     platform::WindowHandle m_window = 0;
-    std::deque<Notice> m_notices; // received on the main thread, not yet delivered
+    NoticeQueue m_notices; // received on the main thread, not yet delivered
     std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
 };
 
@@ -565,20 +562,7 @@ VcardVersion ContactManagerImpl2::version_for_new_card() const {
 SharedRef<Picture> ContactManagerImpl2::read_photo(ContactId id, Point box,
                                                    std::stop_token stop) const {
     const std::optional<Vcard> card = card_of(id);
-    if (!card) {
-        return {};
-    }
-    for (const VcardProperty& property : card->properties()) {
-        if (property.name != "PHOTO" || stop.stop_requested()) {
-            continue;
-        }
-        if (const std::optional<std::string> bytes = decode_binary(property)) {
-            if (SharedRef<Picture> photo = make_photo_picture(*bytes, box, stop)) {
-                return photo;
-            }
-        }
-    }
-    return {};
+    return card ? first_photo(*card, box, stop, decode_binary) : SharedRef<Picture>();
 }
 
 std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintptr_t wparam,
@@ -590,7 +574,7 @@ std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintpt
     case contact_deleted_remote_message:
     case contact_changed_message:
     case contact_changed_remote_message:
-        m_notices.push_back({message, static_cast<ContactId>(wparam)});
+        m_notices.push({message, static_cast<ContactId>(wparam)});
         break;
     default:
         break;
@@ -598,18 +582,8 @@ std::intptr_t ContactManagerImpl2::on_message(std::uint32_t message, std::uintpt
     return 0;
 }
 
-// At least one notice, so that a slow one cannot hold back the rest for ever.
 bool ContactManagerImpl2::deliver_notices(std::uint32_t milliseconds) {
-    const std::uint32_t start = platform::tick_count();
-    while (!m_notices.empty()) {
-        const Notice notice = m_notices.front();
-        m_notices.pop_front();
-        deliver(notice);
-        if (platform::tick_count() - start >= milliseconds) {
-            break;
-        }
-    }
-    return !m_notices.empty();
+    return m_notices.deliver(milliseconds, [this](const Notice& notice) { deliver(notice); });
 }
 
 void ContactManagerImpl2::deliver(const Notice& notice) {

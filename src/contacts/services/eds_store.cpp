@@ -161,10 +161,7 @@ struct Seen {
     std::size_t text_hash; // of its vCard, to tell a change
 };
 
-struct Notice {
-    std::uint32_t message;
-    ContactId id;
-};
+using Notice = StoreNotice;
 
 } // namespace
 
@@ -296,8 +293,8 @@ private:
     std::atomic<bool> m_reachable{false}; // the book was read
     std::atomic<bool> m_gone{false};      // the service went away since
     platform::WindowHandle m_window = 0;
-    std::deque<Notice> m_notices; // received on the main thread, not yet delivered
-    std::jthread m_glib;          // last, so that it ends first
+    NoticeQueue m_notices; // received on the main thread, not yet delivered
+    std::jthread m_glib;   // last, so that it ends first
 };
 
 EdsStore::EdsStore(ContactManager& front, std::string book_uid)
@@ -782,43 +779,20 @@ SaveResult EdsStore::add_card(const std::string& text) {
 
 SharedRef<Picture> EdsStore::read_photo(ContactId id, Point box, std::stop_token stop) const {
     const std::optional<Vcard> card = card_of(id);
-    if (!card) {
-        return {};
-    }
-    for (const VcardProperty& property : card->properties()) {
-        if (property.name != "PHOTO" || stop.stop_requested()) {
-            continue;
-        }
-        if (const std::optional<std::string> bytes = photo_bytes(property)) {
-            if (SharedRef<Picture> photo = make_photo_picture(*bytes, box, stop)) {
-                return photo;
-            }
-        }
-    }
-    return {};
+    return card ? first_photo(*card, box, stop, photo_bytes) : SharedRef<Picture>();
 }
 
 std::intptr_t EdsStore::on_message(std::uint32_t message, std::uintptr_t wparam, std::intptr_t,
                                    bool&) {
     if (message == contact_created_message || message == contact_deleted_message ||
         message == contact_changed_message || message == contact_store_reachable_message) {
-        m_notices.push_back({message, static_cast<ContactId>(wparam)});
+        m_notices.push({message, static_cast<ContactId>(wparam)});
     }
     return 0;
 }
 
-// At least one notice, so that a slow one cannot hold back the rest for ever.
 bool EdsStore::deliver_notices(std::uint32_t milliseconds) {
-    const std::uint32_t start = platform::tick_count();
-    while (!m_notices.empty()) {
-        const Notice notice = m_notices.front();
-        m_notices.pop_front();
-        deliver(notice);
-        if (platform::tick_count() - start >= milliseconds) {
-            break;
-        }
-    }
-    return !m_notices.empty();
+    return m_notices.deliver(milliseconds, [this](const Notice& notice) { deliver(notice); });
 }
 
 void EdsStore::deliver(const Notice& notice) {
