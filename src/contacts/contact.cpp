@@ -40,8 +40,9 @@ ContactLine person_line(const std::u16string& leading, const std::u16string& oth
     if (!other.empty()) {
         return {other + u" ", {}, company};
     }
+    // A company alone is the row's name; it is not said again below.
     if (!company.empty()) {
-        return {company + u" ", {}, company};
+        return {company + u" ", {}, {}};
     }
     return {};
 }

@@ -278,10 +278,10 @@ TEST(ContactLine, WritesTheRowForEachMode) {
     } cases[] = {
         {"0: first name", first, person(u"Anna", u"Berg", u"Acme"), {u"Anna ", u"Berg", u"Acme"}},
         {"0: last name", first, person(u"", u"Berg", u"Acme"), {u"Berg ", u"", u"Acme"}},
-        {"0: company", first, person(u"", u"", u"Acme"), {u"Acme ", u"", u"Acme"}},
+        {"0: company", first, person(u"", u"", u"Acme"), {u"Acme ", u"", u""}},
         {"1: last name", last, person(u"Anna", u"Berg", u"Acme"), {u"Berg ", u"Anna", u"Acme"}},
         {"1: first name", last, person(u"Anna", u"", u""), {u"Anna ", u"", u""}},
-        {"1: company", last, person(u"", u"", u"Acme"), {u"Acme ", u"", u"Acme"}},
+        {"1: company", last, person(u"", u"", u"Acme"), {u"Acme ", u"", u""}},
         {"2: company", company, person(u"Anna", u"Berg", u"Acme"), {u"Acme", u"", u"Anna Berg"}},
         {"2: no first name", company, person(u"", u"Berg", u"Acme"), {u"Acme", u"", u" Berg"}},
         {"2: first name", company, person(u"Anna", u"Berg", u""), {u"Anna ", u"Berg", u""}},
