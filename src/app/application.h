@@ -99,6 +99,7 @@ protected:
     // Loading until the first frame after the loader thread has ended.
     bool is_loading() const { return m_loading; }
     bool is_busy() const override { return m_loading; }
+    bool is_pointer_held() const { return m_pointer_held; }
     // Loading, a transition, a key or the pointer held, or the top form moving.
     bool is_moving() const override;
     void on_rest_ended() override;

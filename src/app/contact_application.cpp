@@ -63,10 +63,12 @@ void ContactApplication::on_activate() {
     }
 }
 
+// A finger dragging a list is not held up by the faces that come into view on its way: they load
+// behind it, and a scripted drag keeps its pace.
 bool ContactApplication::is_busy() const {
     return Application::is_busy() || store().has_changes_pending() ||
            (m_main_form && (m_main_form->contact_form().is_loading_photo() ||
-                            m_main_form->thumbnails().is_loading()));
+                            (m_main_form->thumbnails().is_loading() && !is_pointer_held())));
 }
 
 bool ContactApplication::is_moving() const {
