@@ -368,13 +368,7 @@ bool ContactManagerImpl2::reload_contact(Contact& contact) {
     if (!place || !card) {
         return false;
     }
-    Contact fresh = read_contact(*card);
-    contact.key_hash = hash_of_key(card_key(place->file.name, place->index, *card));
-    contact.first_name = std::move(fresh.first_name);
-    contact.last_name = std::move(fresh.last_name);
-    contact.company = std::move(fresh.company);
-    contact.fields = std::move(fresh.fields);
-    contact.photo = {}; // the card may have a new one
+    reread_contact(contact, *card, hash_of_key(card_key(place->file.name, place->index, *card)));
     return true;
 }
 

@@ -647,15 +647,8 @@ bool EdsStore::reload_contact(Contact& contact) {
     if (!card) {
         return false;
     }
-    Contact fresh = read_contact(*card);
-    if (const std::optional<std::string> uid = uid_of(contact.id)) {
-        contact.key_hash = hash_of_key(id_key(*uid));
-    }
-    contact.first_name = std::move(fresh.first_name);
-    contact.last_name = std::move(fresh.last_name);
-    contact.company = std::move(fresh.company);
-    contact.fields = std::move(fresh.fields);
-    contact.photo = {}; // the contact may have a new one
+    const std::optional<std::string> uid = uid_of(contact.id);
+    reread_contact(contact, *card, uid ? hash_of_key(id_key(*uid)) : contact.key_hash);
     return true;
 }
 

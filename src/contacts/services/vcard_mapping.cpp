@@ -1,6 +1,7 @@
 #include "contacts/services/vcard_mapping.h"
 
 #include "contacts/services/vcard.h"
+#include "graphics/picture.h"
 #include "platform/text.h"
 #include "runtime/fatal_error.h"
 
@@ -662,6 +663,16 @@ Contact read_contact(const Vcard& card) {
     }
     std::ranges::move(read_other_fields(card), std::back_inserter(contact.fields));
     return contact;
+}
+
+void reread_contact(Contact& contact, const Vcard& card, std::uint32_t key_hash) {
+    Contact fresh = read_contact(card);
+    contact.first_name = std::move(fresh.first_name);
+    contact.last_name = std::move(fresh.last_name);
+    contact.company = std::move(fresh.company);
+    contact.fields = std::move(fresh.fields);
+    contact.key_hash = key_hash;
+    contact.photo = {};
 }
 
 EditedDetails edited_details(const Contact& contact) {

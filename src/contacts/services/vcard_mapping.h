@@ -53,6 +53,9 @@ std::vector<ContactField> read_other_fields(const Vcard& card);
 // The contact the card holds (id 0): the table's details, labelled with the card's own words
 // where it has them (X-ABLabel, a TYPE), then the fields of read_other_fields.
 Contact read_contact(const Vcard& card);
+// The contact's names and fields read again from its card, with the hash of its lasting key; the
+// photo goes, since the card may have a new one, and the id stays.
+void reread_contact(Contact& contact, const Vcard& card, std::uint32_t key_hash);
 // The fields a contact can gain, with empty values: first each detail of the table that has a
 // line of its own and that it lacks, in the table's order, the first of those that read alike
 // ("Business" and "Business2" both read Work, the three e-mail addresses alike); then, as fields
