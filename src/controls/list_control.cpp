@@ -66,7 +66,7 @@ ListControl::~ListControl() = default;
 void ListControl::on_visibility_changed(bool visible) {
     if (visible) {
         if (m_keypad && m_selection >= 0) {
-            m_cursor_pos = static_cast<double>(m_selection) * m_item_height;
+            m_cursor_pos = item_top(m_selection);
         }
         m_velocity = 0.0;
         render_decor();
@@ -96,7 +96,7 @@ bool ListControl::is_moving() const {
         if (!is_visible() || size().y == 0) {
             return false;
         }
-        const double centre = size().y / 2;
+        const double centre = follow_line();
         return m_held_direction != 0 || m_cursor_target != m_highlight ||
                (m_velocity > 0.0 && m_cursor_pos > m_scroll + centre) ||
                (m_velocity < 0.0 && m_cursor_pos < m_scroll + centre);
@@ -104,7 +104,7 @@ bool ListControl::is_moving() const {
     if (m_press_time > 0.0 || m_velocity != 0.0) {
         return true;
     }
-    if (item_count() * m_item_height <= size().y) {
+    if (content_height() <= size().y) {
         return m_scroll != 0.0;
     }
     return !m_dragging && (m_scroll < 0.0 || m_scroll > max_scroll());
@@ -114,7 +114,8 @@ void ListControl::paint(RenderSurface& into, Point at) {
     update_row_cache();
     const Point list = size();
     const ClipScope clip(into, at, list);
-    std::int32_t y = at.y + m_first_cached * m_item_height - truncated(m_scroll);
+    std::int32_t y = at.y + item_top(m_first_cached) - truncated(m_scroll);
+    std::int32_t item = m_first_cached;
     for (const CachedRow& row : m_rows) {
         if (y >= at.y + list.y) {
             break;
@@ -122,10 +123,11 @@ void ListControl::paint(RenderSurface& into, Point at) {
         if (!row.dirty) {
             draw(*row.surface, into, {at.x, y}, CopyOp());
         }
-        y += m_item_height;
+        y += item_height(item++);
     }
     // The cursor shows where the keys go: not while another control of the form has them.
     if (m_keypad && holds_focus()) {
+        fit_cursor();
         const Point cursor = {at.x + list.x - m_cursor_surface.size().x,
                               at.y + truncated(std::ceil(m_cursor_pos - m_scroll))};
         draw(m_cursor_surface, into, cursor, KeyedBlendOp(cursor_weight));
@@ -153,7 +155,7 @@ void ListControl::on_pointer_move(const PointerEvent& event) {
     if (m_samples.empty()) {
         return;
     }
-    if (m_dragging && item_count() * m_item_height > size().y) {
+    if (m_dragging && content_height() > size().y) {
         m_scroll += m_samples.back().y - event.y;
     }
     const PointerEvent& newest = m_samples.back();
@@ -221,7 +223,7 @@ bool ListControl::on_key_down(KeyCode key) {
         // The row the cursor is on its way to.
         if (m_cursor_target != m_highlight && is_item(m_cursor_target)) {
             m_highlight = m_cursor_target;
-            m_cursor_pos = static_cast<double>(m_highlight) * m_item_height;
+            m_cursor_pos = item_top(m_highlight);
         }
         activate(0, m_highlight, {0, 0});
         return true;
@@ -297,7 +299,7 @@ void ListControl::set_cursor(std::int32_t index) {
     }
     m_highlight = index;
     m_cursor_target = index;
-    m_cursor_pos = static_cast<double>(index) * m_item_height;
+    m_cursor_pos = item_top(index);
 }
 
 void ListControl::scroll_to_top() {
@@ -308,6 +310,54 @@ void ListControl::set_scroll(double scroll) {
     m_scroll = scroll;
     m_velocity = 0.0;
     m_held_direction = 0;
+}
+
+void ListControl::set_item_heights(const std::vector<std::int32_t>& heights) {
+    m_tops.clear();
+    if (std::all_of(heights.begin(), heights.end(),
+                    [this](std::int32_t height) { return height == m_item_height; })) {
+        return;
+    }
+    m_tops.reserve(heights.size() + 1);
+    m_tops.push_back(0);
+    for (const std::int32_t height : heights) {
+        // A row needs a height: the row arithmetic divides by it.
+        m_tops.push_back(m_tops.back() + std::max(1, height));
+    }
+}
+
+std::int32_t ListControl::item_top(std::int32_t index) const {
+    const auto measured = static_cast<std::int32_t>(m_tops.size()) - 1;
+    if (index <= 0 || measured <= 0) {
+        return index * m_item_height;
+    }
+    if (index <= measured) {
+        return m_tops[static_cast<std::size_t>(index)];
+    }
+    return m_tops.back() + (index - measured) * m_item_height;
+}
+
+std::int32_t ListControl::item_height(std::int32_t index) const {
+    if (0 <= index && index + 1 < static_cast<std::int32_t>(m_tops.size())) {
+        const auto at = static_cast<std::size_t>(index);
+        return m_tops[at + 1] - m_tops[at];
+    }
+    return m_item_height;
+}
+
+// Above the first row, and past the rows given heights, every row is the skin's height; the
+// division truncates towards zero there, as a press just above the first row counts as on it.
+std::int32_t ListControl::item_at(double y) const {
+    if (m_tops.empty() || y < 0.0) {
+        return truncated(y / m_item_height);
+    }
+    if (y >= m_tops.back()) {
+        return static_cast<std::int32_t>(m_tops.size()) - 1 +
+               truncated((y - m_tops.back()) / m_item_height);
+    }
+    return static_cast<std::int32_t>(std::upper_bound(m_tops.begin(), m_tops.end(), y) -
+                                     m_tops.begin()) -
+           1;
 }
 
 void ListControl::set_letter_bar_hidden(bool hidden) {
@@ -380,10 +430,9 @@ void ListControl::read_properties() {
 }
 
 void ListControl::update_row_cache() {
-    const Point row_size = {size().x, m_item_height};
-    const std::int32_t needed = (m_item_height + size().y - 1) / m_item_height + 2;
-    m_rows.resize(static_cast<std::size_t>(std::max(0, needed)));
-    move_cache_window(truncated(m_scroll / m_item_height));
+    const std::int32_t first = item_at(m_scroll);
+    m_rows.resize(static_cast<std::size_t>(std::max(0, rows_to_cache(first))));
+    move_cache_window(first);
     const std::int32_t count = item_count();
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         CachedRow& row = m_rows[i];
@@ -394,6 +443,7 @@ void ListControl::update_row_cache() {
             row.dirty = true;
             continue;
         }
+        const Point row_size = {size().x, item_height(item)};
         if (row.surface->recreate(row_size)) {
             row.dirty = true;
         }
@@ -476,12 +526,38 @@ std::u16string ListControl::cell_text_at(std::int32_t y) const {
 void ListControl::follow_bar(std::int32_t y) {
     render_prompt(y);
     if (cell_at(y) >= 0) {
-        m_scroll = std::min(find_cell(cell_text_at(y)) * m_item_height, max_scroll());
+        m_scroll = std::min(item_top(find_cell(cell_text_at(y))), max_scroll());
     }
 }
 
+std::int32_t ListControl::rows_to_cache(std::int32_t first) const {
+    if (m_tops.empty()) {
+        return (m_item_height + size().y - 1) / m_item_height + 2;
+    }
+    return item_at(m_scroll + size().y) - first + 2;
+}
+
+std::int32_t ListControl::cursor_row() const {
+    return is_item(m_cursor_target) ? m_cursor_target : m_highlight;
+}
+
+void ListControl::fit_cursor() {
+    if (m_cursor_surface.size().y != item_height(cursor_row())) {
+        render_cursor();
+    }
+}
+
+// The cursor's top stays at the list's middle; the rest of a taller row comes into view below
+// it, as much of it as the list has room for with the row's top still shown.
+double ListControl::follow_line() const {
+    const std::int32_t centre = size().y / 2;
+    const std::int32_t height = item_height(cursor_row());
+    const std::int32_t beyond = std::min(height - m_item_height, height - (size().y - centre));
+    return centre - std::clamp(beyond, 0, centre);
+}
+
 void ListControl::render_cursor() {
-    const Point row_size = {size().x, m_item_height};
+    const Point row_size = {size().x, item_height(cursor_row())};
     m_cursor_surface.recreate(row_size);
     m_cursor_picture.draw(m_cursor_surface, {0, 0}, row_size);
 }
@@ -563,12 +639,14 @@ bool ListControl::on_desktop_key(KeyCode key) {
     }
 }
 
+// A row taller than the list shows from its top.
 void ListControl::scroll_into_view(std::int32_t index) {
-    const double top = static_cast<double>(index) * m_item_height;
+    const double top = item_top(index);
+    const double bottom = top + item_height(index);
     if (top < m_scroll) {
         m_scroll = top;
-    } else if (top + m_item_height > m_scroll + size().y) {
-        m_scroll = top + m_item_height - size().y;
+    } else if (bottom > m_scroll + size().y) {
+        m_scroll = std::min(top, bottom - size().y);
     }
 }
 
@@ -582,7 +660,7 @@ void ListControl::animate_touch(double seconds) {
         m_press_time += seconds;
         if (m_press_time > tap_delay && m_highlight == -1 && m_moved_x + m_moved_y < tap_slop) {
             const std::int32_t index =
-                (m_samples.front().y + truncated(m_scroll) - position().y) / m_item_height;
+                item_at(m_samples.front().y + truncated(m_scroll) - position().y);
             if (!is_item(index)) {
                 m_highlight = -1;
                 return;
@@ -591,7 +669,7 @@ void ListControl::animate_touch(double seconds) {
             invalidate_row(index);
         }
     }
-    if (item_count() * m_item_height <= size().y) {
+    if (content_height() <= size().y) {
         m_scroll = 0.0;
         m_velocity = 0.0;
         return;
@@ -650,7 +728,7 @@ void ListControl::animate_keypad(double seconds) {
     }
     // The view follows so that the cursor stays centred once it has got there; it may scroll
     // past the ends to keep the first and last rows centred too.
-    const double centre = size().y / 2;
+    const double centre = follow_line();
     if (m_velocity > 0.0 && m_cursor_pos > m_scroll + centre) {
         move_towards(m_scroll, m_cursor_pos - centre, step);
     }
@@ -666,13 +744,13 @@ void ListControl::step_cursor(std::int32_t direction) {
         return;
     }
     m_cursor_target = to;
-    m_velocity = direction * cursor_rows_per_second * m_item_height;
+    // A tall row takes no longer to pass than any other.
+    m_velocity = direction * cursor_rows_per_second * std::abs(item_top(to) - item_top(from));
 }
 
 void ListControl::move_cursor(double& step) {
     const double before = m_cursor_pos;
-    if (!move_towards(m_cursor_pos, static_cast<double>(m_cursor_target) * m_item_height,
-                      std::abs(step))) {
+    if (!move_towards(m_cursor_pos, item_top(m_cursor_target), std::abs(step))) {
         return;
     }
     step = m_cursor_pos - before;

@@ -51,8 +51,8 @@ public:
     virtual std::u16string cell_text(std::int32_t cell) const;
     // The first item of a letter; 0 by default.
     virtual std::int32_t find_cell(std::u16string_view text) const;
-    // Draws item index into surface at at, size (list width, item height). Never called for an
-    // index outside 0 .. item_count() - 1.
+    // Draws item index into surface at at, size (list width, its item_height). Never called for
+    // an index outside 0 .. item_count() - 1.
     virtual void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                              bool selected, bool highlighted) = 0;
     virtual std::int32_t item_count() const = 0;
@@ -71,6 +71,18 @@ public:
     // A hidden letter bar takes no room and no touches; the rows reach the list's right edge.
     void set_letter_bar_hidden(bool hidden);
     bool letter_bar_hidden() const { return m_bar_hidden; }
+    // Rows of their own heights, one for each item from the first. The items after them, and
+    // all items of a list that gives none, are the skin's item height tall, so that the row
+    // arithmetic of such lists stays a multiplication. Derived classes give the heights again
+    // when their items, their texts or the list's width change.
+    void set_item_heights(const std::vector<std::int32_t>& heights);
+    // Where the row of an item starts, from the top of the content; rows before the first item
+    // count as the skin's item height.
+    std::int32_t item_top(std::int32_t index) const;
+    std::int32_t item_height(std::int32_t index) const;
+    // The item whose row holds content y, which may lie outside the items.
+    std::int32_t item_at(double y) const;
+    std::int32_t content_height() const { return item_top(item_count()); }
     bool is_item(std::int32_t index) const { return 0 <= index && index < item_count(); }
     // Renders the letter bar and the keypad cursor again; derived classes call it when their
     // data changes.
@@ -115,11 +127,18 @@ private:
     std::int32_t cell_at(std::int32_t y) const;
     std::u16string cell_text_at(std::int32_t y) const;
     void follow_bar(std::int32_t y);
+    // The row the keypad cursor is on or on its way to, whose height it takes.
+    std::int32_t cursor_row() const;
+    void fit_cursor();
     void render_cursor();
+    // How far down the list the cursor's top stands once the view has followed it.
+    double follow_line() const;
     void render_bar();
     void render_prompt(std::int32_t y);
     bool on_letter_bar(std::int32_t x) const;
-    std::int32_t max_scroll() const { return item_count() * m_item_height - size().y; }
+    std::int32_t max_scroll() const { return content_height() - size().y; }
+    // Rows enough to cover the list from the first shown, with room for one more.
+    std::int32_t rows_to_cache(std::int32_t first) const;
     void add_sample(const PointerEvent& event);
     void flick();
     void clear_highlight();
@@ -139,6 +158,7 @@ private:
     Appearance m_alpha_cell;
     Appearance m_prompt;
     std::int32_t m_item_height = 20;
+    std::vector<std::int32_t> m_tops; // of each measured row and the end of the last; or empty
     bool m_dragging = false;
     RenderSurface m_bar_surface;
     RenderSurface m_cursor_surface;

@@ -543,9 +543,10 @@ void ContainerContact::act_in_edit_mode(std::int32_t index, bool on_delete) {
         return;
     }
     m_editing_detail = false;
+    // Beside the row's delete picture, which stands by its first line.
     const double row = m_fields.get_item_height();
     const double confirm = m_delete_confirm.size().y;
-    const auto y = static_cast<std::int32_t>(index * row - m_fields.get_scroll() +
+    const auto y = static_cast<std::int32_t>(m_fields.item_top(index) - m_fields.get_scroll() +
                                              std::floor((row - confirm) / 2));
     // A row scrolled above the list's top gets no confirm button.
     if (y < 0) {

@@ -638,6 +638,153 @@ TEST_F(ListTest, TheKeypadCursorIsDrawnOverTheRowItIsOnWhileTheListHasTheKeys) {
     EXPECT_EQ(pixel(100), pixel(180)) << "another control has the keys";
 }
 
+// Twenty rows of 40 but the third, 120 tall: it spans content 80 to 200, the fourth row 200 to
+// 240, and the list ends at 880.
+std::vector<std::int32_t> tall_third_row() {
+    std::vector<std::int32_t> heights(20, 40);
+    heights[2] = 120;
+    return heights;
+}
+
+struct TallTapCase {
+    const char* name;
+    std::int32_t content_y;
+    std::int32_t item;
+};
+
+class ListTallTapTest : public ListTest, public ::testing::WithParamInterface<TallTapCase> {};
+
+TEST_P(ListTallTapTest, ATapFindsTheRowOfItsHeight) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    list.set_item_heights(tall_third_row());
+    press(list, 60, 20 + GetParam().content_y);
+    frames(list, 6);
+    release(list, 60, 20 + GetParam().content_y);
+    EXPECT_THAT(m_events.lines,
+                ElementsAre("item activated Plain " + std::to_string(GetParam().item) + " -1 60 " +
+                            std::to_string(20 + GetParam().content_y)));
+}
+
+INSTANTIATE_TEST_SUITE_P(TallRows, ListTallTapTest,
+                         ::testing::Values(TallTapCase{"TheRowAbove", 79, 1},
+                                           TallTapCase{"TheTopOfTheTallRow", 80, 2},
+                                           TallTapCase{"TheBottomOfTheTallRow", 199, 2},
+                                           TallTapCase{"TheRowAfterIt", 200, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ListTest, RowsOfTheirOwnHeightsAreDrawnOneBelowTheOther) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    list.set_item_heights(tall_third_row());
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    // Rows of even items share a look, those of odd items another.
+    const auto pixel = [&target](std::int32_t y) { return target.target()->row(y)[150]; };
+    ASSERT_NE(pixel(30), pixel(70));
+    EXPECT_EQ(pixel(99), pixel(70)) << "the second row ends at 100";
+    EXPECT_EQ(pixel(100), pixel(30));
+    EXPECT_EQ(pixel(219), pixel(30)) << "the third row reaches the list's end";
+    EXPECT_THAT(list.rendered, ElementsAre(0, 1, 2, 3, 4));
+}
+
+TEST_F(ListTest, TheScrollRangeEndsAtTheLastRowOfItsHeight) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    list.set_item_heights(tall_third_row());
+    EXPECT_EQ(list.content_height(), 880);
+    drag(list, 710);
+    frames(list, 100);
+    EXPECT_EQ(list.get_scroll(), 680.0);
+}
+
+TEST_F(ListTest, HeightsForSomeItemsLeaveTheOthersTheSkinsHeight) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    list.set_item_heights({40, 100});
+    EXPECT_EQ(list.item_top(2), 140);
+    EXPECT_EQ(list.item_top(5), 260);
+    EXPECT_EQ(list.item_height(1), 100);
+    EXPECT_EQ(list.item_height(5), 40);
+    EXPECT_EQ(list.item_at(139.5), 1);
+    EXPECT_EQ(list.item_at(260.0), 5);
+    EXPECT_EQ(list.item_at(-45.0), -1) << "before the first row the rows are the skin's";
+    list.set_item_heights({});
+    EXPECT_EQ(list.item_top(5), 200);
+}
+
+TEST_F(ListTest, TheArrowsBringTheRowAfterATallOneIntoView) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    list.set_item_heights(tall_third_row());
+    list.on_key_down(KeyCode::Up);
+    for (int i = 0; i < 3; ++i) {
+        list.on_key_down(KeyCode::Down);
+    }
+    EXPECT_EQ(list.highlight(), 3);
+    EXPECT_EQ(list.get_scroll(), 40.0) << "the fourth row ends at 240";
+}
+
+TEST_F(ListTest, ARowTallerThanTheListComesIntoViewFromItsTop) {
+    NumberedList list(m_form, u"Plain", false, 20);
+    list.set_item_heights({40, 40, 40, 300});
+    list.on_key_down(KeyCode::Up);
+    for (int i = 0; i < 3; ++i) {
+        list.on_key_down(KeyCode::Down);
+    }
+    EXPECT_EQ(list.get_scroll(), 120.0);
+}
+
+// The first item of the letter C is the sixth, below a second row of 200.
+TEST_F(ListTest, TheLetterBarJumpsToTheTopOfTheLettersRow) {
+    NumberedList list(m_form, u"Lettered", false, 60, alphabet());
+    list.set_item_heights({40, 200});
+    press(list, 230, 46);
+    EXPECT_EQ(list.get_scroll(), 6 * 40.0 + 160.0);
+    release(list, 230, 46);
+}
+
+// Each row takes a twelfth of a second on its way, the tall one too.
+TEST_F(ListTest, TheKeypadCursorStepsOverATallRowAsOverAnyOther) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    list.set_item_heights(tall_third_row());
+    list.set_cursor(1);
+    EXPECT_EQ(list.cursor_position(), 40.0);
+    for (const std::int32_t goal : {2, 3}) {
+        list.on_key_down(KeyCode::Down);
+        frames(list, 1, keypad_frame);
+        list.on_key_up(KeyCode::Down);
+        frames(list, 5, keypad_frame);
+        EXPECT_EQ(list.highlight(), goal);
+        EXPECT_EQ(list.cursor_position(), list.item_top(goal));
+    }
+    list.on_key_down(KeyCode::Up);
+    frames(list, 1, keypad_frame);
+    list.on_key_up(KeyCode::Up);
+    frames(list, 5, keypad_frame);
+    EXPECT_EQ(list.cursor_position(), 80.0) << "back on the tall row's top";
+}
+
+TEST_F(ListTest, TheKeypadCursorCoversATallRowAndTheViewShowsItWhole) {
+    NumberedList list(m_form, u"Plain", true, 20);
+    std::vector<std::int32_t> heights(20, 40);
+    heights[5] = 160;
+    list.set_item_heights(heights);
+    list.set_cursor(4);
+    list.take_focus();
+    list.on_key_down(KeyCode::Down);
+    frames(list, 1, keypad_frame);
+    list.on_key_up(KeyCode::Down);
+    frames(list, 128, keypad_frame);
+    ASSERT_EQ(list.highlight(), 5);
+    // The row spans content 200 to 360; its top would stand at the middle, but then its
+    // bottom would not show.
+    EXPECT_EQ(list.get_scroll(), 160.0);
+    EXPECT_FALSE(list.is_moving());
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    // Rows 4 and 5 share the even look, but the cursor lies over all of row 5 (target 60 to
+    // 219) and not over row 4 (20 to 59).
+    const auto pixel = [&target](std::int32_t y) { return target.target()->row(y)[150]; };
+    EXPECT_EQ(pixel(60), pixel(219));
+    EXPECT_NE(pixel(59), pixel(60));
+}
+
 using ListPicture = ListTest;
 
 // Mid-scroll, with the pointer held on the letter I of the bar.
