@@ -4,6 +4,7 @@
 #include "graphics/font_rep.h"
 #include "graphics/render_surface.h"
 #include "graphics/row_ops.h"
+#include "support/fixed_width_font.h"
 #include "support/pixels.h"
 #include "support/temporary_folder.h"
 
@@ -53,17 +54,8 @@ TEST(TextMergeOp, ScaledRowStepsThroughTheSourceInFixedPoint) {
     EXPECT_EQ(target, (std::array<Pixel, 3>{0x0000, 0x2222 | OPAQUE_BIT, 0x4444}));
 }
 
-// Every character is ten pixels wide, the ellipsis too, so the searches' bounds are exact.
-class FixedWidthFont final : public NullFont {
-public:
-    Point measure_text(std::u16string_view text) const override {
-        std::int32_t characters = 0;
-        for (std::size_t index = 0; index < text.size(); ++characters) {
-            next_code_point(text, index);
-        }
-        return {10 * characters, 12};
-    }
-};
+// The fixed width makes the searches' bounds exact.
+using testing::FixedWidthFont;
 
 struct EllipsisCase {
     const char* name;
