@@ -5,9 +5,11 @@
 #include "controls/appearance.h"
 #include "graphics/picture.h"
 #include "graphics/row_ops.h"
+#include "graphics/text_wrap.h"
 #include "skin/container.h"
 #include "skin/skin.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -26,6 +28,8 @@ constexpr std::uint32_t icon_weight = 64;
 // Between the SMS picture and the row's right end.
 constexpr std::int32_t sms_margin = 3;
 constexpr std::u16string_view caption_separator = u": ";
+// The most lines a note's row shows, so that a long note leaves room for the other details.
+constexpr std::int32_t note_lines = 8;
 
 FieldPicture picture_of_kind(std::u16string_view kind) {
     constexpr std::array<std::pair<std::u16string_view, FieldPicture>, 6> kinds = {{
@@ -57,6 +61,12 @@ FieldList::FieldList(Container& form, std::u16string name) : RowList(form, std::
 void FieldList::reload_skin() {
     RowList::reload_skin();
     load_pictures();
+    measure_rows();
+}
+
+void FieldList::on_layout_changed(Point position, Point size) {
+    RowList::on_layout_changed(position, size);
+    measure_rows();
 }
 
 std::int32_t FieldList::item_count() const {
@@ -91,6 +101,7 @@ bool FieldList::on_key_down(KeyCode key) {
 void FieldList::show_contact(const Contact* contact) {
     m_contact = contact;
     m_action = RowAction::own;
+    measure_rows();
     invalidate_rows();
     render_decor();
     relayout();
@@ -100,6 +111,7 @@ void FieldList::show_contact(const Contact* contact) {
 void FieldList::set_edit_mode(bool edit_mode) {
     m_edit_mode = edit_mode;
     m_action = RowAction::own;
+    measure_rows();
     invalidate_rows();
     relayout();
 }
@@ -118,10 +130,39 @@ FieldTexts FieldList::field_texts(std::int32_t index) const {
     }
     texts.value =
         is_date(field) ? card_date_text(field.value, skin.language().locale()) : field.value;
-    // A row holds one line; a note's line breaks read as spaces.
-    std::replace(texts.value.begin(), texts.value.end(), u'\n', u' ');
+    // Only a note's row has room for its line breaks; elsewhere they read as spaces.
+    if (field.kind != field_kind::note) {
+        std::replace(texts.value.begin(), texts.value.end(), u'\n', u' ');
+    }
     texts.label = skin.translate(shown_label(field));
     return texts;
+}
+
+std::vector<std::u16string> FieldList::value_lines(std::int32_t index) const {
+    const FieldTexts texts = field_texts(index);
+    if (is_add_row(index) || m_contact->field(index).kind != field_kind::note) {
+        return {texts.value};
+    }
+    const std::int32_t line = bold_line_height();
+    const std::int32_t room = line > 0 ? 1 + (size().y - get_item_height()) / line : note_lines;
+    const std::int32_t caption = row_appearance(index, false).font->measure_text(texts.caption).x;
+    std::vector<std::u16string> lines =
+        wrap_text(bold_font(), texts.value, text_box_width() - caption,
+                  static_cast<std::size_t>(std::clamp(room, 1, note_lines)));
+    if (lines.empty()) {
+        lines.emplace_back();
+    }
+    return lines;
+}
+
+void FieldList::measure_rows() {
+    std::vector<std::int32_t> heights;
+    const std::int32_t count = m_contact ? static_cast<std::int32_t>(m_contact->fields.size()) : 0;
+    for (std::int32_t index = 0; index < count; ++index) {
+        const auto further = static_cast<std::int32_t>(value_lines(index).size()) - 1;
+        heights.push_back(get_item_height() + further * bold_line_height());
+    }
+    set_item_heights(heights);
 }
 
 void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
@@ -134,7 +175,9 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
     const ContactField& field = m_contact->field(index);
     FieldPicture icon = picture_of_kind(field.kind);
     const FieldTexts shown = field_texts(index);
-    const RowTexts texts{shown.caption, shown.value, {}, shown.label};
+    const std::vector<std::u16string> lines = value_lines(index);
+    RowTexts texts{shown.caption, lines.front(), {}, shown.label};
+    texts.further_bold.assign(lines.begin() + 1, lines.end());
     if (!m_edit_mode && is_telephone(field)) {
         const RenderSurface& sms =
             picture(picture_pressed(highlighted, RowAction::sms) ? FieldPicture::sms_pressed
@@ -152,10 +195,12 @@ void FieldList::render_item(std::int32_t index, RenderSurface& surface, Point at
         icon = picture_pressed(highlighted, RowAction::delete_) ? FieldPicture::delete_pressed
                                                                 : FieldPicture::delete_;
     }
+    // A taller row has its picture beside its first line.
     const RenderSurface& kind = picture(icon);
+    const std::int32_t band = std::min(size.y, get_item_height());
     draw_picture(
         kind, surface,
-        {at.x + icon_width() / 2 - kind.size().x / 2, at.y + size.y / 2 - kind.size().y / 2});
+        {at.x + icon_width() / 2 - kind.size().x / 2, at.y + band / 2 - kind.size().y / 2});
 }
 
 void FieldList::load_pictures() {

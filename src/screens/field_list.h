@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelicardia {
 
@@ -45,13 +46,15 @@ enum class RowAction { own, sms, delete_ };
 
 // The details of the shown contact, one row per field in the contact's order: the kind's
 // picture in the icon column (the delete picture in edit mode), the value in bold with its
-// label below and, in view mode, an SMS picture at the right end of telephone rows. In edit
-// mode a last row offers to add a detail.
+// label below and, in view mode, an SMS picture at the right end of telephone rows. A note's
+// row is as tall as its lines, wrapped to the row. In edit mode a last row offers to add a
+// detail.
 class FieldList : public RowList {
 public:
     FieldList(Container& form, std::u16string name);
 
     void reload_skin() override;
+    void on_layout_changed(Point position, Point size) override;
     void render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                      bool selected, bool highlighted) override;
     std::int32_t item_count() const override;
@@ -67,6 +70,10 @@ public:
     FieldTexts field_texts(std::int32_t index) const;
     // The row after the fields that adds a detail, in edit mode.
     bool is_add_row(std::int32_t index) const;
+    // The lines in which the row shows its value: one, or those of a note, broken where the
+    // note breaks them and wrapped to the row, as many as the list has room for and at most
+    // eight, the last ending in an ellipsis when the note goes on.
+    std::vector<std::u16string> value_lines(std::int32_t index) const;
 
     bool edit_mode() const { return m_edit_mode; }
     RowAction row_action() const { return m_action; }
@@ -78,6 +85,8 @@ public:
 
 private:
     void load_pictures();
+    // Gives the list the height of each row, which a note's lines make taller.
+    void measure_rows();
     static void draw_picture(const RenderSurface& picture, RenderSurface& surface, Point at);
     void set_row_action(RowAction action);
     // Touch screens press the pictures of the row under the finger; a keypad those of the

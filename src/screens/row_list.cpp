@@ -36,7 +36,7 @@ void RowList::draw_row(std::int32_t index, RenderSurface& surface, Point at, Poi
         m_avatars.draw(surface, {at.x + m_border_min.x, at.y + (size.y - m_avatars.size()) / 2},
                        *face);
     }
-    const std::int32_t start = m_border_min.x + m_avatars.column() + m_icon_width;
+    const std::int32_t start = text_box_start();
     Point box = {at.x + start, at.y + m_border_min.y};
     Point box_size = {size.x - start - m_border_max.x, size.y - m_border_min.y - m_border_max.y};
     const Point small_box = {box.x + small_label_indent, box.y};
@@ -54,6 +54,34 @@ void RowList::draw_row(std::int32_t index, RenderSurface& surface, Point at, Poi
     add_parts(parts, *m_bold_font, look.color, texts.bold, texts.bold_marks);
     add_parts(parts, *look.font, look.color, texts.normal, texts.normal_marks);
     draw_line(surface, parts, box, box_size, VAlignment::TOP);
+    draw_further_bold(surface, look, texts, box, box_size);
+}
+
+std::int32_t RowList::text_box_width() const {
+    return size().x - text_box_start() - m_border_max.x;
+}
+
+std::int32_t RowList::text_box_start() const {
+    return m_border_min.x + m_avatars.column() + m_icon_width;
+}
+
+void RowList::draw_further_bold(RenderSurface& surface, const Appearance& look,
+                                const RowTexts& texts, Point box, Point box_size) const {
+    if (texts.further_bold.empty()) {
+        return;
+    }
+    const bool right_to_left =
+        is_right_to_left(std::u16string(texts.caption) + std::u16string(texts.bold));
+    const std::int32_t indent = look.font->measure_text(texts.caption).x;
+    const std::int32_t height = bold_line_height();
+    const Point size = {box_size.x - indent, height};
+    Point at = {right_to_left ? box.x : box.x + indent, box.y};
+    for (const std::u16string_view line : texts.further_bold) {
+        at.y += height;
+        m_bold_font->draw_text(surface, look.color, line, at, size,
+                               right_to_left ? HAlignment::RIGHT : HAlignment::LEFT,
+                               VAlignment::TOP);
+    }
 }
 
 void RowList::add_parts(std::vector<Part>& parts, const Font& font, Color color,

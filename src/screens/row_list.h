@@ -20,7 +20,8 @@ class RenderSurface;
 
 // The four texts of a row: a top line of caption, bold text and normal text, one after the
 // other, and a small label on the row's lower edge. The marked parts of the texts are drawn in
-// the accent colour.
+// the accent colour. A bold text of several lines has its further lines below the top line, each
+// starting where the bold text starts on it.
 struct RowTexts {
     std::u16string_view caption = {};
     std::u16string_view bold = {};
@@ -30,6 +31,7 @@ struct RowTexts {
     std::vector<TextMark> bold_marks = {};
     std::vector<TextMark> normal_marks = {};
     std::vector<TextMark> small_marks = {};
+    std::vector<std::u16string_view> further_bold = {};
 };
 
 // The list that the program's data lists are built on: rows with an avatar at the start, an
@@ -48,6 +50,11 @@ public:
         return m_avatars.size() > 0 ? m_border_min.x + m_avatars.column() : 0;
     }
     const AvatarLook& avatars() const { return m_avatars; }
+    // The width of a row's text box: the list's width without the columns and the borders.
+    std::int32_t text_box_width() const;
+    // How much taller a row grows with each further line of bold text.
+    std::int32_t bold_line_height() const { return m_bold_font->measure_text({}).y; }
+    const Font& bold_font() const { return *m_bold_font; }
 
 protected:
     // Draws the row's background for its state and its texts, each ending in an ellipsis where
@@ -72,6 +79,9 @@ private:
                    std::u16string_view text, const std::vector<TextMark>& marks) const;
     void draw_line(RenderSurface& surface, const std::vector<Part>& parts, Point box,
                    Point box_size, VAlignment align) const;
+    void draw_further_bold(RenderSurface& surface, const Appearance& look, const RowTexts& texts,
+                           Point box, Point box_size) const;
+    std::int32_t text_box_start() const;
     void read_properties();
 
     Point m_border_min;

@@ -227,6 +227,14 @@ TEST_F(Keypad, ADetailIsAddedWithKeys) {
                 HasSubstr("\nTITLE:Boss"));
 }
 
+// The cursor on a note of several lines covers all of them.
+TEST_F(Keypad, TheCursorCoversANoteOfSeveralLines) {
+    write_only_card("note.vcf", card_with_note);
+    const Shots shots = run_keys({{"Enter", 1.0, nullptr}, {"Down", 1.0, "note"}});
+    ASSERT_EQ(shots.size(), 1u);
+    expect_reference(*shots.at("note"), "keypad_card_note");
+}
+
 TEST_F(Keypad, ACardOpenedAfterAScrolledOneStartsAtItsTop) {
     // The eighth contact by last name, Mei Lin Chen, has more details than the card shows.
     Script script;

@@ -185,17 +185,15 @@ protected:
 
     // A card with every kind of detail, more than the store writes, alone in the folder.
     void write_full_card() const {
-        std::filesystem::remove_all(contacts_folder());
-        std::filesystem::create_directories(contacts_folder());
-        write_bytes(contacts_folder() / "full.vcf",
-                    "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:full\r\nN:Roe;Rita;;;\r\n"
-                    "FN:Rita Roe\r\nNICKNAME:Ri\r\nTEL;TYPE=CELL:+49 171 1000001\r\n"
-                    "TEL;TYPE=CELL:+49 171 1000002\r\nTEL;TYPE=WORK,FAX:+49 30 1000003\r\n"
-                    "item1.TEL:+49 30 1000004\r\nitem1.X-ABLabel:Gym\r\n"
-                    "EMAIL;TYPE=HOME:rita@example.org\r\nEMAIL:rr@example.org\r\n"
-                    "EMAIL:r.roe@example.org\r\nEMAIL;TYPE=WORK:rita@work.example\r\n"
-                    "ADR;TYPE=HOME:;;Main St. 1;Berlin;;10115;Germany\r\nBDAY:1985-04-12\r\n"
-                    "NOTE:Call after six\r\nIMPP:sip:rita@voip.example\r\nEND:VCARD\r\n");
+        write_only_card("full.vcf",
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:full\r\nN:Roe;Rita;;;\r\n"
+                        "FN:Rita Roe\r\nNICKNAME:Ri\r\nTEL;TYPE=CELL:+49 171 1000001\r\n"
+                        "TEL;TYPE=CELL:+49 171 1000002\r\nTEL;TYPE=WORK,FAX:+49 30 1000003\r\n"
+                        "item1.TEL:+49 30 1000004\r\nitem1.X-ABLabel:Gym\r\n"
+                        "EMAIL;TYPE=HOME:rita@example.org\r\nEMAIL:rr@example.org\r\n"
+                        "EMAIL:r.roe@example.org\r\nEMAIL;TYPE=WORK:rita@work.example\r\n"
+                        "ADR;TYPE=HOME:;;Main St. 1;Berlin;;10115;Germany\r\nBDAY:1985-04-12\r\n"
+                        "NOTE:Call after six\r\nIMPP:sip:rita@voip.example\r\nEND:VCARD\r\n");
     }
     // "New contact", the first of the menu's five rows, which rise from its bottom.
     void open_new_contact(Script& script) const {
@@ -287,6 +285,12 @@ TEST_P(Screenshots, KeyboardOverTheFirstName) {
 TEST_P(Screenshots, CardWithEveryKindOfDetail) {
     write_full_card();
     expect_screen("card_full", [this](Script& script) { open_card(script, 0); });
+}
+
+// The note shows on lines of its own, wrapped to the row, which is as tall as they are.
+TEST_P(Screenshots, CardWithANoteOfSeveralLines) {
+    write_only_card("note.vcf", card_with_note);
+    expect_screen("card_note", [this](Script& script) { open_card(script, 0); });
 }
 
 TEST_P(Screenshots, NewContact) {

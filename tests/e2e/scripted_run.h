@@ -176,6 +176,21 @@ protected:
         }
         return text;
     }
+    // The address book holds this one card in place of the demo's.
+    void write_only_card(const std::string& file_name, const std::string& card) const {
+        std::filesystem::remove_all(contacts_folder());
+        std::filesystem::create_directories(contacts_folder());
+        write_bytes(contacts_folder() / file_name, card);
+    }
+    // A card whose note has a line of its own and a sentence longer than a row, with details
+    // before and after it.
+    static constexpr const char* card_with_note =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:note\r\nN:Nash;Nina;;;\r\n"
+        "FN:Nina Nash\r\nTEL;TYPE=CELL:+49 171 2000001\r\n"
+        "NOTE:Gate code 4711\\nRing twice\\, then wait by the old mill until the "
+        "dog has calmed down and someone opens\r\n"
+        "IMPP:xmpp:nina@chat.example\r\nEND:VCARD\r\n";
+
     // The card of the demo address book with that file name, as the program left it.
     std::string vcard_text(const std::string& file_name) const {
         return file_text(contacts_folder() / file_name);

@@ -812,7 +812,7 @@ TEST_F(ContactFormTest, EveryDetailShowsWithItsLabelInTheLanguage) {
           {{}, u"r4@x.org", u"Work"},
           {{}, u"Main St. 1, Berlin, 10115", u"Home"},
           {u"Birthday: ", u"April 12, 1985", {}},
-          {u"Note: ", u"Call after six please", {}},
+          {u"Note: ", u"Call\nafter six please", {}},
           {{}, u"rita@voip.example", {}}}},
         {"german",
          {{{}, u"0171 1", u"Mobil"},
@@ -827,7 +827,7 @@ TEST_F(ContactFormTest, EveryDetailShowsWithItsLabelInTheLanguage) {
           {{}, u"r4@x.org", u"Arbeit"},
           {{}, u"Main St. 1, Berlin, 10115", u"Privat"},
           {u"Geburtstag: ", u"12. April 1985", {}},
-          {u"Notiz: ", u"Call after six please", {}},
+          {u"Notiz: ", u"Call\nafter six please", {}},
           {{}, u"rita@voip.example", {}}}},
         {"russian",
          {{{}, u"0171 1", u"\u041c\u043e\u0431\u0438\u043b\u044c\u043d\u044b\u0439"},
@@ -844,7 +844,7 @@ TEST_F(ContactFormTest, EveryDetailShowsWithItsLabelInTheLanguage) {
           {u"\u0414\u0435\u043d\u044c \u0440\u043e\u0436\u0434\u0435\u043d\u0438\u044f: ",
            u"12 \u0430\u043f\u0440\u0435\u043b\u044f 1985\u202f\u0433.",
            {}},
-          {u"\u0417\u0430\u043c\u0435\u0442\u043a\u0430: ", u"Call after six please", {}},
+          {u"\u0417\u0430\u043c\u0435\u0442\u043a\u0430: ", u"Call\nafter six please", {}},
           {{}, u"rita@voip.example", {}}}},
     };
     for (const auto& row : cases) {
@@ -861,6 +861,102 @@ TEST_F(ContactFormTest, EveryDetailShowsWithItsLabelInTheLanguage) {
         }
         tap(u"btnBack");
     }
+}
+
+// Nina's note: a line of its own, then a sentence wider than the row, then the chat address.
+constexpr const char* nina_card =
+    "UID:nina\r\n"
+    "N:Nash;Nina;;;\r\n"
+    "FN:Nina Nash\r\n"
+    "NOTE:Gate 4711\\nRing twice and wait by the old mill until the dog is calm\r\n"
+    "IMPP:xmpp:nina@chat.example\r\n";
+
+class NoteRowTest : public ContactFormTest {
+protected:
+    void SetUp() override {
+        write_card("nina.vcf", nina_card);
+        m_document->store().load_contacts();
+    }
+    std::int32_t note_row() const {
+        const std::vector<ContactField>& fields = contact(u"Nina").fields;
+        const auto note = std::find_if(fields.begin(), fields.end(), [](const ContactField& field) {
+            return field.kind == field_kind::note;
+        });
+        return static_cast<std::int32_t>(note - fields.begin());
+    }
+    // Where a row of the list stands on the screen.
+    std::int32_t row_top(std::int32_t row) const {
+        return list_top + fields().item_top(row) - static_cast<std::int32_t>(fields().get_scroll());
+    }
+};
+
+TEST_F(NoteRowTest, ANoteShowsItsLinesWrappedInARowAsTallAsThey) {
+    open(u"Nina");
+    const std::int32_t row = note_row();
+    const std::vector<std::u16string> lines = fields().value_lines(row);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[0], u"Gate 4711") << "the note's own line break";
+    std::u16string sentence;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        EXPECT_LE(fields().bold_font().measure_text(lines[k]).x, fields().text_box_width()) << k;
+        sentence += (k == 1 ? u"" : u" ") + lines[k];
+    }
+    EXPECT_EQ(sentence, u"Ring twice and wait by the old mill until the dog is calm");
+    const std::int32_t line = fields().bold_line_height();
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(fields().item_height(row),
+              row_height + static_cast<std::int32_t>(lines.size() - 1) * line);
+    EXPECT_EQ(fields().item_height(row + 1), row_height) << "the chat address keeps its height";
+    // Each further line is drawn on the row's part below the first.
+    RenderSurface picture(screen);
+    card().paint(picture, {0, 0});
+    const std::int32_t top = row_top(row) + 3;
+    const Pixel background = picture.target()->row(top + row_height / 2)[screen.x - 6];
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        std::int32_t ink = 0;
+        for (std::int32_t y = top + static_cast<std::int32_t>(k) * line;
+             y < top + static_cast<std::int32_t>(k + 1) * line; ++y) {
+            const Pixel* pixels = picture.target()->row(y);
+            ink += static_cast<std::int32_t>(
+                std::count_if(pixels + 40, pixels + screen.x - 10,
+                              [background](Pixel pixel) { return pixel != background; }));
+        }
+        EXPECT_GT(ink, 0) << "line " << k;
+    }
+}
+
+// A tap on the note's last line edits the whole note; one just below it edits the next row.
+TEST_F(NoteRowTest, TheTallRowAndTheOneAfterItAnswerTheirOwnTaps) {
+    open_in_edit_mode(u"Nina");
+    const std::int32_t row = note_row();
+    const std::int32_t bottom = row_top(row) + fields().item_height(row);
+    tap_list({100, bottom - 4});
+    ASSERT_EQ(m_stack.top_form(), &invisible_field().keyboard());
+    EXPECT_EQ(invisible_field().text(),
+              u"Gate 4711\nRing twice and wait by the old mill until the dog is calm");
+    type_and_accept(invisible_field(), u"Gate 4712\nRing once");
+    EXPECT_THAT(card_text("nina.vcf"), HasSubstr("\r\nNOTE:Gate 4712\\nRing once\r\n"));
+    EXPECT_EQ(fields().value_lines(note_row()),
+              (std::vector<std::u16string>{u"Gate 4712", u"Ring once"}));
+    tap_list({100, row_top(row + 1) + 4});
+    ASSERT_EQ(m_stack.top_form(), &invisible_field().keyboard());
+    EXPECT_EQ(invisible_field().text(), u"xmpp:nina@chat.example");
+}
+
+// However long the note, its row shows at most eight lines and ends in an ellipsis.
+TEST_F(NoteRowTest, AVeryLongNoteShowsItsFirstLinesAndAnEllipsis) {
+    std::string note;
+    for (int k = 0; k < 30; ++k) {
+        note += "Line " + std::to_string(k) + "\\n";
+    }
+    write_card("nina.vcf", "UID:nina\r\nN:Nash;Nina;;;\r\nFN:Nina Nash\r\nNOTE:" + note + "\r\n");
+    notice_change(id_of(u"Nina"));
+    open(u"Nina");
+    const std::vector<std::u16string> lines = fields().value_lines(note_row());
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[6], u"Line 6");
+    EXPECT_EQ(lines[7], u"Line 7\u2026");
+    EXPECT_LE(fields().item_height(note_row()), fields().size().y);
 }
 
 // The card's lines but REV, which every save sets.
@@ -1066,10 +1162,10 @@ TEST_F(ContactFormTest, DetailsBeyondTheTableEditAndDeleteTheirOwnLine) {
     write_card("full.vcf", full_card);
     m_document->store().load_contacts();
     open(u"Rita");
-    // To the end of the list: rows 9 to 13 show.
+    // To the end of the list: rows 9 to 13 show, the note's row a line taller for its second.
     drag_list(400);
     settle();
-    ASSERT_EQ(fields().get_scroll(), 14 * row_height - 200);
+    ASSERT_EQ(fields().get_scroll(), 14 * row_height + fields().bold_line_height() - 200);
     tap_row(1, 100); // the postal address
     tap_row(4, 100); // the SIP address
     EXPECT_THAT(opened(2), UnorderedElementsAre("geo:0,0?q=Main%20St.%201%2C%20Berlin%2C%2010115",
@@ -1119,7 +1215,7 @@ TEST_F(ContactFormTest, DetailsBeyondTheTableEditAndDeleteTheirOwnLine) {
             drag_list(400);
             settle();
             const auto top =
-                static_cast<std::int32_t>(row.row * row_height - fields().get_scroll());
+                static_cast<std::int32_t>(fields().item_top(row.row) - fields().get_scroll());
             tap_list({10, list_top + top + row_height / 2});
             settle();
             ASSERT_TRUE(visible(u"btnDeleteConfirm"));
