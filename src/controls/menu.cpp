@@ -236,7 +236,10 @@ double MenuPanel::list_height_goal() const {
     const auto back_buttons = static_cast<std::int32_t>(m_back_buttons.size());
     // With more back buttons than room, the list keeps no height at all.
     const std::int32_t room = std::max(0, truncated(m_menu_height - back_buttons * item_height));
-    return std::min(room, m_list.item_count() * item_height);
+    // A list that does not fit shows whole rows, so that no row is cut at its top; the others
+    // scroll in. Room for less than a row is all there is.
+    const std::int32_t rows = room / item_height;
+    return std::min(rows > 0 ? rows * item_height : room, m_list.item_count() * item_height);
 }
 
 double MenuPanel::back_button_goal(std::size_t index) const {

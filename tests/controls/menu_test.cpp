@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,23 @@ TEST_F(MenuTest, ReopeningAfterClosingStartsAtTheRoot) {
     EXPECT_EQ(current_id(), u"Menu");
     EXPECT_EQ(m_panel.depth(), 0);
     EXPECT_EQ(m_panel.list().selection(), -1);
+}
+
+// Four rows of 30 need 120: a shorter menu area shows as many whole rows as it holds, and the
+// rest scroll in.
+TEST_F(MenuTest, AListThatDoesNotFitShowsWholeRows) {
+    const struct {
+        double menu_height;
+        double list_height;
+    } cases[] = {{120, 120}, {119, 90}, {100, 90}, {59, 30}, {20, 20}};
+    for (const auto& check : cases) {
+        m_panel.set_menu_height(check.menu_height);
+        run_frames(30);
+        EXPECT_EQ(m_panel.list_height(), check.list_height) << check.menu_height;
+        EXPECT_EQ(m_panel.list().position().y,
+                  10 + static_cast<std::int32_t>(check.menu_height - check.list_height))
+            << check.menu_height;
+    }
 }
 
 TEST_F(MenuTest, WithMoreBackButtonsThanRoomTheListKeepsNoHeight) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelicardia::testing {
 namespace {
@@ -57,7 +58,7 @@ protected:
     using Shots = std::map<std::string, std::unique_ptr<PixelSurface>, std::less<>>;
 
     // Runs the steps one second after loading and quits; the shots that were written.
-    Shots run_keys(std::initializer_list<KeyStep> steps) const {
+    Shots run_keys(const std::vector<KeyStep>& steps) const {
         Script script;
         script.wait(1.0);
         for (const KeyStep& step : steps) {
@@ -225,6 +226,35 @@ TEST_F(Keypad, ADetailIsAddedWithKeys) {
     expect_reference(*chooser, "keypad_add_detail");
     EXPECT_THAT(file_text(contacts_folder() / "40fb5d79-5c04-50f1-ad90-f40c3eeecc72.vcf"),
                 HasSubstr("\nTITLE:Boss"));
+}
+
+// The chooser has more entries than the screen has room for: it shows whole rows, and the
+// cursor's row, the last entry's too, shows whole; the accent mark of the cursor runs down its
+// left edge.
+TEST_F(Keypad, EveryEntryOfTheChooserShowsWholeUnderTheCursor) {
+    std::vector<KeyStep> steps = {{"Enter", 1.0, nullptr},
+                                  {"SOFT_LEFT", 1.0, nullptr},
+                                  {"Down", 0.5, nullptr},
+                                  {"Down", 0.5, nullptr},
+                                  {"Enter", 1.0, "first"}};
+    const char* names[] = {"second", "third", "fourth", "fifth", "last"};
+    for (const char* name : names) {
+        steps.push_back({"Down", 0.5, name});
+    }
+    Shots shots = run_keys(steps);
+    ASSERT_EQ(shots.size(), 6u);
+    const std::int32_t row = row_height(u"", u"Menu");
+    const auto marked = [&](const PixelSurface& shot) {
+        const Pixel mark = shots.at("first")->row(m_screen.y - 5 * row + row / 2)[1];
+        std::int32_t count = 0;
+        for (std::int32_t y = 0; y < m_screen.y; ++y) {
+            count += shot.row(y)[1] == mark ? 1 : 0;
+        }
+        return count;
+    };
+    for (const auto& [name, shot] : shots) {
+        EXPECT_EQ(marked(*shot), row) << name;
+    }
 }
 
 // The cursor on a note of several lines covers all of them.
