@@ -538,7 +538,8 @@ std::int32_t ListControl::rows_to_cache(std::int32_t first) const {
 }
 
 std::int32_t ListControl::cursor_row() const {
-    return is_item(m_cursor_target) ? m_cursor_target : m_highlight;
+    // No item count here: the constructor renders the cursor before the items exist.
+    return m_cursor_target >= 0 ? m_cursor_target : m_highlight;
 }
 
 void ListControl::fit_cursor() {
