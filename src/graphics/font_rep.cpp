@@ -56,6 +56,10 @@ constexpr Pixel pack(std::uint32_t spread_pixel) {
     return static_cast<Pixel>(spread_pixel | (spread_pixel >> 16));
 }
 
+// Coverage below the first weighs nothing in the blend, from the second on it weighs all.
+constexpr std::uint8_t empty_coverage = 4;
+constexpr std::uint8_t full_coverage = 252;
+
 // A partly covered pixel mixes the text colour with what lies under it, in 32 steps. The
 // transparent key is no colour to mix with: there the pixel is either the text's or stays
 // transparent. Selections instead of branches: coverage changes from pixel to pixel.
@@ -81,7 +85,14 @@ void draw_glyph(PixelSurface& surface, Point box, Point at, const Glyph& glyph, 
         const std::uint8_t* coverage =
             glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
         for (std::int32_t column = part.left; column < part.right; ++column) {
-            pixels[column] = blend(pixels[column], color, coverage[column]);
+            // Most of a glyph's box is empty or full, which the blend would leave as it is or
+            // turn into the text colour.
+            const std::uint8_t covered = coverage[column];
+            if (covered >= full_coverage) {
+                pixels[column] = color;
+            } else if (covered >= empty_coverage) {
+                pixels[column] = blend(pixels[column], color, covered);
+            }
         }
     }
 }

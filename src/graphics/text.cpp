@@ -1,6 +1,7 @@
 #include "graphics/text.h"
 
 #include "graphics/font.h"
+#include "graphics/pixel_vector.h"
 #include "graphics/render_surface.h"
 
 #include <unicode/ubrk.h>
@@ -103,7 +104,14 @@ char32_t next_code_point(std::u16string_view text, std::size_t& index) {
 
 void TextMergeOp::row(Pixel* dst_begin, Pixel* dst_end, const Pixel* src, std::uint16_t) const {
     const std::ptrdiff_t count = dst_end - dst_begin;
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
+    std::ptrdiff_t i = 0;
+    for (; i + pixels_per_vector <= count; i += pixels_per_vector) {
+        const auto drawn = load<PixelVector>(src + i);
+        const auto same =
+            __builtin_convertvector(drawn == load<PixelVector>(dst_begin + i), PixelVector);
+        store(dst_begin + i, static_cast<PixelVector>(drawn | (OPAQUE_BIT & ~same)));
+    }
+    for (; i < count; ++i) {
         const Pixel drawn = src[i];
         dst_begin[i] = drawn == dst_begin[i] ? drawn : static_cast<Pixel>(drawn | OPAQUE_BIT);
     }
