@@ -113,7 +113,11 @@ bool ListControl::is_moving() const {
 void ListControl::paint(RenderSurface& into, Point at) {
     update_row_cache();
     const Point list = size();
-    const ClipScope clip(into, at, list);
+    // Within the clip it is painted in, which may be only a part of the frame.
+    const Rect outer = into.clip();
+    const Point from = {std::max(at.x, outer.left), std::max(at.y, outer.top)};
+    const Point to = {std::min(at.x + list.x, outer.right), std::min(at.y + list.y, outer.bottom)};
+    const ClipScope clip(into, from, to - from);
     std::int32_t y = at.y + m_first_cached * m_item_height - truncated(m_scroll);
     for (const CachedRow& row : m_rows) {
         if (y >= at.y + list.y) {
@@ -139,6 +143,10 @@ void ListControl::paint(RenderSurface& into, Point at) {
         draw(m_prompt_surface, into, {(list.x - prompt.x) / 2, (list.y - prompt.y) / 2},
              KeyedBlendOp(bar_weight));
     }
+}
+
+void ListControl::add_damage(Damage& damage, Rect now) {
+    add_own_damage(damage, now, true);
 }
 
 void ListControl::on_pointer_move(const PointerEvent& event) {
