@@ -221,8 +221,9 @@ bool Application::frame_step() {
     Display* shown = display();
     if (shown && shown->begin_frame()) {
         RenderSurface frame(shown->back_buffer());
-        draw_frame(frame);
-        if (diagnostics_on()) {
+        const bool diagnostics = diagnostics_on();
+        draw_frame(frame, diagnostics);
+        if (diagnostics) {
             draw_debug_text(shown->back_buffer(), 0, 0, frame_rate_text(), frame_rate_color);
         }
         shown->set_surround_color(m_clear_color);
@@ -236,16 +237,15 @@ bool Application::frame_step() {
     return GameLoop::frame_step();
 }
 
-void Application::draw_frame(RenderSurface& frame) {
+void Application::draw_frame(RenderSurface& frame, bool diagnostics) {
     Container* top = top_form();
     Damage damage;
     if (top) {
         top->add_damage(damage, {0, 0});
     }
     const bool in_transition = m_transition.kind() != AnimationKind::NONE;
-    // The frame rate is drawn over the frame.
     if (in_transition || top != m_painted_form || m_clear_color != m_painted_clear ||
-        frame.size() != m_painted_size || diagnostics_on()) {
+        frame.size() != m_painted_size || diagnostics) {
         damage.add_everything();
     }
     m_painted_form = in_transition ? nullptr : top;

@@ -121,8 +121,9 @@ private:
     void apply_loading_progress();
     void rest_while_loading();
     // The back buffer keeps the frame before: on the form it showed, with no transition, only
-    // what changed since is filled and painted again.
-    void draw_frame(RenderSurface& frame);
+    // what changed since is filled and painted again; all of it while the diagnostics are drawn
+    // over it.
+    void draw_frame(RenderSurface& frame, bool diagnostics);
 
     std::vector<Container*> m_forms; // the last one is the top
     Color m_clear_color{0, 0, 0, 255};
