@@ -1,8 +1,10 @@
 #pragma once
 
 #include "graphics/font.h"
+#include "graphics/font_face.h"
 #include "graphics/text_shape_cache.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace pelicardia {
@@ -27,6 +29,8 @@ public:
 
     // False when the font engine could not make the font.
     bool created() const { return m_face != nullptr; }
+    // What the font's own face keeps of the glyphs it rendered; 0 when it was not created.
+    std::size_t glyph_bytes() const { return m_face != nullptr ? m_face->glyph_bytes() : 0; }
 
 private:
     // The font's own face, else the default one; none when there are no fonts at all.
