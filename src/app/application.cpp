@@ -260,7 +260,11 @@ void Application::draw_frame(RenderSurface& frame, bool diagnostics) {
     }
     for (const Rect& rect : damage.rects()) {
         const ClipScope clip(frame, rect.top_left(), rect.bottom_right() - rect.top_left());
-        fill_rect(frame, rect.top_left(), rect.bottom_right() - rect.top_left(), m_clear_color);
+        // What a control covers whatever lies under it needs no clear colour first.
+        for (const Rect& piece : damage.uncovered(rect)) {
+            fill_rect(frame, piece.top_left(), piece.bottom_right() - piece.top_left(),
+                      m_clear_color);
+        }
         top->paint(frame, {0, 0});
     }
 }

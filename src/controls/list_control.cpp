@@ -149,6 +149,12 @@ void ListControl::add_damage(Damage& damage, Rect now) {
     add_own_damage(damage, now, true);
 }
 
+Rect ListControl::covered(Rect now) const {
+    const bool filled =
+        m_scroll >= 0.0 && static_cast<double>(item_count()) * m_item_height - m_scroll >= size().y;
+    return filled ? now : Rect{};
+}
+
 void ListControl::on_pointer_move(const PointerEvent& event) {
     if (m_bar_active) {
         follow_bar(event.y - position().y);

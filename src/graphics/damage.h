@@ -19,9 +19,15 @@ public:
     // No two of them overlap or touch; meaningless once everything is damaged.
     const std::vector<Rect>& rects() const { return m_rects; }
 
+    // A part of the frame that a painting covers with pixels of its own, whatever lies under it.
+    void add_covered(Rect rect);
+    // The parts of rect that nothing covers.
+    std::vector<Rect> uncovered(Rect rect) const;
+
 private:
     bool m_everything = false;
     std::vector<Rect> m_rects;
+    std::vector<Rect> m_covered;
 };
 
 } // namespace pelicardia

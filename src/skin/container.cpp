@@ -352,6 +352,7 @@ void Container::add_damage(Damage& damage, Point at) {
             damage.add_everything();
         }
         control->add_damage(damage, now);
+        damage.add_covered(control->covered(now));
     }
     Rect ring;
     if (m_focus_ring && m_focus_ring_color.alpha != 0 && m_focus_ring->is_visible()) {

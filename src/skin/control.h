@@ -92,6 +92,9 @@ public:
     // anywhere and change at any time, so by default the whole frame while it shows; one that
     // draws only inside what it adds and adds whatever changed says so by overriding this.
     virtual void add_damage(Damage& damage, Rect now);
+    // The part of now, where it lies in the frame, that its next paint covers with pixels of its
+    // own whatever lies under them; none by default.
+    virtual Rect covered(Rect /*now*/) const { return {}; }
     virtual bool hit_test(Point point) const;
     virtual void on_pointer_enter() {}
     virtual void on_pointer_leave(Control* /*new_hover*/) {}

@@ -50,6 +50,35 @@ TEST(DamageTest, OverlappingOrTouchingRectanglesMergeAndOthersStayApart) {
     }
 }
 
+struct UncoveredCase {
+    const char* name;
+    std::vector<Rect> covered;
+    Rect rect;
+    std::vector<Rect> expected;
+};
+
+TEST(DamageTest, WhatNothingCoversIsTheRectangleWithoutTheCoveredParts) {
+    const UncoveredCase cases[] = {
+        {"nothing covered", {}, {0, 0, 10, 10}, {{0, 0, 10, 10}}},
+        {"covered elsewhere", {{20, 20, 30, 30}}, {0, 0, 10, 10}, {{0, 0, 10, 10}}},
+        {"all covered", {{0, 0, 10, 10}}, {2, 2, 8, 8}, {}},
+        {"a hole in the middle",
+         {{4, 4, 6, 6}},
+         {0, 0, 10, 10},
+         {{0, 0, 10, 4}, {0, 6, 10, 10}, {0, 4, 4, 6}, {6, 4, 10, 6}}},
+        {"the bottom covered", {{0, 5, 10, 20}}, {0, 0, 10, 10}, {{0, 0, 10, 5}}},
+        {"two cuts", {{0, 0, 5, 10}, {5, 0, 10, 5}}, {0, 0, 10, 10}, {{5, 5, 10, 10}}},
+        {"an empty rectangle", {{0, 0, 10, 10}}, {5, 5, 5, 5}, {}},
+    };
+    for (const UncoveredCase& test : cases) {
+        Damage damage;
+        for (const Rect& rect : test.covered) {
+            damage.add_covered(rect);
+        }
+        EXPECT_EQ(sorted(damage.uncovered(test.rect)), sorted(test.expected)) << test.name;
+    }
+}
+
 TEST(DamageTest, EverythingIsNeverEmpty) {
     Damage damage;
     damage.add_everything();
