@@ -232,6 +232,14 @@ void FontRep::draw_text_start_ellipsis(RenderSurface& target, Color color, std::
 // As the window system measures: a line break starts a new line unless it ends the text, and
 // even an empty text is one line high.
 Point FontRep::measure_text(std::u16string_view text) const {
+    return measure(text, true);
+}
+
+Point FontRep::measure_text_once(std::u16string_view text) const {
+    return measure(text, false);
+}
+
+Point FontRep::measure(std::u16string_view text, bool keep) const {
     const FontFace* measured = face();
     if (measured == nullptr) {
         return {};
@@ -239,7 +247,10 @@ Point FontRep::measure_text(std::u16string_view text) const {
     Point size{0, 0};
     std::size_t index = 0;
     do {
-        size.x = std::max(size.x, m_shapes.shaped(*measured, next_line(text, index)).width);
+        const std::u16string_view line = next_line(text, index);
+        const std::int32_t width =
+            keep ? m_shapes.shaped(*measured, line).width : shape_line(*measured, line).width;
+        size.x = std::max(size.x, width);
         size.y += measured->height();
     } while (index < text.size());
     return size;

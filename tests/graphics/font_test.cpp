@@ -2,6 +2,7 @@
 #include "graphics/font_face.h"
 #include "graphics/font_rep.h"
 #include "graphics/render_surface.h"
+#include "graphics/text.h"
 #include "support/environment.h"
 #include "support/log_capture.h"
 #include "support/pixels.h"
@@ -202,6 +203,26 @@ TEST_F(FontRepTest, KeptGlyphsStayWithinTheirBudgetAndTextStillDrawsTheSame) {
     EXPECT_LE(most, FontFace::glyph_budget + 80 * 80);
     EXPECT_GT(most, FontFace::glyph_budget / 2) << "the budget was reached";
     EXPECT_EQ(drawn(u"Hamburg"), first);
+}
+
+// The search for where the ellipsis goes tries many beginnings of the text; only what is drawn
+// is kept, so that it leaves room for the lines drawn again and again.
+TEST_F(FontRepTest, AnEllipsisSearchKeepsNoShapeOfTheBeginningsItTried) {
+    const FontRep font(dejavu(12));
+    const std::u16string text = u"Somebody with a name far too long for its row";
+    RenderSurface surface({200, 20});
+    font.draw_text_end_ellipsis(surface, Color{0, 0, 0, 255}, text, {0, 0}, {80, 20},
+                                HAlignment::LEFT, VAlignment::TOP);
+    font.draw_text_start_ellipsis(surface, Color{0, 0, 0, 255}, text, {0, 0}, {80, 20},
+                                  HAlignment::LEFT, VAlignment::TOP);
+    EXPECT_TRUE(font.keeps_shape_of(text)) << "measured whole first";
+    for (std::size_t length = 1; length < text.size(); ++length) {
+        EXPECT_FALSE(font.keeps_shape_of(text.substr(0, length))) << length;
+        EXPECT_FALSE(font.keeps_shape_of(text.substr(length))) << length;
+    }
+    const std::u16string end = end_ellipsis_text(font, text, 80);
+    EXPECT_TRUE(font.keeps_shape_of(end)) << "what is drawn is kept";
+    EXPECT_LT(font.measure_text(end).x, 80);
 }
 
 TEST_F(FontRepTest, KeepsItsDescription) {
