@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "controls/automatic_controls.h"
+#include "graphics/damage.h"
 #include "graphics/debug_text.h"
 #include "graphics/display/display.h"
 #include "graphics/fill.h"
@@ -220,11 +221,9 @@ bool Application::frame_step() {
     Display* shown = display();
     if (shown && shown->begin_frame()) {
         RenderSurface frame(shown->back_buffer());
-        fill_rect(frame, {0, 0}, frame.size(), m_clear_color);
-        if (Container* top = top_form()) {
-            m_transition.draw(frame, *top, m_clear_color);
-        }
-        if (diagnostics_on()) {
+        const bool diagnostics = diagnostics_on();
+        draw_frame(frame, diagnostics);
+        if (diagnostics) {
             draw_debug_text(shown->back_buffer(), 0, 0, frame_rate_text(), frame_rate_color);
         }
         shown->set_surround_color(m_clear_color);
@@ -236,6 +235,38 @@ bool Application::frame_step() {
     }
     platform::sleep_milliseconds(frame_sleep_milliseconds);
     return GameLoop::frame_step();
+}
+
+void Application::draw_frame(RenderSurface& frame, bool diagnostics) {
+    Container* top = top_form();
+    Damage damage;
+    if (top) {
+        top->add_damage(damage, {0, 0});
+    }
+    const bool in_transition = m_transition.kind() != AnimationKind::NONE;
+    if (in_transition || top != m_painted_form || m_clear_color != m_painted_clear ||
+        frame.size() != m_painted_size || diagnostics) {
+        damage.add_everything();
+    }
+    m_painted_form = in_transition ? nullptr : top;
+    m_painted_clear = m_clear_color;
+    m_painted_size = frame.size();
+    if (damage.everything()) {
+        fill_rect(frame, {0, 0}, frame.size(), m_clear_color);
+        if (top) {
+            m_transition.draw(frame, *top, m_clear_color);
+        }
+        return;
+    }
+    for (const Rect& rect : damage.rects()) {
+        const ClipScope clip(frame, rect.top_left(), rect.bottom_right() - rect.top_left());
+        // What a control covers whatever lies under it needs no clear colour first.
+        for (const Rect& piece : damage.uncovered(rect)) {
+            fill_rect(frame, piece.top_left(), piece.bottom_right() - piece.top_left(),
+                      m_clear_color);
+        }
+        top->paint(frame, {0, 0});
+    }
 }
 
 bool Application::is_moving() const {

@@ -120,10 +120,18 @@ private:
     ScreenInfo screen() const;
     void apply_loading_progress();
     void rest_while_loading();
+    // The back buffer keeps the frame before: on the form it showed, with no transition, only
+    // what changed since is filled and painted again; all of it while the diagnostics are drawn
+    // over it.
+    void draw_frame(RenderSurface& frame, bool diagnostics);
 
     std::vector<Container*> m_forms; // the last one is the top
     Color m_clear_color{0, 0, 0, 255};
     Transition m_transition;
+    // What the back buffer shows: the form, none after a transition, and its clear colour.
+    const Container* m_painted_form = nullptr;
+    Color m_painted_clear;
+    Point m_painted_size;
     std::uint32_t m_last_frame_tick = 0;
     Skin m_loading_skin;
     std::unique_ptr<LoadingForm> m_loading_form;

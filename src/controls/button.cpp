@@ -111,6 +111,7 @@ void Button::on_focus_lost(Control* /*new_focus*/) {
 }
 
 void Button::on_visibility_changed(bool visible) {
+    m_rendered = true;
     if (visible) {
         render();
         return;
@@ -130,6 +131,25 @@ void Button::paint(RenderSurface& into, Point at) {
     if (static_capability_is_smartphone()) {
         draw(m_hint_surface, into, at + m_hint_position, KeyedBlendOp(hint_weight));
     }
+}
+
+void Button::add_damage(Damage& damage, Rect now) {
+    Rect drawn;
+    const auto cover = [&](Point at, Point size) {
+        if (size.x > 0 && size.y > 0) {
+            drawn = drawn.empty() ? Rect{at.x, at.y, at.x + size.x, at.y + size.y}
+                                  : Rect{std::min(drawn.left, at.x), std::min(drawn.top, at.y),
+                                         std::max(drawn.right, at.x + size.x),
+                                         std::max(drawn.bottom, at.y + size.y)};
+        }
+    };
+    if (!now.empty()) {
+        cover(now.top_left(), m_surface.size());
+        if (static_capability_is_smartphone()) {
+            cover(now.top_left() + m_hint_position, m_hint_surface.size());
+        }
+    }
+    add_own_damage(damage, drawn, std::exchange(m_rendered, false));
 }
 
 void Button::on_pointer_down(const PointerEvent& event) {
@@ -228,6 +248,7 @@ TextCursorPlace Button::text_cursor(std::size_t length) const {
 }
 
 void Button::render() {
+    m_rendered = true;
     if (!is_visible()) {
         return;
     }
@@ -338,6 +359,7 @@ void Button::draw_line(const Appearance& look, std::u16string_view line, Point a
 }
 
 void Button::render_hint() {
+    m_rendered = true;
     if (!static_capability_is_smartphone()) {
         return;
     }

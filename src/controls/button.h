@@ -55,6 +55,8 @@ public:
     void on_visibility_changed(bool visible) override;
     void on_enabled_changed(bool enabled) override;
     void paint(RenderSurface& into, Point at) override;
+    // What paint copies, when a rendering changed it or it moved.
+    void add_damage(Damage& damage, Rect now) override;
     void on_pointer_down(const PointerEvent& event) override;
     void on_pointer_up(const PointerEvent& event) override;
     bool on_key_down(KeyCode key) override;
@@ -113,6 +115,7 @@ private:
     Point m_hint_position;
     Point m_hint_size;
     Appearance m_hint_appearance;
+    bool m_rendered = true; // since the last damage was asked for
 };
 
 } // namespace pelicardia

@@ -41,6 +41,8 @@ public:
     explicit TypingLine(Container& keyboard);
 
     void paint(RenderSurface& into, Point at) override;
+    // It paints more than the button's surface.
+    void add_damage(Damage& damage, Rect now) override { Control::add_damage(damage, now); }
     void on_pointer_down(const PointerEvent& event) override;
     // The cursor goes to the end of the new text.
     void set_text(std::u16string text) override;
@@ -67,6 +69,8 @@ public:
     explicit BackdropButton(Container& keyboard);
 
     void paint(RenderSurface& into, Point at) override;
+    // It paints more than the button's surface.
+    void add_damage(Damage& damage, Rect now) override { Control::add_damage(damage, now); }
 
     // A picture of form as it is now, the size of the backdrop.
     void take_picture(Container& form);

@@ -113,7 +113,11 @@ bool ListControl::is_moving() const {
 void ListControl::paint(RenderSurface& into, Point at) {
     update_row_cache();
     const Point list = size();
-    const ClipScope clip(into, at, list);
+    // Within the clip it is painted in, which may be only a part of the frame.
+    const Rect outer = into.clip();
+    const Point from = {std::max(at.x, outer.left), std::max(at.y, outer.top)};
+    const Point to = {std::min(at.x + list.x, outer.right), std::min(at.y + list.y, outer.bottom)};
+    const ClipScope clip(into, from, to - from);
     std::int32_t y = at.y + item_top(m_first_cached) - truncated(m_scroll);
     std::int32_t item = m_first_cached;
     for (const CachedRow& row : m_rows) {
@@ -141,6 +145,16 @@ void ListControl::paint(RenderSurface& into, Point at) {
         draw(m_prompt_surface, into, {(list.x - prompt.x) / 2, (list.y - prompt.y) / 2},
              KeyedBlendOp(bar_weight));
     }
+}
+
+void ListControl::add_damage(Damage& damage, Rect now) {
+    add_own_damage(damage, now, true);
+}
+
+Rect ListControl::covered(Rect now) const {
+    const bool filled =
+        m_scroll >= 0.0 && static_cast<double>(content_height()) - m_scroll >= size().y;
+    return filled ? now : Rect{};
 }
 
 void ListControl::on_pointer_move(const PointerEvent& event) {

@@ -37,6 +37,10 @@ public:
     void animate(double seconds) override;
     bool is_moving() const override;
     void paint(RenderSurface& into, Point at) override;
+    // Its whole rectangle, in which it paints everything, whenever it shows.
+    void add_damage(Damage& damage, Rect now) override;
+    // All of it while rows fill it: when it is not pulled past either end.
+    Rect covered(Rect now) const override;
     void on_pointer_move(const PointerEvent& event) override;
     void on_pointer_down(const PointerEvent& event) override;
     void on_pointer_up(const PointerEvent& event) override;

@@ -45,6 +45,14 @@ void TemplatePanel::paint(RenderSurface& into, Point at) {
     m_content.paint(into, at);
 }
 
+void TemplatePanel::add_damage(Damage& damage, Rect now) {
+    if (now != painted()) {
+        Control::add_damage(damage, now);
+    } else if (!now.empty()) {
+        m_content.add_damage(damage, now.top_left());
+    }
+}
+
 bool TemplatePanel::hit_test(Point point) const {
     return m_content.control_at(point) != nullptr;
 }

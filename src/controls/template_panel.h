@@ -32,6 +32,9 @@ public:
     void animate(double seconds) override;
     bool is_moving() const override;
     void paint(RenderSurface& into, Point at) override;
+    // What its controls add while it stays where it was; the whole frame when it comes, goes or
+    // moves, as the controls inside need not keep to the panel's rectangle.
+    void add_damage(Damage& damage, Rect now) override;
     // Only over one of the visible controls inside: a tap on an empty part of the panel reaches
     // whatever lies below it.
     bool hit_test(Point point) const override;

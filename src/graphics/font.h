@@ -34,6 +34,9 @@ public:
                                           HAlignment h_align, VAlignment v_align) const = 0;
     // Width and height in pixels; line breaks start new lines here.
     virtual Point measure_text(std::u16string_view text) const = 0;
+    // The same for a text measured once and never drawn, as the parts of a text that an
+    // ellipsis search tries: a font need not keep anything of it.
+    virtual Point measure_text_once(std::u16string_view text) const { return measure_text(text); }
     virtual const FontDesc& description() const = 0;
 };
 

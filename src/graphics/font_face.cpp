@@ -148,6 +148,8 @@ bool set_height(FT_Face face, std::int32_t height) {
 
 // Rendering uses these flags too, so that shaping's advances are the rendered glyphs' own.
 constexpr FT_Int32 load_flags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
+// What a kept glyph costs besides its pixels: the glyph, its list and index nodes.
+constexpr std::size_t glyph_overhead = 128;
 
 // Kerning stays off: lines keep the widths and places their characters always had, while
 // the script's own features (joining, ligatures, marks) are applied.
@@ -253,7 +255,7 @@ void FontFace::shape(std::u16string_view line, std::size_t start, std::size_t le
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     for (unsigned i = 0; i < count; ++i) {
         const hb_glyph_position_t& position = positions[i];
-        glyphs.push_back({&cached_glyph(infos[i].codepoint), pen + round_pixels(position.x_offset),
+        glyphs.push_back({cached_glyph(infos[i].codepoint), pen + round_pixels(position.x_offset),
                           round_pixels(position.y_offset), infos[i].codepoint, infos[i].cluster});
         const FT_Pos extra = position.x_advance != 0 ? m_embolden_extra : 0;
         pen += round_pixels(position.x_advance + extra);
@@ -261,12 +263,29 @@ void FontFace::shape(std::u16string_view line, std::size_t start, std::size_t le
     hb_buffer_destroy(buffer);
 }
 
-const Glyph& FontFace::cached_glyph(std::uint32_t glyph_id) const {
-    auto found = m_glyphs.find(glyph_id);
-    if (found == m_glyphs.end()) {
-        found = m_glyphs.emplace(glyph_id, render(glyph_id)).first;
+std::size_t FontFace::glyph_bytes() const {
+    const std::lock_guard guard(m_library->lock());
+    return m_glyph_bytes;
+}
+
+std::shared_ptr<const Glyph> FontFace::cached_glyph(std::uint32_t glyph_id) const {
+    if (const auto found = m_glyph_index.find(glyph_id); found != m_glyph_index.end()) {
+        m_glyphs.splice(m_glyphs.begin(), m_glyphs, found->second);
+        return found->second->glyph;
     }
-    return found->second;
+    auto glyph = std::make_shared<const Glyph>(render(glyph_id));
+    const std::size_t bytes = glyph->coverage.size() + glyph_overhead;
+    m_glyphs.push_front({glyph_id, glyph, bytes});
+    m_glyph_index[glyph_id] = m_glyphs.begin();
+    m_glyph_bytes += bytes;
+    // The newest stays, however large: it is about to be drawn.
+    while (m_glyph_bytes > glyph_budget && m_glyphs.size() > 1) {
+        const CachedGlyph& oldest = m_glyphs.back();
+        m_glyph_bytes -= oldest.bytes;
+        m_glyph_index.erase(oldest.id);
+        m_glyphs.pop_back();
+    }
+    return glyph;
 }
 
 // A glyph that cannot be loaded or rendered has no pixels.

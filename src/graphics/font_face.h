@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +29,7 @@ struct Glyph {
 // A shaped glyph where it stands on the line: x from the line's left end, y up from the
 // baseline, cluster the index in the line's text of the first code unit it was made from.
 struct PlacedGlyph {
-    const Glyph* glyph = nullptr;
+    std::shared_ptr<const Glyph> glyph; // kept while the line is, whatever the face lets go
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint32_t glyph_id = 0;
@@ -43,7 +45,8 @@ struct FaceRequest {
 };
 
 // A face that fontconfig chose for a request, sized by FreeType, with the bold and italic it
-// lacks made from its outlines. Glyphs are rendered once and kept.
+// lacks made from its outlines. Glyphs are rendered when first shaped and kept while they fit in
+// a memory budget, the glyph used longest ago going first.
 class FontFace {
 public:
     // None when no face can be had at that height.
@@ -64,9 +67,12 @@ public:
     // when no face has it.
     const FontFace* fallback(char32_t code_point) const;
 
+    // What the kept glyphs take: their pixels and their bookkeeping; never much above the budget.
+    std::size_t glyph_bytes() const;
+    static constexpr std::size_t glyph_budget = std::size_t{256} << 10;
+
     // Shapes [start, start + length) of line with HarfBuzz, the rest of the line as context,
-    // and appends its glyphs in visual order from pen on, which moves past them. The glyphs
-    // stay valid as long as the face.
+    // and appends its glyphs in visual order from pen on, which moves past them.
     void shape(std::u16string_view line, std::size_t start, std::size_t length, bool right_to_left,
                std::int32_t& pen, std::vector<PlacedGlyph>& glyphs) const;
 
@@ -74,7 +80,7 @@ private:
     FontFace(std::shared_ptr<FontLibrary> library, FT_FaceRec_* face, bool embolden,
              std::int64_t shear, const FaceRequest& request);
     // Call with the library's lock held.
-    const Glyph& cached_glyph(std::uint32_t glyph_id) const;
+    std::shared_ptr<const Glyph> cached_glyph(std::uint32_t glyph_id) const;
     Glyph render(std::uint32_t glyph_id) const;
 
     std::shared_ptr<FontLibrary> m_library;
@@ -92,7 +98,14 @@ private:
     std::int32_t m_underline_offset = 0;
     std::int32_t m_underline_thickness = 1;
     // Guarded by the library's lock, like every FreeType call.
-    mutable std::unordered_map<std::uint32_t, Glyph> m_glyphs;
+    struct CachedGlyph {
+        std::uint32_t id;
+        std::shared_ptr<const Glyph> glyph;
+        std::size_t bytes;
+    };
+    mutable std::list<CachedGlyph> m_glyphs; // the most recently used first
+    mutable std::unordered_map<std::uint32_t, std::list<CachedGlyph>::iterator> m_glyph_index;
+    mutable std::size_t m_glyph_bytes = 0;
     mutable std::mutex m_fallback_lock;
     mutable std::unordered_map<std::int32_t, std::unique_ptr<FontFace>> m_fallbacks; // by script
 };

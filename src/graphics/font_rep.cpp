@@ -56,6 +56,10 @@ constexpr Pixel pack(std::uint32_t spread_pixel) {
     return static_cast<Pixel>(spread_pixel | (spread_pixel >> 16));
 }
 
+// Coverage below the first weighs nothing in the blend, from the second on it weighs all.
+constexpr std::uint8_t empty_coverage = 4;
+constexpr std::uint8_t full_coverage = 252;
+
 // A partly covered pixel mixes the text colour with what lies under it, in 32 steps. The
 // transparent key is no colour to mix with: there the pixel is either the text's or stays
 // transparent. Selections instead of branches: coverage changes from pixel to pixel.
@@ -81,7 +85,14 @@ void draw_glyph(PixelSurface& surface, Point box, Point at, const Glyph& glyph, 
         const std::uint8_t* coverage =
             glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
         for (std::int32_t column = part.left; column < part.right; ++column) {
-            pixels[column] = blend(pixels[column], color, coverage[column]);
+            // Most of a glyph's box is empty or full, which the blend would leave as it is or
+            // turn into the text colour.
+            const std::uint8_t covered = coverage[column];
+            if (covered >= full_coverage) {
+                pixels[column] = color;
+            } else if (covered >= empty_coverage) {
+                pixels[column] = blend(pixels[column], color, covered);
+            }
         }
     }
 }
@@ -221,6 +232,14 @@ void FontRep::draw_text_start_ellipsis(RenderSurface& target, Color color, std::
 // As the window system measures: a line break starts a new line unless it ends the text, and
 // even an empty text is one line high.
 Point FontRep::measure_text(std::u16string_view text) const {
+    return measure(text, true);
+}
+
+Point FontRep::measure_text_once(std::u16string_view text) const {
+    return measure(text, false);
+}
+
+Point FontRep::measure(std::u16string_view text, bool keep) const {
     const FontFace* measured = face();
     if (measured == nullptr) {
         return {};
@@ -228,7 +247,10 @@ Point FontRep::measure_text(std::u16string_view text) const {
     Point size{0, 0};
     std::size_t index = 0;
     do {
-        size.x = std::max(size.x, m_shapes.shaped(*measured, next_line(text, index)).width);
+        const std::u16string_view line = next_line(text, index);
+        const std::int32_t width =
+            keep ? m_shapes.shaped(*measured, line).width : shape_line(*measured, line).width;
+        size.x = std::max(size.x, width);
         size.y += measured->height();
     } while (index < text.size());
     return size;

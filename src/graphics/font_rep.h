@@ -1,8 +1,10 @@
 #pragma once
 
 #include "graphics/font.h"
+#include "graphics/font_face.h"
 #include "graphics/text_shape_cache.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace pelicardia {
@@ -23,14 +25,22 @@ public:
                                   Point at, Point box_size, HAlignment h_align,
                                   VAlignment v_align) const override;
     Point measure_text(std::u16string_view text) const override;
+    // Shapes the text without keeping its shape.
+    Point measure_text_once(std::u16string_view text) const override;
     const FontDesc& description() const override { return m_desc; }
 
     // False when the font engine could not make the font.
     bool created() const { return m_face != nullptr; }
+    // What the font's own face keeps of the glyphs it rendered; 0 when it was not created.
+    std::size_t glyph_bytes() const { return m_face != nullptr ? m_face->glyph_bytes() : 0; }
+    // Whether the shape of a line measured or drawn is kept for the next time.
+    bool keeps_shape_of(std::u16string_view line) const { return m_shapes.holds(line); }
 
 private:
     // The font's own face, else the default one; none when there are no fonts at all.
     const FontFace* face() const;
+    // measure_text, shaping each line through the cache or not.
+    Point measure(std::u16string_view text, bool keep) const;
 
     std::unique_ptr<FontFace> m_face; // none when creation failed
     FontDesc m_desc;

@@ -1,6 +1,7 @@
 #include "graphics/text.h"
 
 #include "graphics/font.h"
+#include "graphics/pixel_vector.h"
 #include "graphics/render_surface.h"
 
 #include <unicode/ubrk.h>
@@ -63,6 +64,10 @@ std::int32_t width_of(const Font& font, std::u16string_view text) {
     return font.measure_text(text).x;
 }
 
+std::int32_t width_of_part(const Font& font, std::u16string_view part) {
+    return font.measure_text_once(part).x;
+}
+
 } // namespace
 
 std::vector<std::size_t> cluster_starts(std::u16string_view text) {
@@ -103,7 +108,14 @@ char32_t next_code_point(std::u16string_view text, std::size_t& index) {
 
 void TextMergeOp::row(Pixel* dst_begin, Pixel* dst_end, const Pixel* src, std::uint16_t) const {
     const std::ptrdiff_t count = dst_end - dst_begin;
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
+    std::ptrdiff_t i = 0;
+    for (; i + pixels_per_vector <= count; i += pixels_per_vector) {
+        const auto drawn = load<PixelVector>(src + i);
+        const auto same =
+            __builtin_convertvector(drawn == load<PixelVector>(dst_begin + i), PixelVector);
+        store(dst_begin + i, static_cast<PixelVector>(drawn | (OPAQUE_BIT & ~same)));
+    }
+    for (; i < count; ++i) {
         const Pixel drawn = src[i];
         dst_begin[i] = drawn == dst_begin[i] ? drawn : static_cast<Pixel>(drawn | OPAQUE_BIT);
     }
@@ -156,7 +168,7 @@ std::u16string end_ellipsis_text(const Font& font, std::u16string_view text, std
     const std::int32_t ellipsis = width_of(font, std::u16string_view(&horizontal_ellipsis, 1));
     const std::vector<std::size_t> starts = cluster_starts(text);
     const Bounds found = search(starts.size() - 1, [&](std::size_t characters) {
-        return width_of(font, text.substr(0, starts[characters])) + ellipsis >= width;
+        return width_of_part(font, text.substr(0, starts[characters])) + ellipsis >= width;
     });
     std::u16string shown(text.substr(0, starts[found.lo]));
     shown += horizontal_ellipsis;
@@ -174,7 +186,7 @@ std::u16string start_ellipsis_text(const Font& font, std::u16string_view text, s
         return text.substr(starts[count - characters]);
     };
     const Bounds found = search(count, [&](std::size_t characters) {
-        return width_of(font, tail(characters)) + 2 * ellipsis >= width;
+        return width_of_part(font, tail(characters)) + 2 * ellipsis >= width;
     });
     std::u16string shown(1, horizontal_ellipsis);
     shown += tail(found.hi);

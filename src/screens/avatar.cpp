@@ -3,6 +3,7 @@
 #include "graphics/fill.h"
 #include "graphics/picture.h"
 #include "graphics/picture_ref.h"
+#include "graphics/pixel_vector.h"
 #include "graphics/row_ops.h"
 #include "platform/text.h"
 #include "skin/control.h"
@@ -109,7 +110,20 @@ void AvatarLook::cut_to_mask() const {
     for (std::int32_t y = 0; y < m_size; ++y) {
         const Pixel* shape = mask.row(y);
         Pixel* pixels = face.row(y);
-        for (std::int32_t x = 0; x < m_size; ++x) {
+        std::int32_t x = 0;
+        for (; x + pixels_per_vector <= m_size; x += pixels_per_vector) {
+            const auto cut = load<PixelVector>(shape + x);
+            const auto pixel = load<PixelVector>(pixels + x);
+            const PixelVector outside = equal_mask(cut, TRANSPARENT_KEY);
+            const PixelVector inside = equal_mask(cut & OPAQUE_BIT, OPAQUE_BIT);
+            const auto edge =
+                static_cast<PixelVector>((half(pixel) + quarter(pixel)) & ~OPAQUE_BIT);
+            const auto kept =
+                static_cast<PixelVector>(((pixel | OPAQUE_BIT) & inside) | (edge & ~inside));
+            store(pixels + x,
+                  static_cast<PixelVector>((TRANSPARENT_KEY & outside) | (kept & ~outside)));
+        }
+        for (; x < m_size; ++x) {
             if (shape[x] == TRANSPARENT_KEY) {
                 pixels[x] = TRANSPARENT_KEY;
             } else if ((shape[x] & OPAQUE_BIT) != 0) {

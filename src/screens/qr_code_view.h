@@ -15,6 +15,8 @@ public:
     QrCodeView(Container& owner, std::u16string name);
 
     void paint(RenderSurface& into, Point at) override;
+    // It paints more than the button's surface.
+    void add_damage(Damage& damage, Rect now) override { Control::add_damage(damage, now); }
 
     // False, and nothing to show, when the bytes do not fit a QR code.
     bool show_code(std::string_view bytes);

@@ -56,9 +56,14 @@ void ThumbnailCache::on_photo_loaded(SharedRef<Picture> photo) {
         start_next();
         return;
     }
+    // A row without its photo shows the initials, so a contact without one changes no row.
+    const bool shown = photo.get() != nullptr;
     keep(key, std::move(photo));
     // A listener may draw at once and ask for more; the next decode is under way by then.
     start_next();
+    if (!shown) {
+        return;
+    }
     for (ThumbnailListener* listener : std::vector(m_listeners)) {
         listener->on_thumbnail_ready(key.id);
     }

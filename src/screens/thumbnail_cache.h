@@ -19,7 +19,8 @@
 
 namespace pelicardia {
 
-// Told on the main thread that a contact's thumbnail is ready to be drawn.
+// Told on the main thread that a contact's thumbnail is ready to be drawn; never of a contact
+// without a photo, whose row shows the same before and after.
 class ThumbnailListener {
 public:
     virtual void on_thumbnail_ready(ContactId id) = 0;

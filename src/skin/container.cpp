@@ -336,6 +336,38 @@ void Container::paint(RenderSurface& into, Point at) {
     paint_focus_ring(into, at);
 }
 
+void Container::add_damage(Damage& damage, Point at) {
+    if (m_controls != m_painted_controls) {
+        damage.add_everything();
+        m_painted_controls = m_controls;
+    }
+    for (Control* control : m_controls) {
+        const Point place = at + control->position() - m_origin;
+        const Point size = control->size();
+        const Rect now = control->is_visible()
+                             ? Rect{place.x, place.y, place.x + size.x, place.y + size.y}
+                             : Rect{};
+        // The snapshot of a SCALE animation moves towards its zoom point, outside the control.
+        if (control->is_animating()) {
+            damage.add_everything();
+        }
+        control->add_damage(damage, now);
+        damage.add_covered(control->covered(now));
+    }
+    Rect ring;
+    if (m_focus_ring && m_focus_ring_color.alpha != 0 && m_focus_ring->is_visible()) {
+        const Point origin = at + m_focus_ring->position() - m_origin;
+        const Point size = m_focus_ring->size();
+        ring = {origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+    }
+    if (ring != m_painted_ring || m_focus_ring_color != m_painted_ring_color) {
+        damage.add(m_painted_ring);
+        damage.add(ring);
+    }
+    m_painted_ring = ring;
+    m_painted_ring_color = m_focus_ring_color;
+}
+
 Point Container::needed_size() const {
     Point needed = m_design_size;
     for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it) {

@@ -69,6 +69,9 @@ public:
     void move_focus();
     void sort_controls();
     void paint(RenderSurface& into, Point at);
+    // Adds what of the form, drawn at at, must be painted again since the last time this was
+    // asked: the whole frame when its controls came or went, and what each control adds.
+    void add_damage(Damage& damage, Point at);
     // The design size, widened for every control that stretches with the container and needs
     // more than its skin size.
     Point needed_size() const;
@@ -137,6 +140,9 @@ private:
     AnimationKind m_animation_kind = AnimationKind::NONE;
     Color m_focus_ring_color{0, 0, 0, 0}; // alpha 0: the form has no ring
     Control* m_focus_ring = nullptr;
+    std::vector<Control*> m_painted_controls;
+    Rect m_painted_ring;
+    Color m_painted_ring_color;
     std::vector<ChoiceMember*> m_choice_members;
 };
 

@@ -230,6 +230,21 @@ void Control::take_focus() {
     m_container->on_focus_request();
 }
 
+void Control::add_damage(Damage& damage, Rect now) {
+    if (!now.empty() || !m_painted.empty()) {
+        damage.add_everything();
+    }
+    m_painted = now;
+}
+
+void Control::add_own_damage(Damage& damage, Rect now, bool changed) {
+    if (changed || now != m_painted) {
+        damage.add(m_painted);
+        damage.add(now);
+    }
+    m_painted = now;
+}
+
 void Control::paint_animated(RenderSurface& into, Point at) {
     if (m_animation_direction == 0 || m_animation_kind != AnimationKind::SCALE) {
         paint(into, at);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/damage.h"
 #include "graphics/font.h"
 #include "graphics/geometry.h"
 #include "graphics/picture_ref.h"
@@ -86,6 +87,14 @@ public:
     // True while animate still changes what the control shows.
     virtual bool is_moving() const { return is_animating(); }
     virtual void paint(RenderSurface& /*into*/, Point /*at*/) {}
+    // Adds to damage what must be painted again for the control since its last paint, now
+    // where it lies in the frame (empty while it is hidden), and keeps now. A control may draw
+    // anywhere and change at any time, so by default the whole frame while it shows; one that
+    // draws only inside what it adds and adds whatever changed says so by overriding this.
+    virtual void add_damage(Damage& damage, Rect now);
+    // The part of now, where it lies in the frame, that its next paint covers with pixels of its
+    // own whatever lies under them; none by default.
+    virtual Rect covered(Rect /*now*/) const { return {}; }
     virtual bool hit_test(Point point) const;
     virtual void on_pointer_enter() {}
     virtual void on_pointer_leave(Control* /*new_hover*/) {}
@@ -154,6 +163,12 @@ public:
     void set_animation_kind(AnimationKind kind) { m_animation_kind = kind; }
     void set_tag(std::int32_t tag) { m_tag = tag; }
 
+protected:
+    // Where the control was last painted, empty when it was hidden.
+    Rect painted() const { return m_painted; }
+    // The last painted rectangle and now when they differ or when changed, and keeps now.
+    void add_own_damage(Damage& damage, Rect now, bool changed);
+
 private:
     // A getter of the skin for this control's node; the fallback in SkinMode::Unskinned.
     template <typename Getter, typename Fallback>
@@ -185,6 +200,7 @@ private:
     std::int32_t m_tab_order = 0;
     std::int32_t m_tag = 0;
     KeyCode m_bind = KeyCode::None;
+    Rect m_painted;
 };
 
 } // namespace pelicardia

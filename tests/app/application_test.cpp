@@ -100,6 +100,44 @@ private:
     Color m_color;
 };
 
+// A rectangle of one colour that paints only itself and says when its colour changed; counts
+// its paints.
+class Swatch final : public Control {
+public:
+    Swatch(Container& form, Point at, Point size, Color color)
+        : Control(form, u"", SkinMode::Unskinned), m_color(color) {
+        set_placement(at, size);
+    }
+
+    void paint(RenderSurface& into, Point at) override {
+        ++paints;
+        fill_rect(into, at, size(), m_color);
+    }
+    void add_damage(Damage& damage, Rect now) override {
+        add_own_damage(damage, now, std::exchange(m_changed, false));
+    }
+    void set_color(Color color) {
+        m_color = color;
+        m_changed = true;
+    }
+
+    int paints = 0;
+
+private:
+    Color m_color;
+    bool m_changed = false;
+};
+
+// Two swatches on a form of the test skin.
+class SwatchForm final : public Container {
+public:
+    explicit SwatchForm(const Skin& skin)
+        : Container(skin, u"Still", SkinMode::Form, nullptr, {0, 0}, screen_size) {}
+
+    Swatch first{*this, {10, 10}, {50, 40}, {200, 40, 40, 255}};
+    Swatch second{*this, {100, 120}, {60, 30}, {40, 40, 200, 255}};
+};
+
 // A form of the test skin that paints a pattern and records what reaches it.
 class PatternForm final : public Container {
 public:
@@ -324,6 +362,48 @@ TEST_F(ApplicationTest, APushWithoutAnimationShowsTheNewFormInTheNextFrame) {
     frame_after(10);
     EXPECT_EQ(application.transition_kind(), AnimationKind::NONE);
     EXPECT_TRUE(same_pixels(frame(), *picture_of(incoming)->target()));
+}
+
+TEST_F(ApplicationTest, OnTheSameFormOnlyWhatChangedIsPaintedAgainAsTheWholeFormWouldBe) {
+    TestApplication& application = launch();
+    SwatchForm shown(m_skin);
+    application.push_form(shown);
+    finish_transition();
+    frame_after(10);
+    // A pixel no frame paints again shows which parts were painted.
+    PixelSurface& buffer = m_loop->display()->back_buffer();
+    const Pixel marker = to_rgb565({0, 255, 0, 255});
+    const auto mark = [&] { buffer.row(200)[200] = marker; };
+
+    mark();
+    const int first_paints = shown.first.paints;
+    frame_after(10);
+    EXPECT_EQ(buffer.row(200)[200], marker) << "nothing changed, nothing painted";
+    EXPECT_EQ(shown.first.paints, first_paints);
+
+    const auto expect_whole_form = [&](const char* step) {
+        buffer.row(200)[200] = to_rgb565(clear_color);
+        EXPECT_TRUE(same_pixels(frame(), *picture_of(shown)->target())) << step;
+    };
+    shown.second.set_color({250, 200, 0, 255});
+    mark();
+    frame_after(10);
+    EXPECT_EQ(buffer.row(200)[200], marker) << "the change alone was painted";
+    expect_whole_form("a new colour");
+
+    shown.second.set_placement({120, 130}, {60, 30});
+    frame_after(10);
+    expect_whole_form("moved, where it was is cleared");
+
+    shown.first.set_visible(false);
+    frame_after(10);
+    expect_whole_form("hidden");
+
+    constexpr Color grey = {90, 90, 90, 255};
+    application.set_clear_color(grey);
+    mark();
+    frame_after(10);
+    EXPECT_EQ(buffer.row(200)[200], to_rgb565(grey)) << "a new clear colour is everywhere";
 }
 
 struct ClampCase {

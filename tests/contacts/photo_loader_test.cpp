@@ -63,6 +63,15 @@ TEST_F(PhotoLoaderTest, MakesThePhotoOnAWorkerAndHandsItOverOnTheMainThread) {
     EXPECT_EQ(m_photos[0]->size(), (Point{4, 3}));
     EXPECT_NE(worker, std::this_thread::get_id());
     EXPECT_EQ(m_threads[0], std::this_thread::get_id());
+
+    std::thread::id next_worker;
+    m_loader->load([&](std::stop_token) {
+        next_worker = std::this_thread::get_id();
+        return picture_of({1, 1});
+    });
+    wait();
+    ASSERT_EQ(m_photos.size(), 2u);
+    EXPECT_EQ(next_worker, worker) << "one worker for all the loads";
 }
 
 TEST_F(PhotoLoaderTest, ALoadOnItsWayIsStoppedAndDroppedByTheNextOrACancel) {

@@ -1,6 +1,8 @@
 #include "graphics/font.h"
+#include "graphics/font_face.h"
 #include "graphics/font_rep.h"
 #include "graphics/render_surface.h"
+#include "graphics/text.h"
 #include "support/environment.h"
 #include "support/log_capture.h"
 #include "support/pixels.h"
@@ -8,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pelicardia {
@@ -173,6 +177,53 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FontRepLineHeight,
                                            LineHeightCase{"TwelvePointsDoubled", 12, 2, 38},
                                            LineHeightCase{"TenPoints", 10, 1, 17}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Far more large glyphs than the budget holds, each its own line so that the shaped lines go
+// too; the text drawn first is drawn the same once its glyphs were let go and rendered again.
+TEST_F(FontRepTest, KeptGlyphsStayWithinTheirBudgetAndTextStillDrawsTheSame) {
+    const FontRep font(dejavu(60));
+    ASSERT_TRUE(font.created());
+    const auto drawn = [&](std::u16string_view text) {
+        RenderSurface surface({600, 120});
+        testing::paint(surface, Pixel{0xFFFF});
+        font.draw_text(surface, Color{20, 30, 200, 255}, text, {0, 0}, {600, 120}, HAlignment::LEFT,
+                       VAlignment::TOP);
+        return testing::pixels_of(surface);
+    };
+    const std::vector<Pixel> first = drawn(u"Hamburg");
+    std::size_t most = 0;
+    for (const auto& [from, to] : {std::pair{0x41, 0x7A}, std::pair{0xC0, 0x17F},
+                                   std::pair{0x391, 0x3C9}, std::pair{0x410, 0x44F}}) {
+        for (char16_t character = from; character <= to; ++character) {
+            drawn(std::u16string_view(&character, 1));
+            most = std::max(most, font.glyph_bytes());
+        }
+    }
+    // Within the budget, but for the glyph that came last, which stays however large.
+    EXPECT_LE(most, FontFace::glyph_budget + 80 * 80);
+    EXPECT_GT(most, FontFace::glyph_budget / 2) << "the budget was reached";
+    EXPECT_EQ(drawn(u"Hamburg"), first);
+}
+
+// The search for where the ellipsis goes tries many beginnings of the text; only what is drawn
+// is kept, so that it leaves room for the lines drawn again and again.
+TEST_F(FontRepTest, AnEllipsisSearchKeepsNoShapeOfTheBeginningsItTried) {
+    const FontRep font(dejavu(12));
+    const std::u16string text = u"Somebody with a name far too long for its row";
+    RenderSurface surface({200, 20});
+    font.draw_text_end_ellipsis(surface, Color{0, 0, 0, 255}, text, {0, 0}, {80, 20},
+                                HAlignment::LEFT, VAlignment::TOP);
+    font.draw_text_start_ellipsis(surface, Color{0, 0, 0, 255}, text, {0, 0}, {80, 20},
+                                  HAlignment::LEFT, VAlignment::TOP);
+    EXPECT_TRUE(font.keeps_shape_of(text)) << "measured whole first";
+    for (std::size_t length = 1; length < text.size(); ++length) {
+        EXPECT_FALSE(font.keeps_shape_of(text.substr(0, length))) << length;
+        EXPECT_FALSE(font.keeps_shape_of(text.substr(length))) << length;
+    }
+    const std::u16string end = end_ellipsis_text(font, text, 80);
+    EXPECT_TRUE(font.keeps_shape_of(end)) << "what is drawn is kept";
+    EXPECT_LT(font.measure_text(end).x, 80);
+}
 
 TEST_F(FontRepTest, KeepsItsDescription) {
     FontDesc desc = dejavu(9, 2);

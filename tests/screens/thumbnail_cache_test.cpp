@@ -104,6 +104,7 @@ TEST_F(ThumbnailCacheTest, AContactWithoutAPhotoIsReadOnce) {
     EXPECT_EQ(cache.find(3, thumb), nullptr);
     EXPECT_FALSE(cache.is_loading());
     EXPECT_EQ(reads(), std::vector<ContactId>{3});
+    EXPECT_TRUE(m_ready.empty()) << "its row shows the initials as it did";
 }
 
 TEST_F(ThumbnailCacheTest, TheRowsAskedForLastAreDecodedFirst) {

@@ -12,7 +12,7 @@ public:
 
     void run() override { m_loader.deliver(); }
     // The decode ends within a row or a scan and the worker notifies.
-    void do_cancel() override { m_loader.m_worker.request_stop(); }
+    void do_cancel() override { m_loader.m_stop.request_stop(); }
 
 private:
     PhotoLoader& m_loader;
@@ -28,17 +28,22 @@ PhotoLoader::~PhotoLoader() {
 void PhotoLoader::load(Make make) {
     cancel();
     CActiveScheduler::instance().set_active(*m_active);
-    m_worker = std::jthread([this, make = std::move(make)](std::stop_token stop) {
-        m_photo = make(std::move(stop));
-        CActiveScheduler::instance().notify(*m_active);
-    });
+    m_stop = std::stop_source();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_next = std::move(make);
+        m_next_stop = m_stop.get_token();
+    }
+    if (!m_worker.joinable()) {
+        m_worker = std::jthread([this](std::stop_token ending) { work(std::move(ending)); });
+    }
+    m_wake.notify_one();
 }
 
 void PhotoLoader::cancel() {
     if (is_loading()) {
         CActiveScheduler::instance().cancel(*m_active);
     }
-    m_worker = {};
     m_photo = {};
 }
 
@@ -47,8 +52,26 @@ bool PhotoLoader::is_loading() const {
 }
 
 void PhotoLoader::deliver() {
-    m_worker = {};
     m_listener.on_photo_loaded(std::exchange(m_photo, {}));
+}
+
+void PhotoLoader::work(std::stop_token ending) {
+    for (;;) {
+        Make make;
+        std::stop_token stop;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait(lock, ending, [this] { return m_next != nullptr; })) {
+                return;
+            }
+            make = std::exchange(m_next, nullptr);
+            stop = std::exchange(m_next_stop, {});
+        }
+        m_photo = make(std::move(stop));
+        // Nothing of the load is held once it is told: what it reads may go with the cancel.
+        make = nullptr;
+        CActiveScheduler::instance().notify(*m_active);
+    }
 }
 
 } // namespace pelicardia

@@ -3,8 +3,10 @@
 #include "graphics/picture.h"
 #include "graphics/shared_ref.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -20,8 +22,8 @@ protected:
     ~PhotoListener() = default;
 };
 
-// Makes one photo at a time on a worker thread and hands it to its listener on the main thread
-// through the active scheduler, so that no frame waits for a decode.
+// Makes one photo at a time on a worker thread of its own and hands it to its listener on the main
+// thread through the active scheduler, so that no frame waits for a decode.
 class PhotoLoader {
 public:
     // Should return soon, with anything, once its stop token is asked to stop.
@@ -42,10 +44,19 @@ private:
     class Active;
 
     void deliver();
+    // The worker's loop: each load it is given, until the loader ends.
+    void work(std::stop_token ending);
 
     PhotoListener& m_listener;
     std::unique_ptr<Active> m_active;
-    SharedRef<Picture> m_photo; // the worker's, until it notifies
+    std::stop_source m_stop; // of the load on its way
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    Make m_next;                 // the load the worker is to start, under m_mutex
+    std::stop_token m_next_stop; // under m_mutex
+    SharedRef<Picture> m_photo;  // the worker's, until it notifies
+    // Started with the first load and kept, as starting a thread per photo costs a flicked list
+    // more than most of its frames; last, so that it ends first.
     std::jthread m_worker;
 };
 

@@ -48,7 +48,7 @@ public:
     bool begin_frame() const { return !m_suspended; }
     void suspend() { m_suspended = true; }
     void resume() { m_suspended = false; }
-    // Valid until present. The swap effect is discard: nothing survives from an earlier frame.
+    // Valid until present; it keeps its pixels from one frame to the next.
     virtual PixelSurface& back_buffer() = 0;
     // Shows the frame; flags are always 0.
     void present(std::uint32_t flags);
