@@ -25,6 +25,8 @@ namespace pelicardia {
 
 struct ContactEntry {
     bool favorite = false;
+    // All its fields only while it is the open entry (Document::open_entry); otherwise only its
+    // telephone fields, which are all that the lists, the search and call matching read.
     Contact contact;
     SortKeys keys;         // made again whenever contact is replaced
     SearchKeys search;     // made again whenever contact is replaced
@@ -94,6 +96,9 @@ public:
     const std::deque<CallEntry>& recent_calls() const { return m_recent_calls; }
     SortingMode sorting() const { return m_sorting; }
     ContactEntry* find_entry(ContactId id);
+    // The entry a card shows, its fields read whole from its card now; it stays whole until
+    // another entry is opened. Null when there is no such entry.
+    ContactEntry* open_entry(ContactId id);
     const SearchIndex& search_index() const { return m_search_index; }
 
     ContactManager& store() { return m_store; }
@@ -151,6 +156,7 @@ private:
     void insert_sorted(View& view, ContactEntry& entry) const;
     void sort(View& view) const;
     std::vector<FavoriteRef> favorites_to_load();
+    void replace_contact(ContactEntry& entry, const Contact& contact);
     void detach(ContactEntry& entry);
     void refile(ContactEntry& entry);
     void notify(const DocumentEvent& event);
@@ -159,6 +165,7 @@ private:
     std::vector<DocumentObserver*> m_observers;
     std::list<ContactEntry> m_entries; // in arrival order; an entry never moves
     std::size_t m_next_place = 0;
+    ContactEntry* m_open = nullptr; // the one entry that holds all its fields
     std::unordered_map<ContactId, std::list<ContactEntry>::iterator>
         m_by_id; // the first of each id
     // The entries with a telephone field of each number key, in entry-list order: a caller's
