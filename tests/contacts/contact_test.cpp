@@ -37,23 +37,11 @@ SortKeys keys(std::u16string first, std::u16string last, std::u16string company,
     return make_sort_keys(person(std::move(first), std::move(last), std::move(company)), order);
 }
 
-// The three lowercased names of the keys.
-struct Names {
-    std::u16string first;
-    std::u16string last;
-    std::u16string company;
-    bool operator==(const Names&) const = default;
-};
-
-Names names_of(const SortKeys& keys) {
-    return {keys.first_key, keys.last_key, keys.company_key};
-}
-
-TEST(MakeSortKeys, FillsMissingNamesFromTheOthers) {
+TEST(SortNames, FillsMissingNamesFromTheOthers) {
     const struct {
         const char* name;
         Contact contact;
-        Names keys;
+        SortNames names;
     } cases[] = {
         {"first name only", person(u"Anna", u"", u""), {u"anna", u"anna", u"annaanna"}},
         {"last name and company", person(u"", u"Berg", u"Acme"), {u"berg", u"berg", u"acme"}},
@@ -68,7 +56,7 @@ TEST(MakeSortKeys, FillsMissingNamesFromTheOthers) {
          {u"\u00e5sa", u"\u0436uk", u"\u00e5sa\u0436uk"}},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(names_of(make_sort_keys(row.contact, root_order())), row.keys) << row.name;
+        EXPECT_EQ(sort_names(row.contact), row.names) << row.name;
     }
 }
 

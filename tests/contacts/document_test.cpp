@@ -219,7 +219,8 @@ TEST_F(DocumentTest, AChangedContactMovesInTheAllViewButNotInTheFavorites) {
     write_card("anna.vcf", "UID:anna\r\nN:Zander;Anna;;;\r\nFN:Anna Zander\r\n");
     document().on_contact_changed(document().store(), anna);
     EXPECT_EQ(document().find_entry(anna)->contact.last_name, u"Zander");
-    EXPECT_EQ(document().find_entry(anna)->keys.last_key, u"zander");
+    EXPECT_EQ(document().find_entry(anna)->keys,
+              make_sort_keys(person(anna, u"Anna", u"Zander"), NameOrder()));
     EXPECT_EQ(ids(document().all()), (Ids{carl, anna}));
     EXPECT_EQ(ids(document().favorites()), (Ids{anna, carl}));
     EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
