@@ -1,7 +1,6 @@
 #include "contacts/contact.h"
 
 #include "contacts/name_order.h"
-#include "contacts/number_match.h"
 
 #include "graphics/picture.h"
 #include "platform/text.h"
@@ -64,22 +63,6 @@ ContactLine company_line(const Contact& contact) {
 
 bool is_telephone(const ContactField& field) {
     return field.kind == field_kind::phone || field.kind == field_kind::mobile;
-}
-
-std::u16string primary_number(const Contact& contact) {
-    const ContactField* first = nullptr;
-    for (const ContactField& field : contact.fields) {
-        if (!is_telephone(field)) {
-            continue;
-        }
-        if (field.label == field_label::primary) {
-            return field.value;
-        }
-        if (first == nullptr) {
-            first = &field;
-        }
-    }
-    return first != nullptr ? first->value : std::u16string();
 }
 
 std::u16string_view shown_label(const ContactField& field) {
@@ -192,20 +175,6 @@ std::u16string number_key(std::u16string_view text) {
     }
     std::reverse(digits.begin(), digits.end());
     return digits;
-}
-
-std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number,
-                                          const NumberMatch& match) {
-    const std::u16string key = number_key(number);
-    const auto owner =
-        std::find_if(contact.fields.begin(), contact.fields.end(), [&](const ContactField& field) {
-            return is_telephone(field) && number_key(field.value) == key &&
-                   match.same_number(field.value, number);
-        });
-    if (owner == contact.fields.end()) {
-        return std::nullopt;
-    }
-    return owner->label;
 }
 
 ContactLine contact_line(const Contact& contact, SortingMode mode) {

@@ -5,7 +5,6 @@
 #include "graphics/shared_ref.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,10 +156,6 @@ bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode);
 std::u16string initial_letter(const SortKeys& keys, SortingMode mode);
 // The last seven digits of a telephone number, in their order; other characters are skipped.
 std::u16string number_key(std::u16string_view text);
-// The label of the first telephone field that holds number, as match tells; only fields whose
-// number key equals that of number are asked.
-std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number,
-                                          const NumberMatch& match);
 
 // How a contact is written in one list row: bold, then normal on the same line, small below.
 struct ContactLine {
@@ -172,8 +167,5 @@ struct ContactLine {
 };
 
 ContactLine contact_line(const Contact& contact, SortingMode mode);
-
-// The number labelled primary, else the first telephone field's; empty without one.
-std::u16string primary_number(const Contact& contact);
 
 } // namespace pelicardia

@@ -53,10 +53,6 @@ Contact resident_part(const Contact& contact) {
     part.last_name = contact.last_name;
     part.company = contact.company;
     part.photo = contact.photo;
-    part.fields.reserve(static_cast<std::size_t>(
-        std::count_if(contact.fields.begin(), contact.fields.end(), is_telephone)));
-    std::copy_if(contact.fields.begin(), contact.fields.end(), std::back_inserter(part.fields),
-                 is_telephone);
     return part;
 }
 
@@ -98,7 +94,8 @@ ContactEntry* Document::find_entry(ContactId id) {
     return found == m_by_id.end() ? nullptr : &*found->second;
 }
 
-// A card that cannot be read now shows what the entry holds; the store's notice follows.
+// A card that cannot be read now (its address book's service gone) shows the numbers the entry
+// keeps, so that they can still be called; the store's notice follows.
 ContactEntry* Document::open_entry(ContactId id) {
     ContactEntry* entry = find_entry(id);
     if (entry == nullptr || entry == m_open) {
@@ -106,6 +103,7 @@ ContactEntry* Document::open_entry(ContactId id) {
     }
     Contact read = entry->contact;
     if (!m_store.reload_contact(read)) {
+        entry->contact.fields = entry->numbers.fields();
         return entry;
     }
     read.photo = entry->contact.photo;
@@ -123,11 +121,8 @@ ContactEntry* Document::open_entry(ContactId id) {
 
 // Each entry once under every number key of its telephone fields.
 void Document::index_numbers(ContactEntry& entry) {
-    for (const ContactField& field : entry.contact.fields) {
-        if (!is_telephone(field)) {
-            continue;
-        }
-        std::vector<ContactEntry*>& owners = m_by_number[number_key(field.value)];
+    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
+        std::vector<ContactEntry*>& owners = m_by_number[number_key(number.value)];
         const auto position = std::lower_bound(
             owners.begin(), owners.end(), &entry,
             [](const ContactEntry* a, const ContactEntry* b) { return a->place < b->place; });
@@ -138,11 +133,8 @@ void Document::index_numbers(ContactEntry& entry) {
 }
 
 void Document::unindex_numbers(const ContactEntry& entry) {
-    for (const ContactField& field : entry.contact.fields) {
-        if (!is_telephone(field)) {
-            continue;
-        }
-        const auto owners = m_by_number.find(number_key(field.value));
+    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
+        const auto owners = m_by_number.find(number_key(number.value));
         if (owners == m_by_number.end()) {
             continue;
         }
@@ -365,7 +357,7 @@ void Document::match_call(CallEntry& call) const {
     }
     for (ContactEntry* entry : owners->second) {
         if (std::optional<std::u16string> label =
-                owns_number(entry->contact, call.record.number, m_number_match)) {
+                owns_number(entry->numbers, call.record.number, m_number_match)) {
             call.contact = entry;
             call.record.number_label = std::move(*label);
             return;
@@ -394,10 +386,11 @@ void Document::detach(ContactEntry& entry) {
     }
 }
 
-// The search keys are made from every field the store read; only the open entry keeps them all.
+// The keys are made from every field the store read; only the open entry keeps the fields.
 void Document::replace_contact(ContactEntry& entry, const Contact& contact) {
     unindex_numbers(entry);
     entry.search = m_search_index.keys(contact);
+    entry.numbers = TelephoneNumbers(contact.fields);
     entry.contact = &entry == m_open ? contact : resident_part(contact);
     index_numbers(entry);
 }

@@ -9,6 +9,7 @@
 #include "contacts/services/card_exchange.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
+#include "contacts/telephone_numbers.h"
 #include "runtime/singleton.h"
 
 #include <cstddef>
@@ -25,12 +26,13 @@ namespace pelicardia {
 
 struct ContactEntry {
     bool favorite = false;
-    // All its fields only while it is the open entry (Document::open_entry); otherwise only its
-    // telephone fields, which are all that the lists, the search and call matching read.
+    // Its fields only while it is the open entry (Document::open_entry): the lists, the search
+    // and call matching read only its names and what is made of them.
     Contact contact;
-    SortKeys keys;         // made again whenever contact is replaced
-    SearchKeys search;     // made again whenever contact is replaced
-    std::size_t place = 0; // in the entry list: an entry that came later has a higher one
+    SortKeys keys;            // made again whenever contact is replaced
+    SearchKeys search;        // made again whenever contact is replaced
+    TelephoneNumbers numbers; // made again whenever contact is replaced
+    std::size_t place = 0;    // in the entry list: an entry that came later has a higher one
 };
 
 struct CallEntry {

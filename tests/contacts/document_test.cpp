@@ -230,7 +230,7 @@ TEST_F(DocumentTest, AChangeThatCannotBeReadKeepsTheDataAndStillTells) {
     load({person(1, u"Anna", u"Berg", {mobile(u"111")}), person(2, u"Carl", u"Berg")});
     document().on_contact_changed(document().store(), 1);
     EXPECT_EQ(document().find_entry(1)->contact.first_name, u"Anna");
-    ASSERT_EQ(document().find_entry(1)->contact.fields.size(), 1u);
+    EXPECT_EQ(primary_number(document().find_entry(1)->numbers), u"111");
     EXPECT_EQ(ids(document().all()), (Ids{1, 2}));
     EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
 }

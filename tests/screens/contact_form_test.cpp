@@ -402,6 +402,17 @@ TEST_F(ContactFormTest, EachOpeningShowsEveryDetailOfTheCardAsItsFileHoldsIt) {
     EXPECT_EQ(fields().item_count(), 6);
 }
 
+TEST_F(ContactFormTest, ACardThatCannotBeReadShowsTheNumbersItsEntryKeeps) {
+    std::filesystem::remove(contacts() / "anna.vcf");
+    open(u"Anna");
+    EXPECT_EQ(text(u"frmFirst"), u"Anna");
+    ASSERT_EQ(fields().item_count(), 2);
+    EXPECT_EQ(contact(u"Anna").field(0).kind, u"mobile");
+    EXPECT_EQ(contact(u"Anna").field(0).value, u"+49 171 1234567");
+    EXPECT_EQ(contact(u"Anna").field(1).kind, u"phone");
+    EXPECT_EQ(contact(u"Anna").field(1).value, u"030 5550100");
+}
+
 // The details that only a card shows still find their contact.
 TEST_F(ContactFormTest, TheSearchFindsByADetailThatOnlyTheCardHolds) {
     const SearchIndex& index = m_document->search_index();
