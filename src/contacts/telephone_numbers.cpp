@@ -1,57 +1,62 @@
 #include "contacts/telephone_numbers.h"
 
 #include "contacts/number_match.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
+#include <utility>
 
 namespace pelicardia {
 
 namespace {
 
-constexpr std::size_t length_units = 2; // a length of up to 32 bits in two code units
-
-void put(std::u16string& text, std::u16string_view piece) {
-    const auto length = static_cast<std::uint32_t>(piece.size());
-    text += static_cast<char16_t>(length >> 16);
-    text += static_cast<char16_t>(length & 0xFFFF);
-    text += piece;
+// Each piece after its length in bytes, seven bits to a byte, the last byte without the high bit.
+void put(std::string& text, std::u16string_view piece) {
+    const std::string bytes = platform::utf16_to_utf8(piece);
+    std::size_t length = bytes.size();
+    for (; length >= 0x80; length >>= 7) {
+        text += static_cast<char>((length & 0x7F) | 0x80);
+    }
+    text += static_cast<char>(length);
+    text += bytes;
 }
 
-std::u16string_view take(std::u16string_view& text) {
-    const std::size_t length = std::size_t{text[0]} << 16 | text[1];
-    const std::u16string_view piece = text.substr(length_units, length);
-    text.remove_prefix(length_units + length);
-    return piece;
+std::u16string take(std::string_view& text) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(text.front());
+        text.remove_prefix(1);
+        length |= std::size_t{byte & 0x7FU} << shift;
+        if (byte < 0x80) {
+            break;
+        }
+    }
+    const std::string_view piece = text.substr(0, length);
+    text.remove_prefix(length);
+    return platform::utf8_to_utf16(piece);
 }
 
 } // namespace
 
 TelephoneNumbers::TelephoneNumbers(const std::vector<ContactField>& fields) {
-    std::size_t size = 0;
     for (const ContactField& field : fields) {
         if (is_telephone(field)) {
-            size += 1 + 2 * length_units + field.label.size() + field.value.size();
-        }
-    }
-    m_text.reserve(size);
-    for (const ContactField& field : fields) {
-        if (is_telephone(field)) {
-            m_text += field.kind == field_kind::mobile ? u'm' : u'p';
+            m_text += field.kind == field_kind::mobile ? 'm' : 'p';
             put(m_text, field.label);
             put(m_text, field.value);
         }
     }
+    m_text.shrink_to_fit();
 }
 
 std::vector<TelephoneNumbers::Number> TelephoneNumbers::list() const {
     std::vector<Number> numbers;
-    for (std::u16string_view rest = m_text; !rest.empty();) {
-        const bool mobile = rest.front() == u'm';
+    for (std::string_view rest = m_text; !rest.empty();) {
+        const bool mobile = rest.front() == 'm';
         rest.remove_prefix(1);
-        const std::u16string_view label = take(rest);
-        numbers.push_back({mobile, label, take(rest)});
+        std::u16string label = take(rest);
+        numbers.push_back({mobile, std::move(label), take(rest)});
     }
     return numbers;
 }
@@ -61,8 +66,8 @@ std::vector<ContactField> TelephoneNumbers::fields() const {
     for (const Number& number : list()) {
         fields.push_back(
             {.kind = std::u16string(number.mobile ? field_kind::mobile : field_kind::phone),
-             .label = std::u16string(number.label),
-             .value = std::u16string(number.value)});
+             .label = number.label,
+             .value = number.value});
     }
     return fields;
 }
@@ -72,7 +77,7 @@ std::optional<std::u16string> owns_number(const TelephoneNumbers& numbers,
     const std::u16string key = number_key(number);
     for (const TelephoneNumbers::Number& own : numbers.list()) {
         if (number_key(own.value) == key && match.same_number(own.value, number)) {
-            return std::u16string(own.label);
+            return own.label;
         }
     }
     return std::nullopt;
@@ -84,9 +89,9 @@ std::u16string primary_number(const TelephoneNumbers& numbers) {
         return number.label == field_label::primary;
     });
     if (primary != list.end()) {
-        return std::u16string(primary->value);
+        return primary->value;
     }
-    return list.empty() ? std::u16string() : std::u16string(list.front().value);
+    return list.empty() ? std::u16string() : list.front().value;
 }
 
 } // namespace pelicardia

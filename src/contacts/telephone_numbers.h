@@ -10,14 +10,15 @@
 
 namespace pelicardia {
 
-// A contact's telephone fields, in their order, packed into one string: all that every contact
-// keeps for call matching and dialling while its card is closed.
+// A contact's telephone fields, in their order, packed into one string of UTF-8 (they come from
+// UTF-8 cards): all that every contact keeps for call matching and dialling while its card is
+// closed.
 class TelephoneNumbers {
 public:
     struct Number {
         bool mobile = false;
-        std::u16string_view label;
-        std::u16string_view value;
+        std::u16string label;
+        std::u16string value;
     };
 
     TelephoneNumbers() = default;
@@ -31,7 +32,7 @@ public:
     bool operator==(const TelephoneNumbers&) const = default;
 
 private:
-    std::u16string m_text; // per number its kind, then its label and value after their lengths
+    std::string m_text; // per number its kind, then its label and value after their lengths
 };
 
 // The label of the first number that holds number, as match tells; only numbers whose number key

@@ -224,7 +224,8 @@ TEST_F(OwnsNumber, ANumberWithoutDigitsMatchesTheFirstFieldWithoutDigits) {
     EXPECT_EQ(owns_number(TelephoneNumbers(m_contact.fields), u"unknown", m_germany), u"Business");
 }
 
-// Every text survives the packing: empty ones, one with a NUL, one longer than 16 bits count.
+// Every text survives the packing: empty ones, one beyond ASCII, one with a NUL, one whose
+// length takes three bytes.
 TEST(TelephoneNumbers, KeepsTheTelephoneFieldsInTheirOrder) {
     const std::u16string with_nul(u"12\0"
                                   u"34",
@@ -236,12 +237,14 @@ TEST(TelephoneNumbers, KeepsTheTelephoneFieldsInTheirOrder) {
         {u"phone", u"", u""},
         {u"phone", with_nul, long_value},
         {u"url", u"", u"example.org"},
+        {u"mobile", u"B\u00fcro", u"\u0661\u0662"},
     };
     const std::vector<ContactField> kept = TelephoneNumbers(fields).fields();
-    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(kept[0], fields[0]);
     EXPECT_EQ(kept[1], fields[2]);
     EXPECT_EQ(kept[2], fields[3]);
+    EXPECT_EQ(kept[3], fields[5]);
     EXPECT_TRUE(TelephoneNumbers({fields[1], fields[4]}).list().empty());
     EXPECT_EQ(TelephoneNumbers(), TelephoneNumbers({fields[1]}));
 }
