@@ -1,7 +1,6 @@
 #include "contacts/contact.h"
 
 #include "contacts/name_order.h"
-#include "contacts/number_match.h"
 
 #include "graphics/picture.h"
 #include "platform/text.h"
@@ -20,14 +19,14 @@ constexpr std::size_t number_key_length = 7;
 
 // The keys in the order a mode compares them; the first is the one the letter bar groups by.
 template <typename T>
-auto ordered(const T& first, const T& last, const T& company, SortingMode mode) {
+std::tuple<T, T, T> ordered(T first, T last, T company, SortingMode mode) {
     switch (mode) {
     case SortingMode::first_name:
-        return std::tie(first, last, company);
+        return {first, last, company};
     case SortingMode::last_name:
-        return std::tie(last, first, company);
+        return {last, first, company};
     default:
-        return std::tie(company, last, first);
+        return {company, last, first};
     }
 }
 
@@ -64,22 +63,6 @@ ContactLine company_line(const Contact& contact) {
 
 bool is_telephone(const ContactField& field) {
     return field.kind == field_kind::phone || field.kind == field_kind::mobile;
-}
-
-std::u16string primary_number(const Contact& contact) {
-    const ContactField* first = nullptr;
-    for (const ContactField& field : contact.fields) {
-        if (!is_telephone(field)) {
-            continue;
-        }
-        if (field.label == field_label::primary) {
-            return field.value;
-        }
-        if (first == nullptr) {
-            first = &field;
-        }
-    }
-    return first != nullptr ? first->value : std::u16string();
 }
 
 std::u16string_view shown_label(const ContactField& field) {
@@ -124,44 +107,62 @@ ContactField& Contact::field(int index) {
     return const_cast<ContactField&>(std::as_const(*this).field(index));
 }
 
-SortKeys make_sort_keys(const Contact& contact, const NameOrder& order) {
+SortNames sort_names(const Contact& contact) {
     const std::u16string first = platform::to_lower(contact.first_name);
     const std::u16string last = platform::to_lower(contact.last_name);
     const std::u16string company = platform::to_lower(contact.company);
-    SortKeys keys;
+    SortNames names;
     if (!first.empty()) {
-        keys.first_key = first;
-        keys.last_key = last;
+        names.first = first;
+        names.last = last;
     } else if (!last.empty()) {
-        keys.first_key = keys.last_key = last;
+        names.first = names.last = last;
     } else if (!company.empty()) {
-        keys.first_key = keys.last_key = company;
+        names.first = names.last = company;
     } else {
-        return keys;
+        return names;
     }
-    keys.company_key = company;
+    names.company = company;
     if (last.empty()) {
-        keys.last_key = keys.first_key;
+        names.last = names.first;
     }
     if (company.empty()) {
-        keys.company_key = keys.first_key + keys.last_key;
+        names.company = names.first + names.last;
     }
-    keys.first_order = order.sort_key(keys.first_key);
-    keys.last_order = order.sort_key(keys.last_key);
-    keys.company_order = order.sort_key(keys.company_key);
-    keys.first_initial = order.initial(keys.first_key);
-    keys.last_initial = order.initial(keys.last_key);
-    keys.company_initial = order.initial(keys.company_key);
-    return keys;
+    return names;
+}
+
+SortKeys::SortKeys(const std::string (&orders)[3], const std::u16string (&initials)[3])
+    : m_orders(orders[0] + orders[1] + orders[2]),
+      m_initials(initials[0] + initials[1] + initials[2]) {
+    m_order_ends[0] = static_cast<std::uint32_t>(orders[0].size());
+    m_order_ends[1] = static_cast<std::uint32_t>(orders[0].size() + orders[1].size());
+    m_initial_ends[0] = static_cast<std::uint32_t>(initials[0].size());
+    m_initial_ends[1] = static_cast<std::uint32_t>(initials[0].size() + initials[1].size());
+}
+
+SortKeys make_sort_keys(const Contact& contact, const NameOrder& order) {
+    const SortNames names = sort_names(contact);
+    if (names.first.empty()) {
+        return {};
+    }
+    return SortKeys(
+        {order.sort_key(names.first), order.sort_key(names.last), order.sort_key(names.company)},
+        {order.initial(names.first), order.initial(names.last), order.initial(names.company)});
 }
 
 bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode) {
-    return ordered(a.first_order, a.last_order, a.company_order, mode) <
-           ordered(b.first_order, b.last_order, b.company_order, mode);
+    const auto orders = [mode](const SortKeys& keys) {
+        return ordered(keys.order(SortKeys::first), keys.order(SortKeys::last),
+                       keys.order(SortKeys::company), mode);
+    };
+    return orders(a) < orders(b);
 }
 
 std::u16string initial_letter(const SortKeys& keys, SortingMode mode) {
-    return std::get<0>(ordered(keys.first_initial, keys.last_initial, keys.company_initial, mode));
+    return std::u16string(
+        std::get<0>(ordered(keys.initial(SortKeys::first), keys.initial(SortKeys::last),
+                            keys.initial(SortKeys::company), mode)));
 }
 
 std::u16string number_key(std::u16string_view text) {
@@ -174,20 +175,6 @@ std::u16string number_key(std::u16string_view text) {
     }
     std::reverse(digits.begin(), digits.end());
     return digits;
-}
-
-std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number,
-                                          const NumberMatch& match) {
-    const std::u16string key = number_key(number);
-    const auto owner =
-        std::find_if(contact.fields.begin(), contact.fields.end(), [&](const ContactField& field) {
-            return is_telephone(field) && number_key(field.value) == key &&
-                   match.same_number(field.value, number);
-        });
-    if (owner == contact.fields.end()) {
-        return std::nullopt;
-    }
-    return owner->label;
 }
 
 ContactLine contact_line(const Contact& contact, SortingMode mode) {

@@ -5,7 +5,6 @@
 #include "graphics/shared_ref.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,19 +110,42 @@ enum class SortingMode : std::int32_t {
     company = 2,
 };
 
-// The lowercased names a contact sorts by, a missing name filled in from the others, with what
-// is made of them once per contact: their collation keys and their letter-bar initials.
-struct SortKeys {
-    std::u16string first_key;
-    std::u16string last_key;
-    std::u16string company_key;
-    std::string first_order;
-    std::string last_order;
-    std::string company_order;
-    std::u16string first_initial;
-    std::u16string last_initial;
-    std::u16string company_initial;
+// The lowercased names a contact sorts by, a missing name filled in from the others.
+struct SortNames {
+    std::u16string first;
+    std::u16string last;
+    std::u16string company;
+    bool operator==(const SortNames&) const = default;
+};
+
+SortNames sort_names(const Contact& contact);
+
+// What is made of a contact's sort names once: their collation keys and their letter-bar
+// initials, each three in one string, since every contact keeps them.
+class SortKeys {
+public:
+    enum Name { first, last, company };
+
+    SortKeys() = default;
+    SortKeys(const std::string (&orders)[3], const std::u16string (&initials)[3]);
+
+    std::string_view order(Name name) const { return part(m_orders, m_order_ends, name); }
+    std::u16string_view initial(Name name) const { return part(m_initials, m_initial_ends, name); }
     bool operator==(const SortKeys&) const = default;
+
+private:
+    template <typename Text>
+    static std::basic_string_view<typename Text::value_type>
+    part(const Text& text, const std::uint32_t (&ends)[2], Name name) {
+        const std::size_t start = name == first ? 0 : ends[name - 1];
+        const std::size_t end = name == company ? text.size() : ends[name];
+        return std::basic_string_view<typename Text::value_type>(text).substr(start, end - start);
+    }
+
+    std::string m_orders;
+    std::u16string m_initials;
+    std::uint32_t m_order_ends[2] = {};
+    std::uint32_t m_initial_ends[2] = {};
 };
 
 SortKeys make_sort_keys(const Contact& contact, const NameOrder& order);
@@ -134,10 +156,6 @@ bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode);
 std::u16string initial_letter(const SortKeys& keys, SortingMode mode);
 // The last seven digits of a telephone number, in their order; other characters are skipped.
 std::u16string number_key(std::u16string_view text);
-// The label of the first telephone field that holds number, as match tells; only fields whose
-// number key equals that of number are asked.
-std::optional<std::u16string> owns_number(const Contact& contact, std::u16string_view number,
-                                          const NumberMatch& match);
 
 // How a contact is written in one list row: bold, then normal on the same line, small below.
 struct ContactLine {
@@ -149,8 +167,5 @@ struct ContactLine {
 };
 
 ContactLine contact_line(const Contact& contact, SortingMode mode);
-
-// The number labelled primary, else the first telephone field's; empty without one.
-std::u16string primary_number(const Contact& contact);
 
 } // namespace pelicardia

@@ -11,6 +11,7 @@
 #include "runtime/paths.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -41,6 +42,18 @@ std::u16string shared_file_name(const Contact& contact) {
         name.erase(0, 1);
     }
     return (name.empty() ? u"contact" : name) + u".vcf";
+}
+
+// What an entry keeps of a contact that no card shows.
+Contact resident_part(const Contact& contact) {
+    Contact part;
+    part.id = contact.id;
+    part.key_hash = contact.key_hash;
+    part.first_name = contact.first_name;
+    part.last_name = contact.last_name;
+    part.company = contact.company;
+    part.photo = contact.photo;
+    return part;
 }
 
 } // namespace
@@ -81,13 +94,35 @@ ContactEntry* Document::find_entry(ContactId id) {
     return found == m_by_id.end() ? nullptr : &*found->second;
 }
 
+// A card that cannot be read now (its address book's service gone) shows the numbers the entry
+// keeps, so that they can still be called; the store's notice follows.
+ContactEntry* Document::open_entry(ContactId id) {
+    ContactEntry* entry = find_entry(id);
+    if (entry == nullptr || entry == m_open) {
+        return entry;
+    }
+    Contact read = entry->contact;
+    if (!m_store.reload_contact(read)) {
+        entry->contact.fields = entry->numbers.fields();
+        return entry;
+    }
+    read.photo = entry->contact.photo;
+    if (m_open != nullptr) {
+        m_open->contact = resident_part(m_open->contact);
+    }
+    m_open = entry;
+    const bool renamed = make_sort_keys(read, *m_name_order) != entry->keys;
+    replace_contact(*entry, read);
+    if (renamed) {
+        refile(*entry);
+    }
+    return entry;
+}
+
 // Each entry once under every number key of its telephone fields.
 void Document::index_numbers(ContactEntry& entry) {
-    for (const ContactField& field : entry.contact.fields) {
-        if (!is_telephone(field)) {
-            continue;
-        }
-        std::vector<ContactEntry*>& owners = m_by_number[number_key(field.value)];
+    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
+        std::vector<ContactEntry*>& owners = m_by_number[number_key(number.value)];
         const auto position = std::lower_bound(
             owners.begin(), owners.end(), &entry,
             [](const ContactEntry* a, const ContactEntry* b) { return a->place < b->place; });
@@ -98,11 +133,8 @@ void Document::index_numbers(ContactEntry& entry) {
 }
 
 void Document::unindex_numbers(const ContactEntry& entry) {
-    for (const ContactField& field : entry.contact.fields) {
-        if (!is_telephone(field)) {
-            continue;
-        }
-        const auto owners = m_by_number.find(number_key(field.value));
+    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
+        const auto owners = m_by_number.find(number_key(number.value));
         if (owners == m_by_number.end()) {
             continue;
         }
@@ -252,21 +284,17 @@ void Document::on_contact_added(ContactManager&, const Contact& contact) {
     if (!m_loading) {
         // A file written anew can be announced as created while we still have it.
         if (ContactEntry* existing = find_entry(contact.id)) {
-            unindex_numbers(*existing);
-            existing->contact = contact;
-            index_numbers(*existing);
+            replace_contact(*existing, contact);
             refile(*existing);
             return;
         }
     }
     const auto position = m_entries.emplace(m_entries.end());
     ContactEntry& entry = *position;
-    entry.contact = contact;
-    entry.keys = make_sort_keys(entry.contact, *m_name_order);
+    entry.keys = make_sort_keys(contact, *m_name_order);
     entry.place = m_next_place++;
-    entry.search = m_search_index.keys(entry.contact);
+    replace_contact(entry, contact);
     m_by_id.try_emplace(entry.contact.id, position);
-    index_numbers(entry);
     if (m_loading) {
         m_all.push_back(&entry);
         return;
@@ -286,9 +314,7 @@ void Document::on_contact_changed(ContactManager&, ContactId id) {
     // Read into a copy, so that a failed read leaves the entry as it was.
     Contact reloaded = entry->contact;
     if (m_store.reload_contact(reloaded)) {
-        unindex_numbers(*entry);
-        entry->contact = std::move(reloaded);
-        index_numbers(*entry);
+        replace_contact(*entry, reloaded);
     }
     refile(*entry);
 }
@@ -306,6 +332,9 @@ void Document::on_contact_removed(ContactManager&, ContactId id) {
     std::erase(m_favorites, entry);
     unindex_numbers(*entry);
     m_by_id.erase(found);
+    if (m_open == entry) {
+        m_open = nullptr;
+    }
     const SortKeys before = entry->keys;
     m_entries.erase(position);
     notify({.contact = true});
@@ -328,7 +357,7 @@ void Document::match_call(CallEntry& call) const {
     }
     for (ContactEntry* entry : owners->second) {
         if (std::optional<std::u16string> label =
-                owns_number(entry->contact, call.record.number, m_number_match)) {
+                owns_number(entry->numbers, call.record.number, m_number_match)) {
             call.contact = entry;
             call.record.number_label = std::move(*label);
             return;
@@ -357,11 +386,19 @@ void Document::detach(ContactEntry& entry) {
     }
 }
 
+// The keys are made from every field the store read; only the open entry keeps the fields.
+void Document::replace_contact(ContactEntry& entry, const Contact& contact) {
+    unindex_numbers(entry);
+    entry.search = m_search_index.keys(contact);
+    entry.numbers = TelephoneNumbers(contact.fields);
+    entry.contact = &entry == m_open ? contact : resident_part(contact);
+    index_numbers(entry);
+}
+
 // The entry's contact was replaced: it goes to its new place in the all view.
 void Document::refile(ContactEntry& entry) {
     detach(entry);
     const SortKeys before = std::exchange(entry.keys, make_sort_keys(entry.contact, *m_name_order));
-    entry.search = m_search_index.keys(entry.contact);
     insert_sorted(m_all, entry);
     notify({.contact = true});
     notify({.list = true, .keys_before = &before, .keys_after = &entry.keys});

@@ -9,6 +9,7 @@
 #include "contacts/services/card_exchange.h"
 #include "contacts/services/contact_manager.h"
 #include "contacts/services/phone_service.h"
+#include "contacts/telephone_numbers.h"
 #include "runtime/singleton.h"
 
 #include <cstddef>
@@ -25,10 +26,13 @@ namespace pelicardia {
 
 struct ContactEntry {
     bool favorite = false;
+    // Its fields only while it is the open entry (Document::open_entry): the lists, the search
+    // and call matching read only its names and what is made of them.
     Contact contact;
-    SortKeys keys;         // made again whenever contact is replaced
-    SearchKeys search;     // made again whenever contact is replaced
-    std::size_t place = 0; // in the entry list: an entry that came later has a higher one
+    SortKeys keys;            // made again whenever contact is replaced
+    SearchKeys search;        // made again whenever contact is replaced
+    TelephoneNumbers numbers; // made again whenever contact is replaced
+    std::size_t place = 0;    // in the entry list: an entry that came later has a higher one
 };
 
 struct CallEntry {
@@ -94,6 +98,9 @@ public:
     const std::deque<CallEntry>& recent_calls() const { return m_recent_calls; }
     SortingMode sorting() const { return m_sorting; }
     ContactEntry* find_entry(ContactId id);
+    // The entry a card shows, its fields read whole from its card now; it stays whole until
+    // another entry is opened. Null when there is no such entry.
+    ContactEntry* open_entry(ContactId id);
     const SearchIndex& search_index() const { return m_search_index; }
 
     ContactManager& store() { return m_store; }
@@ -151,6 +158,7 @@ private:
     void insert_sorted(View& view, ContactEntry& entry) const;
     void sort(View& view) const;
     std::vector<FavoriteRef> favorites_to_load();
+    void replace_contact(ContactEntry& entry, const Contact& contact);
     void detach(ContactEntry& entry);
     void refile(ContactEntry& entry);
     void notify(const DocumentEvent& event);
@@ -159,6 +167,7 @@ private:
     std::vector<DocumentObserver*> m_observers;
     std::list<ContactEntry> m_entries; // in arrival order; an entry never moves
     std::size_t m_next_place = 0;
+    ContactEntry* m_open = nullptr; // the one entry that holds all its fields
     std::unordered_map<ContactId, std::list<ContactEntry>::iterator>
         m_by_id; // the first of each id
     // The entries with a telephone field of each number key, in entry-list order: a caller's

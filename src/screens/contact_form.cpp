@@ -146,7 +146,7 @@ bool ContainerContact::refresh() {
         show(m_new_contact);
         return true;
     }
-    ContactEntry* entry = m_document->find_entry(m_id);
+    ContactEntry* entry = m_document->open_entry(m_id);
     m_entry = entry;
     if (!entry) {
         return false;

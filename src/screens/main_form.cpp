@@ -332,7 +332,7 @@ void MainForm::call_first_result() {
     if (found.empty()) {
         return;
     }
-    const std::u16string number = primary_number(found.front()->contact);
+    const std::u16string number = primary_number(found.front()->numbers);
     if (!number.empty()) {
         m_document->make_call(number);
     }

@@ -2,6 +2,7 @@
 
 #include "contacts/name_order.h"
 #include "contacts/number_match.h"
+#include "contacts/telephone_numbers.h"
 
 #include "graphics/picture.h"
 #include "runtime/fatal_error.h"
@@ -37,23 +38,11 @@ SortKeys keys(std::u16string first, std::u16string last, std::u16string company,
     return make_sort_keys(person(std::move(first), std::move(last), std::move(company)), order);
 }
 
-// The three lowercased names of the keys.
-struct Names {
-    std::u16string first;
-    std::u16string last;
-    std::u16string company;
-    bool operator==(const Names&) const = default;
-};
-
-Names names_of(const SortKeys& keys) {
-    return {keys.first_key, keys.last_key, keys.company_key};
-}
-
-TEST(MakeSortKeys, FillsMissingNamesFromTheOthers) {
+TEST(SortNames, FillsMissingNamesFromTheOthers) {
     const struct {
         const char* name;
         Contact contact;
-        Names keys;
+        SortNames names;
     } cases[] = {
         {"first name only", person(u"Anna", u"", u""), {u"anna", u"anna", u"annaanna"}},
         {"last name and company", person(u"", u"Berg", u"Acme"), {u"berg", u"berg", u"acme"}},
@@ -68,7 +57,7 @@ TEST(MakeSortKeys, FillsMissingNamesFromTheOthers) {
          {u"\u00e5sa", u"\u0436uk", u"\u00e5sa\u0436uk"}},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(names_of(make_sort_keys(row.contact, root_order())), row.keys) << row.name;
+        EXPECT_EQ(sort_names(row.contact), row.names) << row.name;
     }
 }
 
@@ -218,19 +207,46 @@ protected:
 };
 
 TEST_F(OwnsNumber, MatchesTheFirstTelephoneFieldWithTheSameNumber) {
-    EXPECT_EQ(owns_number(m_contact, u"0171 1234567", m_germany), u"Primary");
+    EXPECT_EQ(owns_number(TelephoneNumbers(m_contact.fields), u"0171 1234567", m_germany),
+              u"Primary");
     m_contact.fields[2].kind = u"Mobile"; // kinds are compared exactly
-    EXPECT_EQ(owns_number(m_contact, u"0171 1234567", m_germany), u"Home");
+    EXPECT_EQ(owns_number(TelephoneNumbers(m_contact.fields), u"0171 1234567", m_germany), u"Home");
 }
 
 TEST_F(OwnsNumber, IgnoresOtherKindsAndDifferentNumbers) {
     m_contact.fields.erase(m_contact.fields.begin() + 2, m_contact.fields.begin() + 4);
-    EXPECT_EQ(owns_number(m_contact, u"0171 1234567", m_germany), std::nullopt);
-    EXPECT_EQ(owns_number(m_contact, u"1234568", m_germany), std::nullopt);
+    EXPECT_EQ(owns_number(TelephoneNumbers(m_contact.fields), u"0171 1234567", m_germany),
+              std::nullopt);
+    EXPECT_EQ(owns_number(TelephoneNumbers(m_contact.fields), u"1234568", m_germany), std::nullopt);
 }
 
 TEST_F(OwnsNumber, ANumberWithoutDigitsMatchesTheFirstFieldWithoutDigits) {
-    EXPECT_EQ(owns_number(m_contact, u"unknown", m_germany), u"Business");
+    EXPECT_EQ(owns_number(TelephoneNumbers(m_contact.fields), u"unknown", m_germany), u"Business");
+}
+
+// Every text survives the packing: empty ones, one beyond ASCII, one with a NUL, one whose
+// length takes three bytes.
+TEST(TelephoneNumbers, KeepsTheTelephoneFieldsInTheirOrder) {
+    const std::u16string with_nul(u"12\0"
+                                  u"34",
+                                  5);
+    const std::u16string long_value(70'000, u'7');
+    const std::vector<ContactField> fields = {
+        {u"mobile", u"Primary", u"+49 171 1234567"},
+        {u"e_mail", u"1", u"a@example.org"},
+        {u"phone", u"", u""},
+        {u"phone", with_nul, long_value},
+        {u"url", u"", u"example.org"},
+        {u"mobile", u"B\u00fcro", u"\u0661\u0662"},
+    };
+    const std::vector<ContactField> kept = TelephoneNumbers(fields).fields();
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0], fields[0]);
+    EXPECT_EQ(kept[1], fields[2]);
+    EXPECT_EQ(kept[2], fields[3]);
+    EXPECT_EQ(kept[3], fields[5]);
+    EXPECT_TRUE(TelephoneNumbers({fields[1], fields[4]}).list().empty());
+    EXPECT_EQ(TelephoneNumbers(), TelephoneNumbers({fields[1]}));
 }
 
 struct MatchCase {
@@ -357,7 +373,7 @@ class PrimaryNumber : public ::testing::TestWithParam<PrimaryCase> {};
 TEST_P(PrimaryNumber, IsTheLabelledOneElseTheFirstTelephone) {
     Contact contact;
     contact.fields = GetParam().fields;
-    EXPECT_EQ(primary_number(contact), GetParam().number);
+    EXPECT_EQ(primary_number(TelephoneNumbers(contact.fields)), GetParam().number);
 }
 
 INSTANTIATE_TEST_SUITE_P(

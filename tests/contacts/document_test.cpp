@@ -219,7 +219,8 @@ TEST_F(DocumentTest, AChangedContactMovesInTheAllViewButNotInTheFavorites) {
     write_card("anna.vcf", "UID:anna\r\nN:Zander;Anna;;;\r\nFN:Anna Zander\r\n");
     document().on_contact_changed(document().store(), anna);
     EXPECT_EQ(document().find_entry(anna)->contact.last_name, u"Zander");
-    EXPECT_EQ(document().find_entry(anna)->keys.last_key, u"zander");
+    EXPECT_EQ(document().find_entry(anna)->keys,
+              make_sort_keys(person(anna, u"Anna", u"Zander"), NameOrder()));
     EXPECT_EQ(ids(document().all()), (Ids{carl, anna}));
     EXPECT_EQ(ids(document().favorites()), (Ids{anna, carl}));
     EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
@@ -229,7 +230,7 @@ TEST_F(DocumentTest, AChangeThatCannotBeReadKeepsTheDataAndStillTells) {
     load({person(1, u"Anna", u"Berg", {mobile(u"111")}), person(2, u"Carl", u"Berg")});
     document().on_contact_changed(document().store(), 1);
     EXPECT_EQ(document().find_entry(1)->contact.first_name, u"Anna");
-    ASSERT_EQ(document().find_entry(1)->contact.fields.size(), 1u);
+    EXPECT_EQ(primary_number(document().find_entry(1)->numbers), u"111");
     EXPECT_EQ(ids(document().all()), (Ids{1, 2}));
     EXPECT_EQ(observer().take(), (Notices{contact_notice, list_notice}));
 }

@@ -386,6 +386,49 @@ TEST_F(ContactFormTest, BackClosesTheCard) {
     EXPECT_FALSE(card().is_visible());
 }
 
+// Only the open card's entry holds every detail; the others are read from their files again.
+TEST_F(ContactFormTest, EachOpeningShowsEveryDetailOfTheCardAsItsFileHoldsIt) {
+    open(u"Anna");
+    EXPECT_EQ(fields().item_count(), 5);
+    tap(u"btnBack");
+    open(u"Carl");
+    EXPECT_EQ(fields().item_count(), 6);
+    tap(u"btnBack");
+    write_card("anna.vcf", std::string(anna_card) + "NOTE:Changed while the card was closed\r\n");
+    open(u"Anna");
+    EXPECT_EQ(fields().item_count(), 6) << "the file as it is now, before its notice";
+    tap(u"btnBack");
+    open(u"Anna");
+    EXPECT_EQ(fields().item_count(), 6);
+}
+
+TEST_F(ContactFormTest, ACardThatCannotBeReadShowsTheNumbersItsEntryKeeps) {
+    std::filesystem::remove(contacts() / "anna.vcf");
+    open(u"Anna");
+    EXPECT_EQ(text(u"frmFirst"), u"Anna");
+    ASSERT_EQ(fields().item_count(), 2);
+    EXPECT_EQ(contact(u"Anna").field(0).kind, u"mobile");
+    EXPECT_EQ(contact(u"Anna").field(0).value, u"+49 171 1234567");
+    EXPECT_EQ(contact(u"Anna").field(1).kind, u"phone");
+    EXPECT_EQ(contact(u"Anna").field(1).value, u"030 5550100");
+}
+
+// The details that only a card shows still find their contact.
+TEST_F(ContactFormTest, TheSearchFindsByADetailThatOnlyTheCardHolds) {
+    const SearchIndex& index = m_document->search_index();
+    const SearchKeys& anna = m_document->find_entry(id_of(u"Anna"))->search;
+    const SearchQuery query = index.text_query(u"anna@example");
+    EXPECT_TRUE(SearchIndex::matches(anna, query));
+    open(u"Carl");
+    notice_change(id_of(u"Anna"));
+    EXPECT_TRUE(SearchIndex::matches(anna, query)) << "read again while another card is open";
+    std::filesystem::remove(contacts() / "carl.vcf");
+    notice_change(id_of(u"Carl"));
+    EXPECT_TRUE(SearchIndex::matches(m_document->find_entry(id_of(u"Carl"))->search,
+                                     index.text_query(u"1000006")))
+        << "a card that cannot be read keeps its keys";
+}
+
 // Rows: 0 Department, 1 mobile, 2 home phone, 3 e-mail, 4 web page. The SMS picture is 16 wide
 // at the right end of telephone rows.
 struct ViewTapCase {

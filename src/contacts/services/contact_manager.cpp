@@ -168,53 +168,80 @@ public:
             const std::lock_guard lock(m_mutex);
             m_stopping = true;
         }
-        m_signal.notify_all();
+        m_room.notify_all();
     }
 
     // Waits for the cards of the file at index; null when it cannot be read. Files are taken in
     // order.
     std::unique_ptr<ParsedFile> take(std::size_t index) {
-        std::unique_ptr<ParsedFile> file;
-        {
-            std::unique_lock lock(m_mutex);
-            m_signal.wait(lock, [&] { return m_ready[index]; });
-            file = std::move(m_cards[index]);
-            m_taken = index + 1;
+        std::unique_lock lock(m_mutex);
+        m_wanted = index;
+        if (!m_ready[index]) {
+            // Its worker may be among those waiting for room.
+            wake_waiting_workers();
+            m_file_ready.wait(lock, [&] { return m_ready[index]; });
         }
-        m_signal.notify_all();
+        std::unique_ptr<ParsedFile> file = std::move(m_cards[index]);
+        m_taken = index + 1;
+        if (m_taken % room_step == 0) {
+            wake_waiting_workers();
+        }
         return file;
     }
 
 private:
     static constexpr unsigned max_workers = 8;
     static constexpr std::size_t most_ahead = 256; // parsed files waiting for the loader
+    // Waiting workers are woken once this many more files are taken, not for every one.
+    static constexpr std::size_t room_step = 32;
+
+    // Under the lock.
+    void wake_waiting_workers() {
+        if (m_waiting_workers > 0) {
+            m_room.notify_all();
+        }
+    }
 
     void work() {
         for (std::size_t index = m_next++; index < m_names.size(); index = m_next++) {
             {
                 std::unique_lock lock(m_mutex);
-                m_signal.wait(lock, [&] { return m_stopping || index < m_taken + most_ahead; });
+                const auto room = [&] { return m_stopping || index < m_taken + most_ahead; };
+                if (!room()) {
+                    ++m_waiting_workers;
+                    m_room.wait(lock, room);
+                    --m_waiting_workers;
+                }
                 if (m_stopping) {
                     return;
                 }
             }
             std::unique_ptr<ParsedFile> file = parse_file(m_folder, m_names[index]);
+            bool awaited = false;
             {
                 const std::lock_guard lock(m_mutex);
                 m_cards[index] = std::move(file);
                 m_ready[index] = true;
+                awaited = index == m_wanted;
             }
-            m_signal.notify_all();
+            // Only the loader's own file wakes it, and room only now and then wakes the workers:
+            // a wake-up for every file costs more than the parsing on a busy machine.
+            if (awaited) {
+                m_file_ready.notify_one();
+            }
         }
     }
 
     const std::u16string& m_folder;
     const std::vector<std::u16string>& m_names;
     std::mutex m_mutex;
-    std::condition_variable m_signal;
+    std::condition_variable m_file_ready; // the loader waits for the file it wants
+    std::condition_variable m_room;       // workers wait until the loader is not far behind
     std::vector<std::unique_ptr<ParsedFile>> m_cards; // a pointer each: an empty slot costs little
     std::vector<bool> m_ready;
     std::size_t m_taken = 0; // files the loader has taken
+    std::size_t m_wanted = 0;
+    std::size_t m_waiting_workers = 0;
     bool m_stopping = false;
     std::atomic<std::size_t> m_next{0};
     std::vector<std::jthread> m_workers; // last, so that they end before the rest goes
