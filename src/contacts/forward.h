@@ -19,6 +19,6 @@ class NumberMatch;
 class SearchIndex;
 struct SearchKeys;
 struct SearchQuery;
-struct SortKeys;
+class SortKeys;
 
 } // namespace pelicardia
