@@ -204,14 +204,14 @@ void FontRep::draw_text(RenderSurface& target, Color color, std::u16string_view 
     if (drawn == nullptr) {
         return;
     }
-    const ShapedLine shaped = m_shapes.shaped(*drawn, text);
+    const std::shared_ptr<const ShapedLine> shaped = m_shapes.shaped(*drawn, text);
     const Line line{text, to_rgb565(color), h_align, v_align, m_desc.underline};
-    const LinePlace place = place_line(box_size, *drawn, shaped, line);
+    const LinePlace place = place_line(box_size, *drawn, *shaped, line);
     PixelSurface* scratch = begin_text_box(target, at, box_size, place.ink);
     if (scratch == nullptr) {
         return;
     }
-    draw_line(*scratch, box_size, *drawn, shaped, line, place.glyphs_at);
+    draw_line(*scratch, box_size, *drawn, *shaped, line, place.glyphs_at);
     merge_text_box(target, at, place.ink);
 }
 
@@ -249,7 +249,7 @@ Point FontRep::measure(std::u16string_view text, bool keep) const {
     do {
         const std::u16string_view line = next_line(text, index);
         const std::int32_t width =
-            keep ? m_shapes.shaped(*measured, line).width : shape_line(*measured, line).width;
+            keep ? m_shapes.shaped(*measured, line)->width : shape_line(*measured, line).width;
         size.x = std::max(size.x, width);
         size.y += measured->height();
     } while (index < text.size());

@@ -2,7 +2,8 @@
 
 namespace pelicardia {
 
-ShapedLine TextShapeCache::shaped(const FontFace& face, std::u16string_view line) {
+std::shared_ptr<const ShapedLine> TextShapeCache::shaped(const FontFace& face,
+                                                         std::u16string_view line) {
     {
         const std::lock_guard guard(m_lock);
         if (const auto found = m_by_line.find(line); found != m_by_line.end()) {
@@ -11,7 +12,7 @@ ShapedLine TextShapeCache::shaped(const FontFace& face, std::u16string_view line
         }
     }
     // Shaping takes the font library's lock; the cache's own is not held meanwhile.
-    ShapedLine shaped = shape_line(face, line);
+    auto shaped = std::make_shared<const ShapedLine>(shape_line(face, line));
     if (m_capacity == 0) {
         return shaped;
     }

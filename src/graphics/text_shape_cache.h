@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,14 +22,15 @@ public:
     TextShapeCache(const TextShapeCache&) = delete;
     TextShapeCache& operator=(const TextShapeCache&) = delete;
 
-    ShapedLine shaped(const FontFace& face, std::u16string_view line);
+    // Shared, not copied: a line's glyphs each hold a reference that copying would count.
+    std::shared_ptr<const ShapedLine> shaped(const FontFace& face, std::u16string_view line);
     // Whether the line is kept, without counting as a use.
     bool holds(std::u16string_view line) const;
 
 private:
     struct Entry {
         std::u16string line;
-        ShapedLine shaped;
+        std::shared_ptr<const ShapedLine> shaped;
     };
 
     std::size_t m_capacity;

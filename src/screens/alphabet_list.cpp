@@ -35,7 +35,7 @@ void ContactRowList::on_thumbnail_ready(ContactId id) {
 void ContactRowList::render_contact(std::int32_t index, RenderSurface& surface, Point at,
                                     Point size, bool selected, bool highlighted,
                                     std::int32_t width) const {
-    row_appearance(index, highlighted).picture.draw(surface, at, size);
+    draw_background_beyond(index, surface, at, size, highlighted, width);
     const Contact& contact = view()[static_cast<std::size_t>(index)]->contact;
     const ContactLine line = contact_line(contact, m_document->sorting());
     const std::int32_t avatar = avatars().size();
@@ -79,7 +79,7 @@ std::int32_t AlphabetList::find_cell(std::u16string_view text) const {
 void AlphabetList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                                bool selected, bool highlighted) {
     if (static_cast<std::size_t>(index) >= view().size()) {
-        row_appearance(index, highlighted).picture.draw(surface, at, size);
+        draw_background_beyond(index, surface, at, size, highlighted, size.x - bar_width());
         draw_row(index, surface, at, {size.x - bar_width(), size.y}, selected, highlighted,
                  {.caption = container().skin().translate(u"AddressBookUnreachable")});
         return;

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "skin/control.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,8 @@ constexpr Color transparent_key_color{255, 0, 255, 255};
 constexpr std::uint32_t icon_weight = 64;
 constexpr Color white{255, 255, 255, 255};
 constexpr Color neutral_grey{225, 227, 230, 255};
+// Initials faces kept: rows of many contacts share a few hundred of them.
+constexpr std::size_t kept_faces = 128;
 
 // A picture drawn at its own size onto the transparent key.
 void render_keyed(RenderSurface& surface, const PictureRef& picture, Point size) {
@@ -68,45 +71,68 @@ void AvatarLook::read(const Control& list) {
         render_keyed(m_mask, mask, size);
     }
     m_face.recreate(size);
+    m_kept.clear();
 }
 
 void AvatarLook::draw(RenderSurface& into, Point at, const AvatarFace& face) const {
     if (m_size <= 0) {
         return;
     }
-    paint_face(face);
-    cut_to_mask();
-    pelicardia::draw(m_face, into, at, KeyedBlendOp(icon_weight));
+    pelicardia::draw(face_of(face), into, at, KeyedBlendOp(icon_weight));
 }
 
-void AvatarLook::paint_face(const AvatarFace& face) const {
+const RenderSurface& AvatarLook::face_of(const AvatarFace& face) const {
+    if (face.photo != nullptr || !face.contact) {
+        paint_face(m_face, face);
+        cut_to_mask(m_face);
+        return m_face;
+    }
+    const std::size_t colour = palette_index(face.key_hash, m_palette.size());
+    const auto found = std::ranges::find_if(m_kept, [&](const KeptFace& kept) {
+        return kept.colour == colour && kept.initials == face.initials;
+    });
+    if (found != m_kept.end()) {
+        m_kept.splice(m_kept.begin(), m_kept, found);
+        return m_kept.front().surface;
+    }
+    if (m_kept.size() == kept_faces) {
+        m_kept.pop_back();
+    }
+    KeptFace& kept = m_kept.emplace_front(face.initials, colour);
+    kept.surface.recreate({m_size, m_size});
+    paint_face(kept.surface, face);
+    cut_to_mask(kept.surface);
+    return kept.surface;
+}
+
+void AvatarLook::paint_face(RenderSurface& surface, const AvatarFace& face) const {
     const Point size{m_size, m_size};
     if (face.photo != nullptr) {
         const Point natural = face.photo->size();
-        face.photo->draw_region(m_face, {0, 0}, size, {0, 0}, {0, 0}, natural, natural, 0);
+        face.photo->draw_region(surface, {0, 0}, size, {0, 0}, {0, 0}, natural, natural, 0);
         return;
     }
     if (!face.contact) {
-        fill_rect(m_face, {0, 0}, size, m_person_color);
+        fill_rect(surface, {0, 0}, size, m_person_color);
         const Point icon = m_person.size();
-        pelicardia::draw(m_person, m_face, {(m_size - icon.x) / 2, (m_size - icon.y) / 2},
+        pelicardia::draw(m_person, surface, {(m_size - icon.x) / 2, (m_size - icon.y) / 2},
                          KeyedBlendOp(icon_weight));
         return;
     }
     const Color colour = m_palette.empty()
                              ? neutral_grey
                              : m_palette[palette_index(face.key_hash, m_palette.size())];
-    fill_rect(m_face, {0, 0}, size, colour);
-    m_font->draw_text(m_face, m_text_color, face.initials, {0, 0}, size, HAlignment::CENTER,
+    fill_rect(surface, {0, 0}, size, colour);
+    m_font->draw_text(surface, m_text_color, face.initials, {0, 0}, size, HAlignment::CENTER,
                       VAlignment::VCENTER);
 }
 
 // Outside the shape the face becomes the key and inside it covers the row whatever its pixels;
 // on the shape's soft edge, where the mask is translucent, it lets a quarter of the row through
 // as the blend at icon_weight does.
-void AvatarLook::cut_to_mask() const {
+void AvatarLook::cut_to_mask(RenderSurface& surface) const {
     const PixelSurface& mask = *m_mask.target();
-    const PixelSurface& face = *m_face.target();
+    const PixelSurface& face = *surface.target();
     for (std::int32_t y = 0; y < m_size; ++y) {
         const Pixel* shape = mask.row(y);
         Pixel* pixels = face.row(y);

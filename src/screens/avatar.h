@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,17 @@ public:
     void draw(RenderSurface& into, Point at, const AvatarFace& face) const;
 
 private:
-    void paint_face(const AvatarFace& face) const;
-    void cut_to_mask() const;
+    struct KeptFace {
+        std::u16string initials;
+        std::size_t colour;
+        RenderSurface surface;
+    };
+
+    // The face cut to the mask: a photo's or the person icon's drawn afresh, initials on their
+    // colour kept from an earlier row where one showed them.
+    const RenderSurface& face_of(const AvatarFace& face) const;
+    void paint_face(RenderSurface& surface, const AvatarFace& face) const;
+    void cut_to_mask(RenderSurface& surface) const;
 
     std::int32_t m_size = 0;
     std::int32_t m_gap = 0;
@@ -56,6 +66,7 @@ private:
     RenderSurface m_person; // keyed where the icon is transparent
     RenderSurface m_mask;   // keyed outside the shape
     mutable RenderSurface m_face;
+    mutable std::list<KeptFace> m_kept; // the one used last first
 };
 
 } // namespace pelicardia

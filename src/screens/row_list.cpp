@@ -57,6 +57,18 @@ void RowList::draw_row(std::int32_t index, RenderSurface& surface, Point at, Poi
     draw_further_bold(surface, look, texts, box, box_size);
 }
 
+void RowList::draw_background_beyond(std::int32_t index, RenderSurface& surface, Point at,
+                                     Point size, bool highlighted, std::int32_t width) const {
+    const Rect& clip = surface.clip();
+    const Point from = {std::max(at.x + width, clip.left), std::max(at.y, clip.top)};
+    const Point to = {std::min(at.x + size.x, clip.right), std::min(at.y + size.y, clip.bottom)};
+    if (from.x >= to.x || from.y >= to.y) {
+        return;
+    }
+    const ClipScope beyond(surface, from, to - from);
+    row_appearance(index, highlighted).picture.draw(surface, at, size);
+}
+
 std::int32_t RowList::text_box_width() const {
     return size().x - text_box_start() - m_border_max.x;
 }

@@ -63,6 +63,12 @@ protected:
     void draw_row(std::int32_t index, RenderSurface& surface, Point at, Point size, bool selected,
                   bool highlighted, const RowTexts& texts, const AvatarFace* face = nullptr) const;
 
+    // Draws the part of a row of size beyond width as the row's background drawn whole would
+    // show it, for a row whose draw_row is width wide: each pixel of the background is drawn
+    // once.
+    void draw_background_beyond(std::int32_t index, RenderSurface& surface, Point at, Point size,
+                                bool highlighted, std::int32_t width) const;
+
     Point border_min() const { return m_border_min; }
     Point border_max() const { return m_border_max; }
     const Font& small_font() const { return *m_small_font; }

@@ -38,7 +38,8 @@ TEST_F(TextShapeCacheTest, AKeptLineIsTheLineShaped) {
     for (int round = 0; round < 2; ++round) {
         for (const std::u16string& line : lines) {
             const ShapedLine expected = shape_line(*face, line);
-            const ShapedLine got = cache.shaped(*face, line);
+            const std::shared_ptr<const ShapedLine> kept = cache.shaped(*face, line);
+            const ShapedLine& got = *kept;
             EXPECT_EQ(ids_of(got), ids_of(expected)) << round;
             EXPECT_EQ(got.width, expected.width) << round;
             EXPECT_EQ(got.right_to_left, expected.right_to_left) << round;
@@ -76,7 +77,7 @@ TEST_F(TextShapeCacheTest, TheLineUsedLongestAgoGoesFirst) {
 
 TEST_F(TextShapeCacheTest, ACacheOfNoLinesStillShapes) {
     TextShapeCache cache(0);
-    EXPECT_EQ(cache.shaped(*face, u"Anna").width, shape_line(*face, u"Anna").width);
+    EXPECT_EQ(cache.shaped(*face, u"Anna")->width, shape_line(*face, u"Anna").width);
     EXPECT_FALSE(cache.holds(u"Anna"));
 }
 

@@ -158,6 +158,19 @@ TEST_P(RowAvatars, APhotoReplacesTheInitialsInItsRowAlone) {
     }
 }
 
+// Rows rendered again take their initials faces from those kept from the first rendering, and
+// look as they did.
+TEST_P(RowAvatars, RowsRenderedAgainShowTheSameFaces) {
+    const auto first = frame();
+    list().invalidate_rows();
+    const auto again = frame();
+    for (std::int32_t y = 0; y < GetParam().screen.y; ++y) {
+        for (std::int32_t x = 0; x < GetParam().screen.x; ++x) {
+            ASSERT_EQ(first->target()->row(y)[x], again->target()->row(y)[x]) << x << ", " << y;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, RowAvatars,
                          ::testing::Values(LayoutCase{"wvga", {480, 800}, 96, 40},
                                            LayoutCase{"qvga", {240, 320}, 96, 28},
