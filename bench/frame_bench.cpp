@@ -4,6 +4,7 @@
 // end and starts again, pushes and removals by turns.
 
 #include "frame_timing.h"
+#include "skin_file.h"
 
 #include "app/application.h"
 #include "graphics/fill.h"
@@ -12,15 +13,12 @@
 #include "platform/window.h"
 #include "runtime/app_instance.h"
 #include "skin/format/skin_description.h"
-#include "skin/format/skin_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 namespace pelicardia {
 namespace {
@@ -57,13 +55,7 @@ std::u16string write_skin_file(const std::filesystem::path& folder) {
         form.node.strings = {{u"AnimationKind", kind}};
         skin.forms.push_back(form);
     }
-    std::vector<std::uint8_t> bytes;
-    write_skin(skin, bytes);
-    const std::filesystem::path path = folder / "frame_bench.skin";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path.u16string();
+    return bench::save_skin(skin, folder / "frame_bench.skin");
 }
 
 // A full-screen form of horizontal bands.

@@ -3,13 +3,14 @@
 // height and for a list that gives every row its height. A list of one height keeps multiplying;
 // one of given heights looks its rows up in the running sum of their heights.
 
+#include "skin_file.h"
+
 #include "controls/list_control.h"
 #include "graphics/fill.h"
 #include "graphics/render_surface.h"
 #include "runtime/app_instance.h"
 #include "skin/container.h"
 #include "skin/format/skin_description.h"
-#include "skin/format/skin_writer.h"
 #include "skin/skin.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,13 +45,7 @@ std::u16string write_skin_file() {
     list.integers = {{u"ItemHeight", 60}};
     form.controls.push_back(list);
     skin.forms.push_back(form);
-    std::vector<std::uint8_t> bytes;
-    write_skin(skin, bytes);
-    const std::filesystem::path path = folder / "list_bench.skin";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path.u16string();
+    return bench::save_skin(skin, folder / "list_bench.skin");
 }
 
 // Rows of two shades, the even ones with a band in their middle.

@@ -26,6 +26,7 @@
 
 #include "frame_copy.h"
 #include "frame_timing.h"
+#include "skin_file.h"
 #include "startup_table.h"
 
 #include "app/contact_application.h"
@@ -35,7 +36,6 @@
 #include "runtime/app_instance.h"
 #include "skin/container.h"
 #include "skin/format/skin_description.h"
-#include "skin/format/skin_writer.h"
 #include "skin/skin.h"
 
 #include <benchmark/benchmark.h>
@@ -146,13 +146,7 @@ std::u16string write_flip_skin() {
     form.node.points = {{u"Size", screen}};
     form.node.strings = {{u"AnimationKind", u"FLIP"}};
     skin.forms.push_back(form);
-    std::vector<std::uint8_t> bytes;
-    write_skin(skin, bytes);
-    const fs::path path = bench_folder() / "flip.skin";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path.u16string();
+    return bench::save_skin(skin, bench_folder() / "flip.skin");
 }
 
 // The program started on the manual clock over a card folder, stepped until its main form is up.
