@@ -78,7 +78,13 @@ TEST_F(MainScreen, ADragAlongTheLetterBarMovesTheListWhileTheFingerMoves) {
     ASSERT_TRUE(first && middle && last && lifted);
     EXPECT_GT(pixels_changed(*first, *middle, contact_row(0)), 0);
     EXPECT_GT(pixels_changed(*middle, *last, contact_row(0)), 0);
-    EXPECT_TRUE(same_pixels(*last, *lifted, contact_row(0)));
+    // While the finger is down the row's face may still be on its way; its names may not move.
+    const Skin& skin = default_skin().skin();
+    Rect names = contact_row(0);
+    names.left += skin.get_point(u"AlphabetPanel", u"list", u"BorderMin", {0, 0}).x +
+                  skin.get_scaled_int(u"AlphabetPanel", u"list", u"AvatarSize", 0) +
+                  skin.get_scaled_int(u"AlphabetPanel", u"list", u"AvatarGap", 0);
+    EXPECT_TRUE(same_pixels(*last, *lifted, names));
 }
 
 // The submenus check the sorting mode and the language in force, and a row stays where it was
