@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -19,6 +20,14 @@ namespace pelicardia {
 
 inline double seconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
+}
+
+// The CPU time of the calling thread: what its own work took, without the time that other
+// processes of a shared machine held its core.
+inline double thread_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 // The iteration time is that of the step alone; prepare runs before it, untimed.

@@ -21,8 +21,9 @@
 //           form that flips, so this one comes from a skin written here
 //   faces   flicks through 10,000 generated cards (every tenth with a photo) to the end of the
 //           list and back, the rows' thumbnails decoded meanwhile: the median, 99th percentile
-//           and longest frame step beside the idle target, and the most memory the thumbnails
-//           took beside the cache's budget
+//           and longest frame step beside the idle target, in real time and in the main
+//           thread's own CPU time (cpu_*, which leaves out the time that other processes held
+//           its core), and the most memory the thumbnails took beside the cache's budget
 
 #include "frame_copy.h"
 #include "frame_timing.h"
@@ -314,6 +315,7 @@ void faces(benchmark::State& state) {
     const int x = screen.x / 3;
     const int from = screen.y / 2;
     std::vector<double> steps;
+    std::vector<double> cpu_steps;
     std::size_t most_bytes = 0;
     int frame = 0;
     int direction = -1; // a drag upwards moves the list towards its end
@@ -337,10 +339,12 @@ void faces(benchmark::State& state) {
         }
         // The thumbnails that are done arrive as messages, which the loop hands on before a frame.
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = thread_cpu_seconds();
         for (platform::Message message; platform::peek_message(message);) {
             platform::dispatch_message(message);
         }
         application.frame_step();
+        cpu_steps.push_back(thread_cpu_seconds() - cpu_start);
         const double spent = seconds(std::chrono::steady_clock::now() - start);
         state.SetIterationTime(spent);
         steps.push_back(spent);
@@ -355,13 +359,17 @@ void faces(benchmark::State& state) {
     state.counters["cards"] = faces_card_count;
     state.counters["ends_reached"] = ends;
     std::sort(steps.begin(), steps.end());
-    const auto ratio_at = [&](double share) {
-        return steps[static_cast<std::size_t>(share * static_cast<double>(steps.size() - 1))] /
+    std::sort(cpu_steps.begin(), cpu_steps.end());
+    const auto ratio_at = [&](const std::vector<double>& sorted, double share) {
+        return sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))] /
                copy;
     };
-    state.counters["median_ratio_to_memcpy"] = ratio_at(0.5);
-    state.counters["p99_ratio_to_memcpy"] = ratio_at(0.99);
+    state.counters["median_ratio_to_memcpy"] = ratio_at(steps, 0.5);
+    state.counters["p99_ratio_to_memcpy"] = ratio_at(steps, 0.99);
     state.counters["longest_ratio_to_memcpy"] = steps.back() / copy;
+    state.counters["cpu_median_ratio_to_memcpy"] = ratio_at(cpu_steps, 0.5);
+    state.counters["cpu_p99_ratio_to_memcpy"] = ratio_at(cpu_steps, 0.99);
+    state.counters["cpu_longest_ratio_to_memcpy"] = cpu_steps.back() / copy;
     state.counters["target_ratio"] = idle_target;
     state.counters["thumbnail_kib_most"] = static_cast<double>(most_bytes) / 1024.0;
     state.counters["thumbnail_kib_budget"] = static_cast<double>(thumbnails.budget()) / 1024.0;

@@ -28,6 +28,7 @@ constexpr double longest_frame_seconds = 0.1;
 constexpr int loading_frame_sleep_milliseconds = 50;
 constexpr std::uint32_t frame_sleep_milliseconds = 10;
 constexpr Pixel frame_rate_color = 0x07E0;
+constexpr std::uint32_t diagnostics_check_milliseconds = 500;
 // The loading animation runs for one more second before the program quits.
 constexpr double quit_animation_start = -1.0;
 
@@ -221,7 +222,13 @@ bool Application::frame_step() {
     Display* shown = display();
     if (shown && shown->begin_frame()) {
         RenderSurface frame(shown->back_buffer());
-        const bool diagnostics = diagnostics_on();
+        // The setting changes by hand, seldom: a look twice a second spares each frame a stat.
+        if (!m_diagnostics_checked || now - m_diagnostics_tick >= diagnostics_check_milliseconds) {
+            m_diagnostics = diagnostics_on();
+            m_diagnostics_checked = true;
+            m_diagnostics_tick = now;
+        }
+        const bool diagnostics = m_diagnostics;
         draw_frame(frame, diagnostics);
         if (diagnostics) {
             draw_debug_text(shown->back_buffer(), 0, 0, frame_rate_text(), frame_rate_color);

@@ -133,6 +133,9 @@ private:
     Color m_painted_clear;
     Point m_painted_size;
     std::uint32_t m_last_frame_tick = 0;
+    bool m_diagnostics = false; // whether the frame rate shows, as last read from the settings
+    bool m_diagnostics_checked = false;
+    std::uint32_t m_diagnostics_tick = 0;
     Skin m_loading_skin;
     std::unique_ptr<LoadingForm> m_loading_form;
     bool m_loading = false;

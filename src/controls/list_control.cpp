@@ -73,6 +73,7 @@ void ListControl::on_visibility_changed(bool visible) {
         return;
     }
     m_rows.clear();
+    m_ahead = 0;
     m_bar_surface.recreate({0, 0});
     m_prompt_surface.recreate({0, 0});
     if (m_keypad) {
@@ -124,10 +125,11 @@ void ListControl::paint(RenderSurface& into, Point at) {
         if (y >= at.y + list.y) {
             break;
         }
-        if (!row.dirty) {
+        const std::int32_t height = item_height(item++);
+        if (!row.dirty && y + height > at.y) {
             draw(*row.surface, into, {at.x, y}, CopyOp());
         }
-        y += item_height(item++);
+        y += height;
     }
     // The cursor shows where the keys go: not while another control of the form has them.
     if (m_keypad && holds_focus()) {
@@ -322,6 +324,8 @@ void ListControl::scroll_to_top() {
 
 void ListControl::set_scroll(double scroll) {
     m_scroll = scroll;
+    m_cached_scroll = scroll;
+    m_ahead = 0;
     m_velocity = 0.0;
     m_held_direction = 0;
 }
@@ -444,29 +448,64 @@ void ListControl::read_properties() {
 }
 
 void ListControl::update_row_cache() {
-    const std::int32_t first = item_at(m_scroll);
-    m_rows.resize(static_cast<std::size_t>(std::max(0, rows_to_cache(first))));
-    move_cache_window(first);
+    const std::int32_t shown = item_at(m_scroll);
+    const std::int32_t shown_rows = std::max(0, rows_to_cache(shown));
+    // The way the list last moved; a jump to a place is no way.
+    if (m_scroll != m_cached_scroll) {
+        m_ahead = m_scroll > m_cached_scroll ? 1 : -1;
+        m_cached_scroll = m_scroll;
+    }
     const std::int32_t count = item_count();
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        CachedRow& row = m_rows[i];
-        const std::int32_t item = m_first_cached + static_cast<std::int32_t>(i);
+    std::int32_t first = shown;
+    std::int32_t rows = shown_rows;
+    if (m_ahead > 0) {
+        rows += std::clamp(count - (shown + shown_rows), 0, rows_ahead());
+    } else if (m_ahead < 0) {
+        const std::int32_t before = std::clamp(shown, 0, rows_ahead());
+        first -= before;
+        rows += before;
+    }
+    m_rows.resize(static_cast<std::size_t>(rows));
+    move_cache_window(first);
+    const auto render = [&](std::int32_t item) {
+        CachedRow& row = m_rows[static_cast<std::size_t>(item - m_first_cached)];
         // Scrolled past the top, the window starts before the first item. A row without an
         // item is never drawn, whatever it showed before the list got shorter.
         if (item < 0 || item >= count) {
             row.dirty = true;
-            continue;
+            return false;
         }
         const Point row_size = {size().x, item_height(item)};
         if (row.surface->recreate(row_size)) {
             row.dirty = true;
         }
-        if (row.dirty) {
-            row.dirty = false;
-            render_item(item, *row.surface, {0, 0}, row_size, item == m_selection,
-                        item == m_highlight);
+        if (!row.dirty) {
+            return false;
         }
+        row.dirty = false;
+        render_item(item, *row.surface, {0, 0}, row_size, item == m_selection, item == m_highlight);
+        return true;
+    };
+    std::int32_t rendered = 0;
+    for (std::int32_t item = shown; item < shown + shown_rows; ++item) {
+        rendered += render(item) ? 1 : 0;
     }
+    // The rows the list moves towards, nearest first, as far as this frame's share allows, so
+    // that a fast scroll finds most of its rows ready and no frame renders a screenful.
+    const std::int32_t last = m_first_cached + rows;
+    for (std::int32_t item = m_ahead > 0 ? shown + shown_rows : shown - 1;
+         m_ahead != 0 && rendered < rows_ahead_per_frame() && m_first_cached <= item && item < last;
+         item += m_ahead) {
+        rendered += render(item) ? 1 : 0;
+    }
+}
+
+std::int32_t ListControl::rows_ahead() const {
+    return size().y / m_item_height + 1;
+}
+
+std::int32_t ListControl::rows_ahead_per_frame() const {
+    return size().y / (4 * m_item_height) + 1;
 }
 
 // Rows whose item leaves the window take the items that enter it.

@@ -143,6 +143,10 @@ private:
     std::int32_t max_scroll() const { return content_height() - size().y; }
     // Rows enough to cover the list from the first shown, with room for one more.
     std::int32_t rows_to_cache(std::int32_t first) const;
+    // Rows kept beyond those shown, on the side the list last moved to: a list's height of them.
+    std::int32_t rows_ahead() const;
+    // The rows a frame renders at most, those shown first, before it stops rendering ahead.
+    std::int32_t rows_ahead_per_frame() const;
     void add_sample(const PointerEvent& event);
     void flick();
     void clear_highlight();
@@ -169,6 +173,8 @@ private:
     RenderSurface m_prompt_surface;
     std::vector<CachedRow> m_rows;
     std::int32_t m_first_cached = 0;
+    double m_cached_scroll = 0.0; // where the rows were last brought up to date
+    std::int32_t m_ahead = 0;     // 1 towards later items, -1 towards earlier ones, 0 neither
     std::int32_t m_highlight = -1;
     std::int32_t m_cursor_target = -1;
     std::int32_t m_selection = -1;

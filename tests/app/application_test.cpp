@@ -699,6 +699,30 @@ TEST_P(FrameRateDisplay, ShowsInGreenAtTheTopLeftWhileTheLogIsOn) {
 INSTANTIATE_TEST_SUITE_P(Application, FrameRateDisplay, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "LogOn" : "LogOff"; });
 
+// The setting is read again at most twice a second, not at every frame.
+TEST_F(ApplicationTest, TheFrameRateFollowsTheLogSwitchedOnWhileRunning) {
+    TestApplication& application = launch();
+    application.push_form(form(u"Still", outgoing_color));
+    finish_transition();
+    const auto green_shows = [this] {
+        for (int y = 0; y < 16; ++y) {
+            if (std::count(frame().row(y), frame().row(y) + 6 * 8, Pixel{0x07E0}) > 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(green_shows());
+    auto capture = std::make_unique<testing::LogCapture>();
+    application.push_form(form(u"Left", incoming_color));
+    finish_transition();
+    EXPECT_TRUE(green_shows());
+    capture.reset();
+    application.push_form(form(u"Top", outgoing_color));
+    finish_transition();
+    EXPECT_FALSE(green_shows());
+}
+
 TEST_F(ApplicationTest, LogsItsConstructionTheReloadTimeAndItsDestruction) {
     testing::LogCapture capture;
     TestApplication& application = launch();

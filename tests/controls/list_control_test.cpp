@@ -370,7 +370,8 @@ TEST_F(ListTest, TheRowCacheRendersOnlyRowsThatEnterOrChange) {
     EXPECT_THAT(list.rendered, IsEmpty());
     drag(list, 60);
     list.paint(target, list.position());
-    EXPECT_THAT(list.rendered, ElementsAre(7));
+    // The row that entered, and the next one ahead as the frame's share allows.
+    EXPECT_THAT(list.rendered, ElementsAre(7, 8));
     list.rendered.clear();
     // Pulled more than a row past the top: the window starts before the first item.
     drag(list, -110);
@@ -384,6 +385,41 @@ TEST_F(ListTest, TheRowCacheRendersOnlyRowsThatEnterOrChange) {
     list.invalidate_rows();
     list.paint(target, list.position());
     EXPECT_THAT(list.rendered, ElementsAre(0, 1, 2, 3, 4, 5));
+}
+
+// Five rows show: a list's height ahead is six rows, a frame renders two at most.
+TEST_F(ListTest, AScrollFindsTheRowsAheadOfItReady) {
+    NumberedList list(m_form, u"Plain", false, 40);
+    RenderSurface target({240, 320});
+    list.paint(target, list.position());
+    const auto step = [&](std::int32_t distance) {
+        list.rendered.clear();
+        drag(list, distance);
+        list.paint(target, list.position());
+        return list.rendered;
+    };
+    EXPECT_THAT(step(40), ElementsAre(7, 8));
+    EXPECT_THAT(step(40), ElementsAre(9, 10));
+    EXPECT_THAT(step(40), ElementsAre(11, 12));
+    // Three rows at once, all of them ready.
+    EXPECT_THAT(step(120), ElementsAre(13, 14));
+    // Turned back: the row that enters, then the rows before it, the nearest first.
+    EXPECT_THAT(step(-40), ElementsAre(5, 4));
+    EXPECT_EQ(list.get_scroll(), 200.0);
+    // Rows rendered ahead show as the same rows rendered where they stand.
+    list.invalidate_rows();
+    RenderSurface expected({240, 320});
+    list.paint(expected, list.position());
+    for (std::int32_t y = 20; y < 220; ++y) {
+        ASSERT_TRUE(std::equal(target.target()->row(y) + 10, target.target()->row(y) + 210,
+                               expected.target()->row(y) + 10))
+            << "row " << y;
+    }
+    // A jump to a place renders what shows there and nothing ahead.
+    list.rendered.clear();
+    list.set_scroll(800.0);
+    list.paint(target, list.position());
+    EXPECT_THAT(list.rendered, ElementsAre(20, 21, 22, 23, 24, 25, 26));
 }
 
 TEST_F(ListTest, RowsOfNoHeightCountAsOnePixel) {
