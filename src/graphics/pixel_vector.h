@@ -30,23 +30,12 @@ void store(Pixel* pixels, Word word) {
     std::memcpy(pixels, &word, sizeof word);
 }
 
-// Copies count pixels front to back; the two ranges must not overlap. For rows of a few hundred
-// pixels this keeps up with one memcpy of a whole frame, where a memcpy per row does not.
+// Copies count pixels; the two ranges must not overlap. The C library's copy picks the widest
+// vectors the processor has, which beats the 128-bit kernels even on rows of a few hundred
+// pixels.
 inline void copy_pixels(Pixel* destination, const Pixel* source, std::ptrdiff_t count) {
-    constexpr std::ptrdiff_t block = 4 * pixels_per_vector;
-    std::ptrdiff_t i = 0;
-    for (; i + block <= count; i += block) {
-        const auto a = load<PixelVector>(source + i);
-        const auto b = load<PixelVector>(source + i + pixels_per_vector);
-        const auto c = load<PixelVector>(source + i + 2 * pixels_per_vector);
-        const auto d = load<PixelVector>(source + i + 3 * pixels_per_vector);
-        store(destination + i, a);
-        store(destination + i + pixels_per_vector, b);
-        store(destination + i + 2 * pixels_per_vector, c);
-        store(destination + i + 3 * pixels_per_vector, d);
-    }
-    for (; i < count; ++i) {
-        destination[i] = source[i];
+    if (count > 0) {
+        std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Pixel));
     }
 }
 
