@@ -279,11 +279,13 @@ private:
 void CallLog::Impl::run() {
     const std::lock_guard lock(m_mutex);
     const std::uint32_t started = platform::tick_count();
-    Database database = open_history(m_database_path);
+    // No history at all is no fault: GNOME Calls has not written one yet. Without a file the
+    // database library is not even started, which spares a start without calls its memory.
+    const bool exists = platform::file_stamp(m_database_path).has_value();
+    Database database = exists ? open_history(m_database_path) : nullptr;
     Statement query = database ? prepare_query(database.get(), m_lasttime) : nullptr;
     if (!query) {
-        // No history at all is no fault: GNOME Calls has not written one yet.
-        set_readable(!platform::file_stamp(m_database_path));
+        set_readable(!exists);
         return;
     }
     set_readable(true);
