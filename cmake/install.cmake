@@ -5,10 +5,12 @@ include(GNUInstallDirs)
 
 set(PELICARDIA_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pelicardia)
 install(TARGETS pelicardia RUNTIME DESTINATION ${PELICARDIA_INSTALL_DIR})
-# Whatever data the build put in the program folder. The executable came above, and favorites
-# saved by a run from the build folder are the developer's own.
+# The modules that the program loads on first use lie beside it.
+install(TARGETS ${PELICARDIA_MODULES} LIBRARY DESTINATION ${PELICARDIA_INSTALL_DIR})
+# Whatever data the build put in the program folder. The executable and the modules came above,
+# and favorites saved by a run from the build folder are the developer's own.
 install(DIRECTORY ${PELICARDIA_PROGRAM_DIR}/ DESTINATION ${PELICARDIA_INSTALL_DIR}
-    PATTERN pelicardia EXCLUDE PATTERN favorites.xml EXCLUDE)
+    PATTERN pelicardia EXCLUDE PATTERN *.so EXCLUDE PATTERN favorites.xml EXCLUDE)
 
 # The launcher finds the program folder relative to itself, so any --prefix given at install
 # time works.

@@ -1,27 +1,31 @@
 #include "contacts/number_match.h"
 
 #include "contacts/contact.h"
+#include "platform/shared_module.h"
 #include "platform/text.h"
-
-#include <phonenumbers/phonenumber.pb.h>
-#include <phonenumbers/phonenumberutil.h>
+#include "runtime/log.h"
 
 #include <cctype>
-#include <optional>
 
 namespace pelicardia {
 
 namespace {
 
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberUtil;
-
-std::optional<PhoneNumber> parse(std::u16string_view text, const std::string& region) {
-    PhoneNumber number;
-    const PhoneNumberUtil::ErrorType error =
-        PhoneNumberUtil::GetInstance()->Parse(platform::utf16_to_utf8(text), region, &number);
-    return error == PhoneNumberUtil::NO_PARSING_ERROR ? std::optional<PhoneNumber>(number)
-                                                      : std::nullopt;
+// Loaded once for the process; a module that cannot be loaded is said once in the log.
+const PhoneNumberModule* phone_number_module() {
+    static const PhoneNumberModule* const entry = [] {
+        static platform::SharedModule module =
+            platform::SharedModule::beside_executable(phone_number_module_file);
+        using Entry = const PhoneNumberModule*();
+        const auto function = module.function<Entry>(phone_number_module_entry);
+        if (!function) {
+            log() << "Phone numbers are matched by their last seven digits: " << module.error()
+                  << "\n";
+            return static_cast<const PhoneNumberModule*>(nullptr);
+        }
+        return function();
+    }();
+    return entry;
 }
 
 } // namespace
@@ -30,7 +34,8 @@ NumberMatch::NumberMatch(std::string region) : m_region(std::move(region)) {}
 
 const std::string& NumberMatch::region() const {
     std::call_once(m_checked, [this] {
-        if (PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(m_region) == 0) {
+        m_library = phone_number_module();
+        if (m_library && m_library->country_code_of(m_region.c_str()) == 0) {
             m_region = "ZZ"; // unknown: only numbers with a country code parse
         }
     });
@@ -38,14 +43,15 @@ const std::string& NumberMatch::region() const {
 }
 
 bool NumberMatch::same_number(std::u16string_view a, std::u16string_view b) const {
-    const std::optional<PhoneNumber> first = parse(a, region());
-    const std::optional<PhoneNumber> second = parse(b, region());
-    if (!first || !second) {
+    const std::string& in_region = region();
+    const NumberComparison comparison =
+        m_library ? m_library->compare(platform::utf16_to_utf8(a).c_str(),
+                                       platform::utf16_to_utf8(b).c_str(), in_region.c_str())
+                  : NumberComparison::unreadable;
+    if (comparison == NumberComparison::unreadable) {
         return number_key(a) == number_key(b);
     }
-    const PhoneNumberUtil::MatchType match =
-        PhoneNumberUtil::GetInstance()->IsNumberMatch(*first, *second);
-    return match == PhoneNumberUtil::EXACT_MATCH || match == PhoneNumberUtil::NSN_MATCH;
+    return comparison == NumberComparison::same;
 }
 
 std::string NumberMatch::region_of_locale(std::string_view locale) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contacts/number_match_module.h"
+
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -9,7 +11,8 @@ namespace pelicardia {
 // Whether a caller's number is a contact's number, by libphonenumber: the same number, exactly or
 // by its national significant number, with both read in the default region (so that
 // "0171 1234567" is "+49 171 1234567" in Germany, and "+44 171 1234567" is not). A number the
-// library cannot read falls back to the last seven digits (number_key).
+// library cannot read falls back to the last seven digits (number_key), and so does every number
+// when the library's module cannot be loaded.
 class NumberMatch {
 public:
     // region: two letters ("DE"); empty or unknown reads only numbers with a country code.
@@ -21,11 +24,13 @@ public:
     static std::string region_of_locale(std::string_view locale);
 
 private:
-    // The library reads its metadata at its first use; a start without calls never pays for it.
+    // The library's module is loaded and reads its metadata at the first use; a start without
+    // calls never pays for it.
     const std::string& region() const;
 
     mutable std::once_flag m_checked;
     mutable std::string m_region;
+    mutable const PhoneNumberModule* m_library = nullptr; // null when it cannot be loaded
 };
 
 } // namespace pelicardia

@@ -26,7 +26,9 @@ LAYERS = [
     ("skin", "skin", BELOW),
     ("controls", "controls", BELOW),
     # Beside the controls. The store hears the folder's change notices as a hook on the main
-    # window.
+    # window. The modules loaded on first use are files of this layer too, and keep its order:
+    # the store over evolution-data-server (services/eds_store_module.cpp) and the matcher of
+    # phone numbers (number_match_module.cpp).
     ("contacts", "contacts", ("platform", "runtime", "graphics", "window", "skin")),
     ("screens", "screens", BELOW),
     ("app", "app", BELOW),

@@ -15,6 +15,10 @@ struct AddressBook {
     bool is_default = false;
 };
 
+// The store itself is the module pelicardia-eds.so beside the executable, loaded at the first call
+// of list_address_books or make_eds_backend; without it (or libebook) the service counts as not
+// answering.
+
 // The address books the session's evolution-data-server knows; none when it does not answer.
 std::vector<AddressBook> list_address_books();
 
