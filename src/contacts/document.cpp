@@ -44,6 +44,32 @@ std::u16string shared_file_name(const Contact& contact) {
     return (name.empty() ? u"contact" : name) + u".vcf";
 }
 
+// The number key as a number: its digits, and its length, which tells "0123" from "123".
+std::uint32_t packed_number_key(std::u16string_view number) {
+    const std::u16string digits = number_key(number);
+    std::uint32_t value = 0;
+    for (const char16_t digit : digits) {
+        value = value * 10 + static_cast<std::uint32_t>(digit - u'0');
+    }
+    return value * 8 + static_cast<std::uint32_t>(digits.size());
+}
+
+// The packed keys of the numbers, each once.
+std::vector<std::uint32_t> number_keys(const TelephoneNumbers& numbers) {
+    std::vector<std::uint32_t> keys;
+    for (const TelephoneNumbers::Number& number : numbers.list()) {
+        keys.push_back(packed_number_key(number.value));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// By key, then in entry-list order.
+bool owner_precedes(const NumberOwner& a, const NumberOwner& b) {
+    return a.key != b.key ? a.key < b.key : a.entry->place < b.entry->place;
+}
+
 // What an entry keeps of a contact that no card shows.
 Contact resident_part(const Contact& contact) {
     Contact part;
@@ -121,27 +147,45 @@ ContactEntry* Document::open_entry(ContactId id) {
 
 // Each entry once under every number key of its telephone fields.
 void Document::index_numbers(ContactEntry& entry) {
-    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
-        std::vector<ContactEntry*>& owners = m_by_number[number_key(number.value)];
-        const auto position = std::lower_bound(
-            owners.begin(), owners.end(), &entry,
-            [](const ContactEntry* a, const ContactEntry* b) { return a->place < b->place; });
-        if (position == owners.end() || *position != &entry) {
-            owners.insert(position, &entry);
+    const std::vector<std::uint32_t> keys = number_keys(entry.numbers);
+    if (m_loading) {
+        for (const std::uint32_t key : keys) {
+            m_by_number.push_back({key, &entry});
+        }
+        m_numbers_sorted = m_numbers_sorted && keys.empty();
+        return;
+    }
+    sort_numbers();
+    for (const std::uint32_t key : keys) {
+        const NumberOwner owner{key, &entry};
+        const auto position =
+            std::lower_bound(m_by_number.begin(), m_by_number.end(), owner, owner_precedes);
+        if (position == m_by_number.end() || position->entry != &entry || position->key != key) {
+            m_by_number.insert(position, owner);
         }
     }
 }
 
 void Document::unindex_numbers(const ContactEntry& entry) {
-    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
-        const auto owners = m_by_number.find(number_key(number.value));
-        if (owners == m_by_number.end()) {
-            continue;
+    const std::vector<std::uint32_t> keys = number_keys(entry.numbers);
+    if (!keys.empty()) {
+        sort_numbers();
+    }
+    for (const std::uint32_t key : keys) {
+        const NumberOwner owner{key, const_cast<ContactEntry*>(&entry)};
+        const auto position =
+            std::lower_bound(m_by_number.begin(), m_by_number.end(), owner, owner_precedes);
+        if (position != m_by_number.end() && position->entry == &entry) {
+            m_by_number.erase(position);
         }
-        std::erase(owners->second, &entry);
-        if (owners->second.empty()) {
-            m_by_number.erase(owners);
-        }
+    }
+}
+
+void Document::sort_numbers() {
+    if (!m_numbers_sorted) {
+        std::sort(m_by_number.begin(), m_by_number.end(), owner_precedes);
+        m_by_number.shrink_to_fit(); // sorted after a load, which grew it by doubling
+        m_numbers_sorted = true;
     }
 }
 
@@ -347,18 +391,19 @@ void Document::on_call_added(CallLog&, const CallRecord& record) {
 }
 
 // The first entry of the list that owns the number; only those with a field of its key can.
-void Document::match_call(CallEntry& call) const {
+void Document::match_call(CallEntry& call) {
     if (call.record.number.empty()) {
         return; // a withheld number is nobody's
     }
-    const auto owners = m_by_number.find(number_key(call.record.number));
-    if (owners == m_by_number.end()) {
-        return;
-    }
-    for (ContactEntry* entry : owners->second) {
+    sort_numbers();
+    const std::uint32_t key = packed_number_key(call.record.number);
+    const auto first = std::lower_bound(
+        m_by_number.begin(), m_by_number.end(), key,
+        [](const NumberOwner& owner, std::uint32_t wanted) { return owner.key < wanted; });
+    for (auto owner = first; owner != m_by_number.end() && owner->key == key; ++owner) {
         if (std::optional<std::u16string> label =
-                owns_number(entry->numbers, call.record.number, m_number_match)) {
-            call.contact = entry;
+                owns_number(owner->entry->numbers, call.record.number, m_number_match)) {
+            call.contact = owner->entry;
             call.record.number_label = std::move(*label);
             return;
         }

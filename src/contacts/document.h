@@ -13,6 +13,7 @@
 #include "runtime/singleton.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <memory>
@@ -33,6 +34,12 @@ struct ContactEntry {
     SearchKeys search;        // made again whenever contact is replaced
     TelephoneNumbers numbers; // made again whenever contact is replaced
     std::size_t place = 0;    // in the entry list: an entry that came later has a higher one
+};
+
+// One telephone number of an entry, by its number key packed into a number.
+struct NumberOwner {
+    std::uint32_t key = 0;
+    ContactEntry* entry = nullptr;
 };
 
 struct CallEntry {
@@ -154,7 +161,8 @@ private:
 
     void index_numbers(ContactEntry& entry);
     void unindex_numbers(const ContactEntry& entry);
-    void match_call(CallEntry& call) const;
+    void sort_numbers();
+    void match_call(CallEntry& call);
     void insert_sorted(View& view, ContactEntry& entry) const;
     void sort(View& view) const;
     std::vector<FavoriteRef> favorites_to_load();
@@ -170,9 +178,12 @@ private:
     ContactEntry* m_open = nullptr; // the one entry that holds all its fields
     std::unordered_map<ContactId, std::list<ContactEntry>::iterator>
         m_by_id; // the first of each id
-    // The entries with a telephone field of each number key, in entry-list order: a caller's
-    // number is asked only of them.
-    std::unordered_map<std::u16string, std::vector<ContactEntry*>> m_by_number;
+    // The entries with a telephone field of each number key, by key and then in entry-list
+    // order, each entry once under a key: a caller's number is asked only of them. One flat
+    // table, since every contact has a few; while loading, owners are only appended, and the
+    // table is sorted when it is read.
+    std::vector<NumberOwner> m_by_number;
+    bool m_numbers_sorted = true;
     std::vector<FavoriteRef> m_favorites_in_file; // as last read or written
     View m_all;
     View m_favorites;
