@@ -115,9 +115,31 @@ Document::Document(DocumentFiles files)
 
 Document::~Document() = default;
 
+// Of entries with one id, the first to come keeps it.
+void Document::sort_ids() {
+    if (m_ids_sorted) {
+        return;
+    }
+    std::stable_sort(m_by_id.begin(), m_by_id.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto duplicates =
+        std::unique(m_by_id.begin(), m_by_id.end(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; });
+    m_by_id.erase(duplicates, m_by_id.end());
+    m_by_id.shrink_to_fit();
+    m_ids_sorted = true;
+}
+
+Document::EntriesById::iterator Document::id_place(ContactId id) {
+    sort_ids();
+    return std::lower_bound(
+        m_by_id.begin(), m_by_id.end(), id,
+        [](const auto& known, ContactId wanted) { return known.first < wanted; });
+}
+
 ContactEntry* Document::find_entry(ContactId id) {
-    const auto found = m_by_id.find(id);
-    return found == m_by_id.end() ? nullptr : &*found->second;
+    const auto found = id_place(id);
+    return found == m_by_id.end() || found->first != id ? nullptr : &*found->second;
 }
 
 // A card that cannot be read now (its address book's service gone) shows the numbers the entry
@@ -338,7 +360,13 @@ void Document::on_contact_added(ContactManager&, const Contact& contact) {
     entry.keys = make_sort_keys(contact, *m_name_order);
     entry.place = m_next_place++;
     replace_contact(entry, contact);
-    m_by_id.try_emplace(entry.contact.id, position);
+    if (m_loading) {
+        m_by_id.emplace_back(entry.contact.id, position);
+        m_ids_sorted = false;
+    } else if (const auto place = id_place(entry.contact.id);
+               place == m_by_id.end() || place->first != entry.contact.id) {
+        m_by_id.emplace(place, entry.contact.id, position);
+    }
     if (m_loading) {
         m_all.push_back(&entry);
         return;
@@ -365,8 +393,8 @@ void Document::on_contact_changed(ContactManager&, ContactId id) {
 
 void Document::on_contact_removed(ContactManager&, ContactId id) {
     log() << u"Document::on_contact_removed()\n";
-    const auto found = m_by_id.find(id);
-    if (found == m_by_id.end()) {
+    const auto found = id_place(id);
+    if (found == m_by_id.end() || found->first != id) {
         return;
     }
     const auto position = found->second;
