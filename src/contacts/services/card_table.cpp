@@ -1,5 +1,6 @@
 #include "contacts/services/card_table.h"
 
+#include "platform/text.h"
 #include "runtime/fatal_error.h"
 
 #include <algorithm>
@@ -9,8 +10,8 @@ namespace pelicardia {
 
 namespace {
 
-std::size_t hash_of_name(std::u16string_view name) {
-    return std::hash<std::u16string_view>{}(name);
+std::size_t hash_of_name(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
 }
 
 std::size_t hash_of_id(ContactId id) {
@@ -19,29 +20,44 @@ std::size_t hash_of_id(ContactId id) {
 
 } // namespace
 
-void CardTable::reserve(std::size_t files, std::size_t name_units, std::size_t cards) {
+void CardTable::reserve(std::size_t files, std::size_t name_bytes, std::size_t cards) {
     m_files.reserve(files);
-    m_names.reserve(name_units);
+    m_names.reserve(name_bytes);
     m_cards.reserve(cards);
 }
 
 CardTable::FileNumber CardTable::add_file(std::u16string_view name,
                                           const platform::FileStamp& stamp) {
-    if (const std::optional<FileNumber> known = file_named(name)) {
+    const std::string bytes = platform::utf16_to_utf8(name);
+    if (const std::optional<FileNumber> known = file_of_bytes(bytes)) {
         set_stamp(*known, stamp);
         return *known;
     }
     const auto number = static_cast<FileNumber>(m_files.size());
     m_files.push_back({static_cast<std::uint32_t>(m_names.size()), stamp});
-    m_names += name;
-    m_files_by_name.add(number, hash_of_name(name),
-                        [this](std::uint32_t file) { return hash_of_name(file_name(file)); });
+    m_names += bytes;
+    m_files_by_name.add(number, hash_of_name(bytes),
+                        [this](std::uint32_t file) { return hash_of_name(name_bytes(file)); });
     return number;
 }
 
-std::optional<CardTable::FileNumber> CardTable::file_named(std::u16string_view name) const {
+// A file's name ends where the next one's begins.
+std::string_view CardTable::name_bytes(FileNumber file) const {
+    const std::size_t end = file + 1 < m_files.size() ? m_files[file + 1].name_at : m_names.size();
+    return std::string_view(m_names).substr(m_files[file].name_at, end - m_files[file].name_at);
+}
+
+std::u16string CardTable::file_name(FileNumber file) const {
+    return platform::utf8_to_utf16(name_bytes(file));
+}
+
+std::optional<CardTable::FileNumber> CardTable::file_of_bytes(std::string_view name) const {
     return m_files_by_name.find(hash_of_name(name),
-                                [&](std::uint32_t file) { return file_name(file) == name; });
+                                [&](std::uint32_t file) { return name_bytes(file) == name; });
+}
+
+std::optional<CardTable::FileNumber> CardTable::file_named(std::u16string_view name) const {
+    return file_of_bytes(platform::utf16_to_utf8(name));
 }
 
 FileIds CardTable::cards_in(FileNumber file) const {

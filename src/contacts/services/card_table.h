@@ -30,14 +30,14 @@ struct CardPlace {
 using FileIds = std::vector<std::pair<std::size_t, ContactId>>;
 
 // The cards of a folder as last seen: each card's file and position, each file's name and stamp.
-// Every contact has a card, so the table is flat: the files' names in one string, one record
-// per file and per card, and flat indexes of the files by name and of the cards by id.
+// Every contact has a card, so the table is flat: the files' names in one string of UTF-8, one
+// record per file and per card, and flat indexes of the files by name and of the cards by id.
 class CardTable {
 public:
     using FileNumber = std::uint32_t;
 
-    // Room for this many files, names of this many units in all, and cards.
-    void reserve(std::size_t files, std::size_t name_units, std::size_t cards);
+    // Room for this many files, names of about this many bytes in all, and cards.
+    void reserve(std::size_t files, std::size_t name_bytes, std::size_t cards);
 
     // The number of the file of that name, which takes this stamp; files are numbered in the
     // order they come.
@@ -46,13 +46,7 @@ public:
         m_files[file].stamp = stamp;
     }
     std::size_t file_count() const { return m_files.size(); }
-    // A file's name ends where the next one's begins.
-    std::u16string_view file_name(FileNumber file) const {
-        const std::size_t end =
-            file + 1 < m_files.size() ? m_files[file + 1].name_at : m_names.size();
-        return std::u16string_view(m_names).substr(m_files[file].name_at,
-                                                   end - m_files[file].name_at);
-    }
+    std::u16string file_name(FileNumber file) const;
     const platform::FileStamp& file_stamp(FileNumber file) const { return m_files[file].stamp; }
     std::optional<FileNumber> file_named(std::u16string_view name) const;
     FileIds cards_in(FileNumber file) const;
@@ -82,8 +76,10 @@ private:
     };
 
     std::optional<std::uint32_t> card_of(ContactId id) const;
+    std::string_view name_bytes(FileNumber file) const;
+    std::optional<FileNumber> file_of_bytes(std::string_view name) const;
 
-    std::u16string m_names;
+    std::string m_names;
     std::vector<File> m_files;
     FlatIndex m_files_by_name;
     std::vector<Card> m_cards;

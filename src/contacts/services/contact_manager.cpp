@@ -94,7 +94,8 @@ std::vector<std::u16string> card_names(const std::u16string& folder) {
     return names;
 }
 
-std::size_t name_units(const std::vector<std::u16string>& names) {
+// About the bytes of the names in UTF-8: most are ASCII.
+std::size_t name_bytes(const std::vector<std::u16string>& names) {
     std::size_t units = 0;
     for (const std::u16string& name : names) {
         units += name.size();
@@ -343,7 +344,7 @@ void ContactManagerImpl2::load_contacts() {
         // The listing goes into the table at once: only the table keeps the names.
         const std::vector<std::u16string> names = card_names(m_folder);
         const std::lock_guard lock(m_mutex);
-        m_files.reserve(names.size(), name_units(names), names.size());
+        m_files.reserve(names.size(), name_bytes(names), names.size());
         for (const std::u16string& name : names) {
             m_files.add_file(name, {});
         }
@@ -353,7 +354,7 @@ void ContactManagerImpl2::load_contacts() {
     log() << "ContactManagerImpl2::load_contacts() - 3 contacts count =" << count << "\n";
     ParallelCardReader reader(m_folder, m_files.file_count(), [this](std::size_t index) {
         const std::lock_guard lock(m_mutex);
-        return std::u16string(m_files.file_name(static_cast<CardTable::FileNumber>(index)));
+        return m_files.file_name(static_cast<CardTable::FileNumber>(index));
     });
     for (int index = 0; index < count; ++index) {
         const std::unique_ptr<ParsedFile> file = reader.take(static_cast<std::size_t>(index));
@@ -723,7 +724,7 @@ void ContactManagerImpl2::look_at_folder() {
     {
         // Only the table keeps the names while the folder is compared.
         const std::vector<std::u16string> names = card_names(m_folder);
-        listing.reserve(names.size(), name_units(names), names.size());
+        listing.reserve(names.size(), name_bytes(names), names.size());
         for (const std::u16string& name : names) {
             if (const std::optional<platform::FileStamp> stamp =
                     platform::file_stamp(path_in(m_folder, name))) {
@@ -762,7 +763,7 @@ std::vector<Notice> ContactManagerImpl2::compare_folder(CardTable next) {
     }
     for (const CardTable::FileNumber file : unknown) {
         const FileIds ids = previous_ids(file);
-        const std::u16string name(next.file_name(file));
+        const std::u16string name = next.file_name(file);
         const std::optional<VcardFile> cards = read_cards(path_in(m_folder, name));
         // A file that cannot be read now (half written) keeps its ids until it can.
         if (!cards) {
