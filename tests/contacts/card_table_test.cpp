@@ -44,6 +44,10 @@ TEST(CardTableTest, EachFileKeepsItsNameAndStamp) {
         table.add_file(row.name, stamp(row.inode));
     }
     ASSERT_EQ(table.file_count(), cases.size());
+    EXPECT_FALSE(table.has_cards(0));
+    table.add_card(5, 0, 0);
+    EXPECT_TRUE(table.has_cards(0));
+    EXPECT_FALSE(table.has_cards(1));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::optional<CardTable::FileNumber> file = table.file_named(cases[i].name);
         ASSERT_EQ(file, i);

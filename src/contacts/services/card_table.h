@@ -50,6 +50,7 @@ public:
     const platform::FileStamp& file_stamp(FileNumber file) const { return m_files[file].stamp; }
     std::optional<FileNumber> file_named(std::u16string_view name) const;
     FileIds cards_in(FileNumber file) const;
+    bool has_cards(FileNumber file) const { return m_files[file].last_card != no_card; }
 
     // The table must not hold the id yet; a card outside the table is a programming error.
     void add_card(ContactId id, FileNumber file, std::size_t index);

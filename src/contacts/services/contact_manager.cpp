@@ -311,6 +311,8 @@ private:
                               std::optional<ContactId> previous, const CardTable& taken);
     LastLook last_look(const CardTable& listing) const;
     void look_at_folder();
+    bool is_last_look(const std::vector<std::u16string>& names,
+                      const std::vector<platform::FileStamp>& stamps) const;
     std::vector<Notice> compare_folder(CardTable listing);
     void deliver(const Notice& notice);
 
@@ -720,22 +722,52 @@ LastLook ContactManagerImpl2::last_look(const CardTable& listing) const {
 // Notices are posted under the lock, so that two looks cannot post out of order.
 void ContactManagerImpl2::look_at_folder() {
     platform::remove_stale_temporaries(m_folder, stale_temporary_age);
-    CardTable listing;
-    {
-        // Only the table keeps the names while the folder is compared.
-        const std::vector<std::u16string> names = card_names(m_folder);
-        listing.reserve(names.size(), name_bytes(names), names.size());
-        for (const std::u16string& name : names) {
-            if (const std::optional<platform::FileStamp> stamp =
-                    platform::file_stamp(path_in(m_folder, name))) {
-                listing.add_file(name, *stamp);
+    std::vector<std::u16string> names = card_names(m_folder);
+    std::vector<platform::FileStamp> stamps;
+    stamps.reserve(names.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const std::optional<platform::FileStamp> stamp =
+                platform::file_stamp(path_in(m_folder, names[i]))) {
+            stamps.push_back(*stamp);
+            if (kept != i) {
+                names[kept] = std::move(names[i]);
             }
+            ++kept;
         }
     }
+    names.resize(kept);
     const std::lock_guard lock(m_mutex);
+    if (is_last_look(names, stamps)) {
+        return;
+    }
+    CardTable listing;
+    listing.reserve(names.size(), name_bytes(names), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        listing.add_file(names[i], stamps[i]);
+    }
+    // Only the table keeps the names while the folder is compared.
+    std::vector<std::u16string>().swap(names);
     for (const Notice& notice : compare_folder(std::move(listing))) {
         platform::post_message(m_window, notice.message, static_cast<std::uintptr_t>(notice.id), 0);
     }
+}
+
+// Whether the listing is the last look's files, in its order, each unchanged and with cards: a
+// comparison would then find nothing (a file without cards is read at every look). Called under
+// the lock.
+bool ContactManagerImpl2::is_last_look(const std::vector<std::u16string>& names,
+                                       const std::vector<platform::FileStamp>& stamps) const {
+    if (names.size() != m_files.file_count()) {
+        return false;
+    }
+    for (CardTable::FileNumber file = 0; file < names.size(); ++file) {
+        if (!m_files.has_cards(file) || m_files.file_stamp(file) != stamps[file] ||
+            m_files.file_name(file) != names[file]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Compares the folder, listed as the files of next, with the last look and gives the notices of
