@@ -146,7 +146,11 @@ std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::
 
 // Reads and parses the cards of a folder on several threads at once, handing them out in the
 // order of their names as soon as each is ready. The workers stay a bounded number of files
-// ahead of the loader, so that a large folder never waits parsed in memory as a whole.
+// ahead of the loader, so that a large folder never waits parsed in memory as a whole. The
+// loader gives each file back once it has copied what it keeps, and the workers free them: a
+// block freed on another thread would be handed out again there (glibc keeps freed blocks for
+// the thread that frees them), and what the loader keeps would be strewn over the workers'
+// heaps, which could then never shrink.
 class ParallelCardReader {
 public:
     // name_of gives the name of the file at an index, on the workers' threads.
@@ -160,7 +164,8 @@ public:
             m_workers.emplace_back([this] { work(); });
         }
     }
-    // Workers still waiting for room end without parsing further.
+    // Workers still waiting for room end without parsing further, once they have freed the
+    // files given back.
     ~ParallelCardReader() {
         {
             const std::lock_guard lock(m_mutex);
@@ -187,6 +192,11 @@ public:
         return file;
     }
 
+    void give_back(std::unique_ptr<ParsedFile> file) {
+        const std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(file));
+    }
+
 private:
     static constexpr unsigned max_workers = 8;
     static constexpr std::size_t most_ahead = 256; // parsed files waiting for the loader
@@ -200,10 +210,20 @@ private:
         }
     }
 
+    // On a worker's thread.
+    void free_spent(std::unique_lock<std::mutex>& lock) {
+        std::vector<std::unique_ptr<ParsedFile>> spent = std::move(m_spent);
+        m_spent.clear();
+        lock.unlock();
+        spent.clear();
+        lock.lock();
+    }
+
     void work() {
         for (std::size_t index = m_next++; index < m_count; index = m_next++) {
             {
                 std::unique_lock lock(m_mutex);
+                free_spent(lock);
                 const auto room = [&] { return m_stopping || index < m_taken + most_ahead; };
                 if (!room()) {
                     ++m_waiting_workers;
@@ -228,6 +248,15 @@ private:
                 m_file_ready.notify_one();
             }
         }
+        // Every file is parsed: what remains is to free those given back.
+        std::unique_lock lock(m_mutex);
+        ++m_waiting_workers;
+        while (!m_stopping) {
+            m_room.wait(lock);
+            free_spent(lock);
+        }
+        free_spent(lock);
+        --m_waiting_workers;
     }
 
     const std::u16string& m_folder;
@@ -237,6 +266,7 @@ private:
     std::condition_variable m_file_ready; // the loader waits for the file it wants
     std::condition_variable m_room;       // workers wait until the loader is not far behind
     std::vector<std::unique_ptr<ParsedFile>> m_cards; // a pointer each: an empty slot costs little
+    std::vector<std::unique_ptr<ParsedFile>> m_spent; // given back, for a worker to free
     std::vector<bool> m_ready;
     std::size_t m_taken = 0; // files the loader has taken
     std::size_t m_wanted = 0;
@@ -359,13 +389,13 @@ void ContactManagerImpl2::load_contacts() {
         return m_files.file_name(static_cast<CardTable::FileNumber>(index));
     });
     for (int index = 0; index < count; ++index) {
-        const std::unique_ptr<ParsedFile> file = reader.take(static_cast<std::size_t>(index));
+        std::unique_ptr<ParsedFile> file = reader.take(static_cast<std::size_t>(index));
         if (!file) {
             continue;
         }
         const auto number = static_cast<CardTable::FileNumber>(index);
         for (std::size_t k = 0; k < file->cards.size(); ++k) {
-            Contact contact = std::move(file->cards[k].contact);
+            Contact& contact = file->cards[k].contact;
             contact.key_hash = hash_of_key(file->cards[k].key);
             {
                 const std::lock_guard lock(m_mutex);
@@ -380,6 +410,7 @@ void ContactManagerImpl2::load_contacts() {
             m_front.listener().on_contact_added(m_front, contact);
             m_front.listener().on_progress(m_front, index, count);
         }
+        reader.give_back(std::move(file));
     }
     const std::lock_guard lock(m_mutex);
     m_ids.save();
