@@ -132,13 +132,28 @@ SortNames sort_names(const Contact& contact) {
     return names;
 }
 
-SortKeys::SortKeys(const std::string (&orders)[3], const std::u16string (&initials)[3])
-    : m_orders(orders[0] + orders[1] + orders[2]),
-      m_initials(initials[0] + initials[1] + initials[2]) {
-    m_order_ends[0] = static_cast<std::uint32_t>(orders[0].size());
-    m_order_ends[1] = static_cast<std::uint32_t>(orders[0].size() + orders[1].size());
-    m_initial_ends[0] = static_cast<std::uint32_t>(initials[0].size());
-    m_initial_ends[1] = static_cast<std::uint32_t>(initials[0].size() + initials[1].size());
+SortKeys::SortKeys(const std::string (&orders)[3], const std::u16string (&initials)[3]) {
+    const std::string parts[6] = {orders[0],
+                                  orders[1],
+                                  orders[2],
+                                  platform::utf16_to_utf8(initials[0]),
+                                  platform::utf16_to_utf8(initials[1]),
+                                  platform::utf16_to_utf8(initials[2])};
+    std::size_t size = 0;
+    for (const std::string& part : parts) {
+        size += part.size();
+    }
+    m_text.reserve(size); // exactly: every contact keeps its keys
+    for (std::size_t i = 0; i < 6; ++i) {
+        m_text += parts[i];
+        if (i < 5) {
+            m_ends[i] = static_cast<std::uint32_t>(m_text.size());
+        }
+    }
+}
+
+std::u16string SortKeys::initial(Name name) const {
+    return platform::utf8_to_utf16(part(3 + static_cast<std::size_t>(name)));
 }
 
 SortKeys make_sort_keys(const Contact& contact, const NameOrder& order) {
@@ -160,9 +175,8 @@ bool precedes(const SortKeys& a, const SortKeys& b, SortingMode mode) {
 }
 
 std::u16string initial_letter(const SortKeys& keys, SortingMode mode) {
-    return std::u16string(
-        std::get<0>(ordered(keys.initial(SortKeys::first), keys.initial(SortKeys::last),
-                            keys.initial(SortKeys::company), mode)));
+    return keys.initial(
+        std::get<0>(ordered(SortKeys::first, SortKeys::last, SortKeys::company, mode)));
 }
 
 std::u16string number_key(std::u16string_view text) {

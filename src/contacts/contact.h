@@ -4,6 +4,7 @@
 #include "graphics/forward.h"
 #include "graphics/shared_ref.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -121,7 +122,7 @@ struct SortNames {
 SortNames sort_names(const Contact& contact);
 
 // What is made of a contact's sort names once: their collation keys and their letter-bar
-// initials, each three in one string, since every contact keeps them.
+// initials, all six in one string, since every contact keeps them.
 class SortKeys {
 public:
     enum Name { first, last, company };
@@ -129,23 +130,20 @@ public:
     SortKeys() = default;
     SortKeys(const std::string (&orders)[3], const std::u16string (&initials)[3]);
 
-    std::string_view order(Name name) const { return part(m_orders, m_order_ends, name); }
-    std::u16string_view initial(Name name) const { return part(m_initials, m_initial_ends, name); }
+    std::string_view order(Name name) const { return part(name); }
+    std::u16string initial(Name name) const;
     bool operator==(const SortKeys&) const = default;
 
 private:
-    template <typename Text>
-    static std::basic_string_view<typename Text::value_type>
-    part(const Text& text, const std::uint32_t (&ends)[2], Name name) {
-        const std::size_t start = name == first ? 0 : ends[name - 1];
-        const std::size_t end = name == company ? text.size() : ends[name];
-        return std::basic_string_view<typename Text::value_type>(text).substr(start, end - start);
+    // The collation keys are parts 0 to 2, the initials in UTF-8 parts 3 to 5.
+    std::string_view part(std::size_t index) const {
+        const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
+        const std::size_t end = index == 5 ? m_text.size() : m_ends[index];
+        return std::string_view(m_text).substr(start, end - start);
     }
 
-    std::string m_orders;
-    std::u16string m_initials;
-    std::uint32_t m_order_ends[2] = {};
-    std::uint32_t m_initial_ends[2] = {};
+    std::string m_text;
+    std::uint32_t m_ends[5] = {};
 };
 
 SortKeys make_sort_keys(const Contact& contact, const NameOrder& order);

@@ -44,6 +44,32 @@ std::u16string shared_file_name(const Contact& contact) {
     return (name.empty() ? u"contact" : name) + u".vcf";
 }
 
+// The number key as a number: its digits, and its length, which tells "0123" from "123".
+std::uint32_t packed_number_key(std::u16string_view number) {
+    const std::u16string digits = number_key(number);
+    std::uint32_t value = 0;
+    for (const char16_t digit : digits) {
+        value = value * 10 + static_cast<std::uint32_t>(digit - u'0');
+    }
+    return value * 8 + static_cast<std::uint32_t>(digits.size());
+}
+
+// The packed keys of the numbers, each once.
+std::vector<std::uint32_t> number_keys(const TelephoneNumbers& numbers) {
+    std::vector<std::uint32_t> keys;
+    for (const TelephoneNumbers::Number& number : numbers.list()) {
+        keys.push_back(packed_number_key(number.value));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// By key, then in entry-list order.
+bool owner_precedes(const NumberOwner& a, const NumberOwner& b) {
+    return a.key != b.key ? a.key < b.key : a.entry->place < b.entry->place;
+}
+
 // What an entry keeps of a contact that no card shows.
 Contact resident_part(const Contact& contact) {
     Contact part;
@@ -89,9 +115,31 @@ Document::Document(DocumentFiles files)
 
 Document::~Document() = default;
 
+// Of entries with one id, the first to come keeps it.
+void Document::sort_ids() {
+    if (m_ids_sorted) {
+        return;
+    }
+    std::stable_sort(m_by_id.begin(), m_by_id.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto duplicates =
+        std::unique(m_by_id.begin(), m_by_id.end(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; });
+    m_by_id.erase(duplicates, m_by_id.end());
+    m_by_id.shrink_to_fit();
+    m_ids_sorted = true;
+}
+
+Document::EntriesById::iterator Document::id_place(ContactId id) {
+    sort_ids();
+    return std::lower_bound(
+        m_by_id.begin(), m_by_id.end(), id,
+        [](const auto& known, ContactId wanted) { return known.first < wanted; });
+}
+
 ContactEntry* Document::find_entry(ContactId id) {
-    const auto found = m_by_id.find(id);
-    return found == m_by_id.end() ? nullptr : &*found->second;
+    const auto found = id_place(id);
+    return found == m_by_id.end() || found->first != id ? nullptr : &*found->second;
 }
 
 // A card that cannot be read now (its address book's service gone) shows the numbers the entry
@@ -121,27 +169,45 @@ ContactEntry* Document::open_entry(ContactId id) {
 
 // Each entry once under every number key of its telephone fields.
 void Document::index_numbers(ContactEntry& entry) {
-    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
-        std::vector<ContactEntry*>& owners = m_by_number[number_key(number.value)];
-        const auto position = std::lower_bound(
-            owners.begin(), owners.end(), &entry,
-            [](const ContactEntry* a, const ContactEntry* b) { return a->place < b->place; });
-        if (position == owners.end() || *position != &entry) {
-            owners.insert(position, &entry);
+    const std::vector<std::uint32_t> keys = number_keys(entry.numbers);
+    if (m_loading) {
+        for (const std::uint32_t key : keys) {
+            m_by_number.push_back({key, &entry});
+        }
+        m_numbers_sorted = m_numbers_sorted && keys.empty();
+        return;
+    }
+    sort_numbers();
+    for (const std::uint32_t key : keys) {
+        const NumberOwner owner{key, &entry};
+        const auto position =
+            std::lower_bound(m_by_number.begin(), m_by_number.end(), owner, owner_precedes);
+        if (position == m_by_number.end() || position->entry != &entry || position->key != key) {
+            m_by_number.insert(position, owner);
         }
     }
 }
 
 void Document::unindex_numbers(const ContactEntry& entry) {
-    for (const TelephoneNumbers::Number& number : entry.numbers.list()) {
-        const auto owners = m_by_number.find(number_key(number.value));
-        if (owners == m_by_number.end()) {
-            continue;
+    const std::vector<std::uint32_t> keys = number_keys(entry.numbers);
+    if (!keys.empty()) {
+        sort_numbers();
+    }
+    for (const std::uint32_t key : keys) {
+        const NumberOwner owner{key, const_cast<ContactEntry*>(&entry)};
+        const auto position =
+            std::lower_bound(m_by_number.begin(), m_by_number.end(), owner, owner_precedes);
+        if (position != m_by_number.end() && position->entry == &entry) {
+            m_by_number.erase(position);
         }
-        std::erase(owners->second, &entry);
-        if (owners->second.empty()) {
-            m_by_number.erase(owners);
-        }
+    }
+}
+
+void Document::sort_numbers() {
+    if (!m_numbers_sorted) {
+        std::sort(m_by_number.begin(), m_by_number.end(), owner_precedes);
+        m_by_number.shrink_to_fit(); // sorted after a load, which grew it by doubling
+        m_numbers_sorted = true;
     }
 }
 
@@ -294,7 +360,13 @@ void Document::on_contact_added(ContactManager&, const Contact& contact) {
     entry.keys = make_sort_keys(contact, *m_name_order);
     entry.place = m_next_place++;
     replace_contact(entry, contact);
-    m_by_id.try_emplace(entry.contact.id, position);
+    if (m_loading) {
+        m_by_id.emplace_back(entry.contact.id, position);
+        m_ids_sorted = false;
+    } else if (const auto place = id_place(entry.contact.id);
+               place == m_by_id.end() || place->first != entry.contact.id) {
+        m_by_id.emplace(place, entry.contact.id, position);
+    }
     if (m_loading) {
         m_all.push_back(&entry);
         return;
@@ -321,8 +393,8 @@ void Document::on_contact_changed(ContactManager&, ContactId id) {
 
 void Document::on_contact_removed(ContactManager&, ContactId id) {
     log() << u"Document::on_contact_removed()\n";
-    const auto found = m_by_id.find(id);
-    if (found == m_by_id.end()) {
+    const auto found = id_place(id);
+    if (found == m_by_id.end() || found->first != id) {
         return;
     }
     const auto position = found->second;
@@ -347,18 +419,19 @@ void Document::on_call_added(CallLog&, const CallRecord& record) {
 }
 
 // The first entry of the list that owns the number; only those with a field of its key can.
-void Document::match_call(CallEntry& call) const {
+void Document::match_call(CallEntry& call) {
     if (call.record.number.empty()) {
         return; // a withheld number is nobody's
     }
-    const auto owners = m_by_number.find(number_key(call.record.number));
-    if (owners == m_by_number.end()) {
-        return;
-    }
-    for (ContactEntry* entry : owners->second) {
+    sort_numbers();
+    const std::uint32_t key = packed_number_key(call.record.number);
+    const auto first = std::lower_bound(
+        m_by_number.begin(), m_by_number.end(), key,
+        [](const NumberOwner& owner, std::uint32_t wanted) { return owner.key < wanted; });
+    for (auto owner = first; owner != m_by_number.end() && owner->key == key; ++owner) {
         if (std::optional<std::u16string> label =
-                owns_number(entry->numbers, call.record.number, m_number_match)) {
-            call.contact = entry;
+                owns_number(owner->entry->numbers, call.record.number, m_number_match)) {
+            call.contact = owner->entry;
             call.record.number_label = std::move(*label);
             return;
         }

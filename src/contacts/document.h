@@ -13,26 +13,33 @@
 #include "runtime/singleton.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pelicardia {
 
 struct ContactEntry {
-    bool favorite = false;
     // Its fields only while it is the open entry (Document::open_entry): the lists, the search
     // and call matching read only its names and what is made of them.
     Contact contact;
     SortKeys keys;            // made again whenever contact is replaced
     SearchKeys search;        // made again whenever contact is replaced
     TelephoneNumbers numbers; // made again whenever contact is replaced
-    std::size_t place = 0;    // in the entry list: an entry that came later has a higher one
+    std::uint32_t place = 0;  // in the entry list: an entry that came later has a higher one
+    bool favorite = false;
+};
+
+// One telephone number of an entry, by its number key packed into a number.
+struct NumberOwner {
+    std::uint32_t key = 0;
+    ContactEntry* entry = nullptr;
 };
 
 struct CallEntry {
@@ -154,7 +161,12 @@ private:
 
     void index_numbers(ContactEntry& entry);
     void unindex_numbers(const ContactEntry& entry);
-    void match_call(CallEntry& call) const;
+    void sort_numbers();
+    void sort_ids();
+    using EntriesById = std::vector<std::pair<ContactId, std::list<ContactEntry>::iterator>>;
+    // The place of id in m_by_id, or where it would go.
+    EntriesById::iterator id_place(ContactId id);
+    void match_call(CallEntry& call);
     void insert_sorted(View& view, ContactEntry& entry) const;
     void sort(View& view) const;
     std::vector<FavoriteRef> favorites_to_load();
@@ -166,13 +178,17 @@ private:
     const DocumentFiles m_files;
     std::vector<DocumentObserver*> m_observers;
     std::list<ContactEntry> m_entries; // in arrival order; an entry never moves
-    std::size_t m_next_place = 0;
+    std::uint32_t m_next_place = 0;
     ContactEntry* m_open = nullptr; // the one entry that holds all its fields
-    std::unordered_map<ContactId, std::list<ContactEntry>::iterator>
-        m_by_id; // the first of each id
-    // The entries with a telephone field of each number key, in entry-list order: a caller's
-    // number is asked only of them.
-    std::unordered_map<std::u16string, std::vector<ContactEntry*>> m_by_number;
+    // The first entry of each id, by id; while loading only appended, and sorted when read.
+    EntriesById m_by_id;
+    bool m_ids_sorted = true;
+    // The entries with a telephone field of each number key, by key and then in entry-list
+    // order, each entry once under a key: a caller's number is asked only of them. One flat
+    // table, since every contact has a few; while loading, owners are only appended, and the
+    // table is sorted when it is read.
+    std::vector<NumberOwner> m_by_number;
+    bool m_numbers_sorted = true;
     std::vector<FavoriteRef> m_favorites_in_file; // as last read or written
     View m_all;
     View m_favorites;

@@ -94,19 +94,49 @@ bool starts_word(std::string_view words, std::string_view word) {
     return false;
 }
 
+// The keypad digit of a byte of folded words, the separator as itself; 0 for any other byte.
+constexpr std::array<char, 256> keypad_bytes = [] {
+    std::array<char, 256> bytes{};
+    bytes[static_cast<unsigned char>(separator)] = separator;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        bytes[static_cast<unsigned char>(digit)] = digit;
+    }
+    for (const auto& [letters, key] : keypad_letters) {
+        for (const char16_t letter : letters) {
+            if (letter < 0x80) {
+                bytes[letter] = static_cast<char>(key);
+            }
+        }
+    }
+    return bytes;
+}();
+
+char keypad_byte(char byte) {
+    return keypad_bytes[static_cast<unsigned char>(byte)];
+}
+
+// Whether the words' keypad digits are the dial part, key for key.
+bool words_spell(std::string_view words, std::string_view dial) {
+    return words.size() == dial.size() &&
+           std::equal(words.begin(), words.end(), dial.begin(),
+                      [](char word, char key) { return keypad_byte(word) == key; });
+}
+
 // Whether keys, read from the start of one of dial's words on over the ends of the words that
-// follow, begin with keys.
-bool starts_keys(std::string_view dial, std::string_view keys) {
-    for (std::size_t start = 1; start < dial.size(); ++start) {
-        if (dial[start] != keys.front() || dial[start - 1] != separator) {
+// follow, begin with keys; key_at gives the dial's unit at a place.
+template <typename KeyAt>
+bool starts_keys(std::size_t size, KeyAt key_at, std::string_view keys) {
+    for (std::size_t start = 1; start < size; ++start) {
+        if (key_at(start) != keys.front() || key_at(start - 1) != separator) {
             continue;
         }
         std::size_t matched = 0;
-        for (std::size_t at = start; at < dial.size() && matched < keys.size(); ++at) {
-            if (dial[at] == separator) {
+        for (std::size_t at = start; at < size && matched < keys.size(); ++at) {
+            const char key = key_at(at);
+            if (key == separator) {
                 continue;
             }
-            if (dial[at] != keys[matched]) {
+            if (key != keys[matched]) {
                 break;
             }
             ++matched;
@@ -300,6 +330,10 @@ SearchKeys SearchIndex::keys(const Contact& contact) const {
     SearchKeys keys;
     keys.digits_at = static_cast<std::uint32_t>(words.size());
     keys.dial_at = static_cast<std::uint32_t>(words.size() + digits.size());
+    keys.dial_in_words = words_spell(words, dial);
+    if (keys.dial_in_words) {
+        dial.clear();
+    }
     // Exactly as long as the parts: every contact keeps its keys.
     keys.text.reserve(words.size() + digits.size() + dial.size());
     keys.text.append(words).append(digits).append(dial);
@@ -329,8 +363,16 @@ SearchQuery SearchIndex::dial_query(std::u16string_view text) {
 
 bool SearchIndex::matches(const SearchKeys& keys, const SearchQuery& query) {
     if (!query.dial.empty()) {
-        return keys.digits().find(query.dial) != std::string_view::npos ||
-               starts_keys(keys.dial(), query.dial);
+        if (keys.digits().find(query.dial) != std::string_view::npos) {
+            return true;
+        }
+        const std::string_view dial = keys.dial_in_words ? keys.words() : keys.dial();
+        return keys.dial_in_words
+                   ? starts_keys(
+                         dial.size(), [&](std::size_t at) { return keypad_byte(dial[at]); },
+                         query.dial)
+                   : starts_keys(
+                         dial.size(), [&](std::size_t at) { return dial[at]; }, query.dial);
     }
     for (std::size_t i = 0; i < query.words.size(); ++i) {
         if (starts_word(keys.words(), query.words[i])) {

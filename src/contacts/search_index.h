@@ -17,10 +17,12 @@ namespace pelicardia {
 // and in one allocation, so that a keystroke reads each contact's keys from one place.
 struct SearchKeys {
     // Three parts, each item after a separator: the folded words, each number's digits and
-    // each word's keypad digits.
+    // each word's keypad digits. Where the words spell their keypad digits key for key (words
+    // of Latin letters and digits), the third part is not kept: it is read from the words.
     std::string text;
     std::uint32_t digits_at = 0;
     std::uint32_t dial_at = 0;
+    bool dial_in_words = false;
 
     std::string_view words() const { return std::string_view(text).substr(0, digits_at); }
     std::string_view digits() const {

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <utility>
 
@@ -37,13 +38,35 @@ std::u16string take(std::string_view& text) {
     return platform::utf8_to_utf16(piece);
 }
 
+// The store's own labels, which nearly every number has, take no room of their own: a number's
+// first byte holds the index of its label here plus one (0 for a label written out) and whether
+// it is a mobile.
+constexpr std::array<std::u16string_view, 7> known_labels = {
+    u"",
+    field_label::business,
+    field_label::business2,
+    field_label::home,
+    field_label::home2,
+    field_label::radio,
+    field_label::primary,
+};
+
+char head_of(const ContactField& field) {
+    const auto known = std::find(known_labels.begin(), known_labels.end(), field.label);
+    const auto code = known == known_labels.end() ? 0 : known - known_labels.begin() + 1;
+    return static_cast<char>(code << 1 | (field.kind == field_kind::mobile ? 1 : 0));
+}
+
 } // namespace
 
 TelephoneNumbers::TelephoneNumbers(const std::vector<ContactField>& fields) {
     for (const ContactField& field : fields) {
         if (is_telephone(field)) {
-            m_text += field.kind == field_kind::mobile ? 'm' : 'p';
-            put(m_text, field.label);
+            const char head = head_of(field);
+            m_text += head;
+            if (head >> 1 == 0) {
+                put(m_text, field.label);
+            }
             put(m_text, field.value);
         }
     }
@@ -53,10 +76,11 @@ TelephoneNumbers::TelephoneNumbers(const std::vector<ContactField>& fields) {
 std::vector<TelephoneNumbers::Number> TelephoneNumbers::list() const {
     std::vector<Number> numbers;
     for (std::string_view rest = m_text; !rest.empty();) {
-        const bool mobile = rest.front() == 'm';
+        const auto head = static_cast<unsigned char>(rest.front());
         rest.remove_prefix(1);
-        std::u16string label = take(rest);
-        numbers.push_back({mobile, std::move(label), take(rest)});
+        std::u16string label =
+            head >> 1 == 0 ? take(rest) : std::u16string(known_labels[(head >> 1) - 1]);
+        numbers.push_back({(head & 1) != 0, std::move(label), take(rest)});
     }
     return numbers;
 }

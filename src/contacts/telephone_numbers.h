@@ -32,7 +32,9 @@ public:
     bool operator==(const TelephoneNumbers&) const = default;
 
 private:
-    std::string m_text; // per number its kind, then its label and value after their lengths
+    // Per number a byte of its kind and known label, then its label unless known and its value,
+    // each after its length.
+    std::string m_text;
 };
 
 // The label of the first number that holds number, as match tells; only numbers whose number key

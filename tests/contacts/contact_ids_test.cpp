@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace pelicardia {
 namespace {
@@ -85,6 +89,56 @@ TEST_F(ContactIdsTest, AMissingFolderIsCreatedOnSave) {
     ids.id_for("uid:anna");
     EXPECT_TRUE(ids.save());
     EXPECT_FALSE(testing::read_bytes(m_folder / "data/pelicardia/ids").empty());
+}
+
+// Keys that hash alike or share their starts, texts outside ASCII, the empty key, and enough of
+// them that the table grows many times: each keeps its own id, in memory and through the file.
+TEST_F(ContactIdsTest, EveryKindOfKeyKeepsItsIdAcrossManyKeys) {
+    std::vector<std::string> keys = {"",
+                                     "uid:",
+                                     "uid:a",
+                                     "uid:ab",
+                                     "file:Ärger.vcf",
+                                     "uid:Олена",
+                                     "uid:\xF0\x9F\x98\x80",
+                                     "file:a.vcf#2"};
+    for (int i = 0; i < 20000; ++i) {
+        keys.push_back("uid:bench-" + std::to_string(i));
+    }
+    std::map<std::string, ContactId> given;
+    {
+        ContactIds ids(m_path);
+        for (const std::string& key : keys) {
+            given[key] = ids.id_for(key);
+        }
+        ids.alias("uid:alias-of-a", given["uid:a"]);
+        given["uid:alias-of-a"] = given["uid:a"];
+        std::set<ContactId> distinct;
+        for (const std::string& key : keys) {
+            ASSERT_EQ(ids.find(key), given[key]) << key;
+            distinct.insert(given[key]);
+        }
+        EXPECT_EQ(distinct.size(), keys.size());
+        EXPECT_EQ(ids.find("uid:bench-20000"), std::nullopt);
+        ASSERT_TRUE(ids.save());
+    }
+    const ContactIds read(m_path);
+    for (const auto& [key, id] : given) {
+        ASSERT_EQ(read.find(key), id) << key;
+    }
+    // The file lists the keys in their order, one a line after the header and "next".
+    const std::string text = testing::read_bytes(m_folder / "data/pelicardia/ids");
+    std::vector<std::string> written;
+    for (std::size_t line = text.find('\n', text.find("next\t")) + 1; line < text.size();) {
+        const std::size_t end = text.find('\n', line);
+        written.push_back(text.substr(text.find('\t', line) + 1, end - text.find('\t', line) - 1));
+        line = end + 1;
+    }
+    std::vector<std::string> sorted;
+    for (const auto& [key, id] : given) {
+        sorted.push_back(key);
+    }
+    EXPECT_EQ(written, sorted);
 }
 
 } // namespace

@@ -225,7 +225,7 @@ TEST_F(OwnsNumber, ANumberWithoutDigitsMatchesTheFirstFieldWithoutDigits) {
 }
 
 // Every text survives the packing: empty ones, one beyond ASCII, one with a NUL, one whose
-// length takes three bytes.
+// length takes three bytes, the store's own labels and ones that only look like them.
 TEST(TelephoneNumbers, KeepsTheTelephoneFieldsInTheirOrder) {
     const std::u16string with_nul(u"12\0"
                                   u"34",
@@ -247,6 +247,15 @@ TEST(TelephoneNumbers, KeepsTheTelephoneFieldsInTheirOrder) {
     EXPECT_EQ(kept[3], fields[5]);
     EXPECT_TRUE(TelephoneNumbers({fields[1], fields[4]}).list().empty());
     EXPECT_EQ(TelephoneNumbers(), TelephoneNumbers({fields[1]}));
+
+    const std::vector<ContactField> labelled = {
+        {u"phone", u"Business", u"1"}, {u"mobile", u"Business2", u"2"},
+        {u"phone", u"Home", u"3"},     {u"phone", u"Home2", u"4"},
+        {u"mobile", u"Radio", u"5"},   {u"mobile", u"Primary", u""},
+        {u"phone", u"primary", u"7"},  {u"phone", u"Primar", u"8"},
+        {u"mobile", u"Home ", u"9"},   {u"mobile", u"", u"10"},
+    };
+    EXPECT_EQ(TelephoneNumbers(labelled).fields(), labelled);
 }
 
 struct MatchCase {

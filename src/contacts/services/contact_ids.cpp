@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <string_view>
 
 namespace pelicardia {
@@ -81,7 +83,7 @@ ContactIds::ContactIds(std::u16string path) : m_path(std::move(path)) {
         if (first == next_tag) {
             m_next = std::max(m_next, positive_number(second).value_or(1));
         } else if (const std::optional<ContactId> id = positive_number(first)) {
-            m_ids[unescaped(second)] = *id;
+            set(unescaped(second), *id);
             // A map whose "next" line was lost must still never hand out an id again.
             if (*id == std::numeric_limits<ContactId>::max()) {
                 m_next = *id;
@@ -90,11 +92,33 @@ ContactIds::ContactIds(std::u16string path) : m_path(std::move(path)) {
             }
         }
     }
+    // The map as read is what most runs keep: nothing of the growing spare.
+    m_keys.shrink_to_fit();
+    m_entries.shrink_to_fit();
+}
+
+std::optional<std::uint32_t> ContactIds::entry_of(std::string_view key) const {
+    return m_index.find(std::hash<std::string_view>{}(key),
+                        [&](std::uint32_t entry) { return key_of(m_entries[entry]) == key; });
+}
+
+void ContactIds::set(std::string_view key, ContactId id) {
+    if (const std::optional<std::uint32_t> entry = entry_of(key)) {
+        m_entries[*entry].id = id;
+        return;
+    }
+    m_entries.push_back(
+        {static_cast<std::uint32_t>(m_keys.size()), static_cast<std::uint32_t>(key.size()), id});
+    m_keys += key;
+    m_index.add(static_cast<std::uint32_t>(m_entries.size() - 1),
+                std::hash<std::string_view>{}(key), [this](std::uint32_t entry) {
+                    return std::hash<std::string_view>{}(key_of(m_entries[entry]));
+                });
 }
 
 std::optional<ContactId> ContactIds::find(const std::string& key) const {
-    const auto found = m_ids.find(key);
-    return found == m_ids.end() ? std::nullopt : std::optional<ContactId>(found->second);
+    const std::optional<std::uint32_t> entry = entry_of(key);
+    return entry ? std::optional<ContactId>(m_entries[*entry].id) : std::nullopt;
 }
 
 ContactId ContactIds::id_for(const std::string& key) {
@@ -104,13 +128,13 @@ ContactId ContactIds::id_for(const std::string& key) {
     if (m_next == std::numeric_limits<ContactId>::max()) {
         return 0;
     }
-    m_ids[key] = m_next;
+    set(key, m_next);
     m_changed = true;
     return m_next++;
 }
 
 void ContactIds::alias(const std::string& key, ContactId id) {
-    m_ids[key] = id;
+    set(key, id);
     m_changed = true;
 }
 
@@ -120,8 +144,15 @@ bool ContactIds::save() {
     }
     std::string text(header);
     text += std::string(next_tag) + "\t" + std::to_string(m_next) + "\n";
-    for (const auto& [key, id] : m_ids) {
-        text += std::to_string(id) + "\t" + escaped(key) + "\n";
+    // In the order of the keys, so that the file changes only where the keys do.
+    std::vector<std::uint32_t> order(m_entries.size());
+    std::iota(order.begin(), order.end(), 0U);
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return key_of(m_entries[a]) < key_of(m_entries[b]);
+    });
+    for (const std::uint32_t index : order) {
+        const Entry& entry = m_entries[index];
+        text += std::to_string(entry.id) + "\t" + escaped(key_of(entry)) + "\n";
     }
     if (!platform::create_folders(folder_of(m_path)) || !platform::replace_file(m_path, text)) {
         return false;

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "contacts/forward.h"
+#include "contacts/services/flat_index.h"
 
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pelicardia {
 
 // Gives every card a positive id that stays the same across runs, renames and edits, so that
 // favorites keep pointing at the right people. Cards are known by a key ("uid:" + UID, or
 // "file:" + file name for a card without one); an id once given is never given to another key.
-// The map lives in a small text file, rewritten atomically. Not thread-safe.
+// The map lives in a small text file, rewritten atomically. Every card has a key or two, so
+// they are kept flat: their texts in one string and a flat index over them (a key is never
+// taken out). Not thread-safe.
 class ContactIds {
 public:
     // Reads the map; a missing or damaged file starts an empty one.
@@ -27,8 +32,22 @@ public:
     bool save();
 
 private:
+    struct Entry {
+        std::uint32_t at = 0; // in m_keys
+        std::uint32_t size = 0;
+        ContactId id = 0;
+    };
+
+    std::string_view key_of(const Entry& entry) const {
+        return std::string_view(m_keys).substr(entry.at, entry.size);
+    }
+    std::optional<std::uint32_t> entry_of(std::string_view key) const;
+    void set(std::string_view key, ContactId id);
+
     std::u16string m_path;
-    std::map<std::string, ContactId> m_ids;
+    std::string m_keys;           // every key's text, one after another
+    std::vector<Entry> m_entries; // in order of arrival
+    FlatIndex m_index;            // of m_entries by key
     ContactId m_next = 1;
     bool m_changed = false;
 };

@@ -3,6 +3,7 @@
 #include "contacts/services/card_exchange.h"
 
 #include "contacts/contact.h"
+#include "contacts/services/card_table.h"
 #include "contacts/services/contact_backend.h"
 #include "contacts/services/contact_ids.h"
 #include "contacts/services/phone_service.h"
@@ -27,8 +28,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iterator>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -49,44 +50,29 @@ constexpr std::chrono::seconds stale_temporary_age{60};
 // Long enough for a sync tool's burst of writes and renames to end in one look at the folder.
 constexpr std::chrono::milliseconds settle_time{200};
 
-struct CardFile {
-    std::u16string name;
-    platform::FileStamp stamp;
-    bool operator==(const CardFile&) const = default;
-};
-
-// Where a card lives: its file and its position among the file's cards.
-struct CardPlace {
-    CardFile file;
-    std::size_t index = 0;
-};
-
-// The ids of one file's cards by their position.
-using FileIds = std::map<std::size_t, ContactId>;
-
-// The folder as last seen: the ids of each file name, and those of the files whose names are
-// gone now.
-struct LastLook {
-    std::map<std::u16string, FileIds> by_name;
-    std::vector<std::pair<platform::FileStamp, FileIds>> gone;
-};
-
-// The ids the file's cards had at the last look: under the same name, or under a name that is
+// The last look's file that the listed file is: the one of the same name, or one whose name is
 // gone now when it is the same file (a rename keeps inode, size and time).
-FileIds previous_ids(const CardFile& file, const LastLook& last) {
-    if (const auto named = last.by_name.find(file.name); named != last.by_name.end()) {
-        return named->second;
-    }
-    for (const auto& [stamp, ids] : last.gone) {
-        if (stamp == file.stamp) {
-            return ids;
+struct LastLook {
+    const CardTable& cards;
+    std::vector<std::pair<platform::FileStamp, CardTable::FileNumber>> gone; // by name
+
+    std::optional<CardTable::FileNumber> file_of(std::u16string_view name,
+                                                 const platform::FileStamp& stamp) const {
+        if (const std::optional<CardTable::FileNumber> named = cards.file_named(name)) {
+            return named;
         }
+        for (const auto& [gone_stamp, file] : gone) {
+            if (gone_stamp == stamp) {
+                return file;
+            }
+        }
+        return std::nullopt;
     }
-    return {};
-}
+};
 
 std::optional<ContactId> id_at(const FileIds& ids, std::size_t index) {
-    const auto found = ids.find(index);
+    const auto found = std::find_if(ids.begin(), ids.end(),
+                                    [index](const auto& card) { return card.first == index; });
     return found == ids.end() ? std::nullopt : std::optional<ContactId>(found->second);
 }
 
@@ -96,8 +82,9 @@ std::u16string ids_path() {
     return platform::data_home() + u"/pelicardia/ids";
 }
 
-std::u16string path_in(const std::u16string& folder, const std::u16string& name) {
-    return folder.ends_with(u'/') ? folder + name : folder + u"/" + name;
+std::u16string path_in(const std::u16string& folder, std::u16string_view name) {
+    std::u16string path = folder.ends_with(u'/') ? folder : folder + u"/";
+    return path.append(name);
 }
 
 // Hidden files are the temporary files of other programs.
@@ -107,13 +94,22 @@ std::vector<std::u16string> card_names(const std::u16string& folder) {
     return names;
 }
 
+// About the bytes of the names in UTF-8: most are ASCII.
+std::size_t name_bytes(const std::vector<std::u16string>& names) {
+    std::size_t units = 0;
+    for (const std::u16string& name : names) {
+        units += name.size();
+    }
+    return units;
+}
+
 // A card without a UID is known by its file, and by its position when it is not the first.
-std::string file_key(const std::u16string& name, std::size_t index) {
+std::string file_key(std::u16string_view name, std::size_t index) {
     const std::string key = "file:" + platform::utf16_to_utf8(name);
     return index == 0 ? key : key + "#" + std::to_string(index + 1);
 }
 
-std::string card_key(const std::u16string& name, std::size_t index, const Vcard& card) {
+std::string card_key(std::u16string_view name, std::size_t index, const Vcard& card) {
     const std::string uid = card_uid(card);
     return uid.empty() ? file_key(name, index) : "uid:" + uid;
 }
@@ -150,19 +146,26 @@ std::unique_ptr<ParsedFile> parse_file(const std::u16string& folder, const std::
 
 // Reads and parses the cards of a folder on several threads at once, handing them out in the
 // order of their names as soon as each is ready. The workers stay a bounded number of files
-// ahead of the loader, so that a large folder never waits parsed in memory as a whole.
+// ahead of the loader, so that a large folder never waits parsed in memory as a whole. The
+// loader gives each file back once it has copied what it keeps, and the workers free them: a
+// block freed on another thread would be handed out again there (glibc keeps freed blocks for
+// the thread that frees them), and what the loader keeps would be strewn over the workers'
+// heaps, which could then never shrink.
 class ParallelCardReader {
 public:
-    ParallelCardReader(const std::u16string& folder, const std::vector<std::u16string>& names)
-        : m_folder(folder), m_names(names), m_cards(names.size()), m_ready(names.size(), false) {
+    // name_of gives the name of the file at an index, on the workers' threads.
+    ParallelCardReader(const std::u16string& folder, std::size_t count,
+                       std::function<std::u16string(std::size_t)> name_of)
+        : m_folder(folder), m_count(count), m_name_of(std::move(name_of)), m_cards(count),
+          m_ready(count, false) {
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        const std::size_t workers =
-            std::min<std::size_t>(std::min(cores, max_workers), names.size());
+        const std::size_t workers = std::min<std::size_t>(std::min(cores, max_workers), count);
         for (std::size_t i = 0; i < workers; ++i) {
             m_workers.emplace_back([this] { work(); });
         }
     }
-    // Workers still waiting for room end without parsing further.
+    // Workers still waiting for room end without parsing further, once they have freed the
+    // files given back.
     ~ParallelCardReader() {
         {
             const std::lock_guard lock(m_mutex);
@@ -189,6 +192,11 @@ public:
         return file;
     }
 
+    void give_back(std::unique_ptr<ParsedFile> file) {
+        const std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(file));
+    }
+
 private:
     static constexpr unsigned max_workers = 8;
     static constexpr std::size_t most_ahead = 256; // parsed files waiting for the loader
@@ -202,10 +210,20 @@ private:
         }
     }
 
+    // On a worker's thread.
+    void free_spent(std::unique_lock<std::mutex>& lock) {
+        std::vector<std::unique_ptr<ParsedFile>> spent = std::move(m_spent);
+        m_spent.clear();
+        lock.unlock();
+        spent.clear();
+        lock.lock();
+    }
+
     void work() {
-        for (std::size_t index = m_next++; index < m_names.size(); index = m_next++) {
+        for (std::size_t index = m_next++; index < m_count; index = m_next++) {
             {
                 std::unique_lock lock(m_mutex);
+                free_spent(lock);
                 const auto room = [&] { return m_stopping || index < m_taken + most_ahead; };
                 if (!room()) {
                     ++m_waiting_workers;
@@ -216,7 +234,7 @@ private:
                     return;
                 }
             }
-            std::unique_ptr<ParsedFile> file = parse_file(m_folder, m_names[index]);
+            std::unique_ptr<ParsedFile> file = parse_file(m_folder, m_name_of(index));
             bool awaited = false;
             {
                 const std::lock_guard lock(m_mutex);
@@ -230,14 +248,25 @@ private:
                 m_file_ready.notify_one();
             }
         }
+        // Every file is parsed: what remains is to free those given back.
+        std::unique_lock lock(m_mutex);
+        ++m_waiting_workers;
+        while (!m_stopping) {
+            m_room.wait(lock);
+            free_spent(lock);
+        }
+        free_spent(lock);
+        --m_waiting_workers;
     }
 
     const std::u16string& m_folder;
-    const std::vector<std::u16string>& m_names;
+    const std::size_t m_count;
+    const std::function<std::u16string(std::size_t)> m_name_of;
     std::mutex m_mutex;
     std::condition_variable m_file_ready; // the loader waits for the file it wants
     std::condition_variable m_room;       // workers wait until the loader is not far behind
     std::vector<std::unique_ptr<ParsedFile>> m_cards; // a pointer each: an empty slot costs little
+    std::vector<std::unique_ptr<ParsedFile>> m_spent; // given back, for a worker to free
     std::vector<bool> m_ready;
     std::size_t m_taken = 0; // files the loader has taken
     std::size_t m_wanted = 0;
@@ -298,8 +327,7 @@ public:
 
 private:
     std::optional<CardPlace> place_of(ContactId id) const;
-    bool holds(ContactId id, const std::u16string& name, std::size_t index,
-               const Vcard& card) const;
+    bool holds(ContactId id, std::u16string_view name, std::size_t index, const Vcard& card) const;
     std::optional<std::size_t> index_of(ContactId id, const CardPlace& place,
                                         const VcardFile& cards) const;
     std::u16string path_of(const CardPlace& place) const {
@@ -307,22 +335,22 @@ private:
     }
     void note_removal(ContactId id, const CardPlace& place, const VcardFile& before);
     VcardVersion version_for_new_card() const;
-    ContactId identify(const std::u16string& name, std::size_t index, const Vcard& card,
-                       std::optional<ContactId> previous,
-                       const std::map<ContactId, CardPlace>& taken);
-    ContactId identify_by_key(const std::u16string& name, std::size_t index, const std::string& key,
-                              std::optional<ContactId> previous,
-                              const std::map<ContactId, CardPlace>& taken);
-    LastLook last_look(const std::set<std::u16string>& present) const;
+    ContactId identify(std::u16string_view name, std::size_t index, const Vcard& card,
+                       std::optional<ContactId> previous, const CardTable& taken);
+    ContactId identify_by_key(std::u16string_view name, std::size_t index, const std::string& key,
+                              std::optional<ContactId> previous, const CardTable& taken);
+    LastLook last_look(const CardTable& listing) const;
     void look_at_folder();
-    std::vector<Notice> compare_folder(const std::vector<CardFile>& listing);
+    bool is_last_look(const std::vector<std::u16string>& names,
+                      const std::vector<platform::FileStamp>& stamps) const;
+    std::vector<Notice> compare_folder(CardTable listing);
     void deliver(const Notice& notice);
 
     ContactManager& m_front;
     const std::u16string m_folder;
     mutable std::mutex m_mutex;
     ContactIds m_ids;
-    std::map<ContactId, CardPlace> m_files; // the folder as last seen
+    CardTable m_files; // the folder as last seen
     platform::WindowHandle m_window = 0;
     NoticeQueue m_notices; // received on the main thread, not yet delivered
     std::unique_ptr<platform::FolderWatch> m_watcher; // last, so that its thread ends first
@@ -344,31 +372,45 @@ void ContactManagerImpl2::load_contacts() {
     }
     log() << "ContactManagerImpl2::load_contacts() - 1\n";
     platform::remove_stale_temporaries(m_folder, stale_temporary_age);
-    const std::vector<std::u16string> names = card_names(m_folder);
+    {
+        // The listing goes into the table at once: only the table keeps the names.
+        const std::vector<std::u16string> names = card_names(m_folder);
+        const std::lock_guard lock(m_mutex);
+        m_files.reserve(names.size(), name_bytes(names), names.size());
+        for (const std::u16string& name : names) {
+            m_files.add_file(name, {});
+        }
+    }
     log() << "ContactManagerImpl2::load_contacts() - 2\n";
-    const int count = static_cast<int>(names.size());
+    const int count = static_cast<int>(m_files.file_count());
     log() << "ContactManagerImpl2::load_contacts() - 3 contacts count =" << count << "\n";
-    ParallelCardReader reader(m_folder, names);
+    ParallelCardReader reader(m_folder, m_files.file_count(), [this](std::size_t index) {
+        const std::lock_guard lock(m_mutex);
+        return m_files.file_name(static_cast<CardTable::FileNumber>(index));
+    });
     for (int index = 0; index < count; ++index) {
-        const std::unique_ptr<ParsedFile> file = reader.take(static_cast<std::size_t>(index));
+        std::unique_ptr<ParsedFile> file = reader.take(static_cast<std::size_t>(index));
         if (!file) {
             continue;
         }
+        const auto number = static_cast<CardTable::FileNumber>(index);
         for (std::size_t k = 0; k < file->cards.size(); ++k) {
-            Contact contact = std::move(file->cards[k].contact);
+            Contact& contact = file->cards[k].contact;
             contact.key_hash = hash_of_key(file->cards[k].key);
             {
                 const std::lock_guard lock(m_mutex);
-                contact.id =
-                    identify_by_key(names[index], k, file->cards[k].key, std::nullopt, m_files);
+                m_files.set_stamp(number, file->stamp);
+                contact.id = identify_by_key(m_files.file_name(number), k, file->cards[k].key,
+                                             std::nullopt, m_files);
                 if (contact.id == 0) {
                     continue;
                 }
-                m_files[contact.id] = {{names[index], file->stamp}, k};
+                m_files.add_card(contact.id, number, k);
             }
             m_front.listener().on_contact_added(m_front, contact);
             m_front.listener().on_progress(m_front, index, count);
         }
+        reader.give_back(std::move(file));
     }
     const std::lock_guard lock(m_mutex);
     m_ids.save();
@@ -484,8 +526,8 @@ bool ContactManagerImpl2::delete_contact(ContactId id) {
         const std::u16string path = path_of(*known);
         platform::FileTurn turn(path);
         const std::lock_guard lock(m_mutex);
-        const auto place = m_files.find(id);
-        if (place == m_files.end() || place->second.file.name != known->file.name) {
+        const std::optional<CardPlace> place = m_files.find(id);
+        if (!place || place->file.name != known->file.name) {
             continue; // renamed while we waited for our turn
         }
         const std::optional<std::string> text = platform::read_file(path);
@@ -493,7 +535,7 @@ bool ContactManagerImpl2::delete_contact(ContactId id) {
         if (!cards) {
             return platform::remove_file(path);
         }
-        const std::optional<std::size_t> index = index_of(id, place->second, *cards);
+        const std::optional<std::size_t> index = index_of(id, *place, *cards);
         if (!index) {
             return false; // another program took it out or put another card in its place
         }
@@ -509,7 +551,7 @@ bool ContactManagerImpl2::delete_contact(ContactId id) {
         if (replaced != platform::ReplaceResult::replaced) {
             return false;
         }
-        note_removal(id, {place->second.file, *index}, before);
+        note_removal(id, {place->file, *index}, before);
         return true;
     }
     log() << "ContactManagerImpl2::delete_contact() - the card keeps changing, not deleted\n";
@@ -520,17 +562,18 @@ bool ContactManagerImpl2::delete_contact(ContactId id) {
 // removal itself arrives as the folder's notice, as for a removed file. Called under the lock.
 void ContactManagerImpl2::note_removal(ContactId id, const CardPlace& place,
                                        const VcardFile& before) {
-    for (auto& [other, known] : m_files) {
-        if (known.file.name != place.file.name || known.index <= place.index) {
+    const std::optional<CardTable::FileNumber> file = m_files.file_named(place.file.name);
+    for (const auto& [index, other] : file ? m_files.cards_in(*file) : FileIds()) {
+        if (index <= place.index) {
             continue;
         }
-        --known.index;
-        if (known.index + 1 < before.size() && card_uid(before.card(known.index + 1)).empty()) {
-            m_ids.alias(file_key(known.file.name, known.index), other);
+        m_files.move_card(other, index - 1);
+        if (index < before.size() && card_uid(before.card(index)).empty()) {
+            m_ids.alias(file_key(place.file.name, index - 1), other);
         }
     }
-    if (const auto removed = m_files.find(id); removed != m_files.end()) {
-        removed->second.index = before.size(); // past the cards: the next look sees it gone
+    if (m_files.contains(id)) {
+        m_files.move_card(id, before.size()); // past the cards: the next look sees it gone
     }
     m_ids.save();
 }
@@ -565,8 +608,10 @@ VcardVersion ContactManagerImpl2::version_for_new_card() const {
     std::set<std::u16string> names;
     {
         const std::lock_guard lock(m_mutex);
-        for (const auto& [id, place] : m_files) {
-            names.insert(place.file.name);
+        for (CardTable::FileNumber file = 0; file < m_files.file_count(); ++file) {
+            if (!m_files.cards_in(file).empty()) {
+                names.emplace(m_files.file_name(file));
+            }
         }
     }
     for (const std::u16string& name : names) {
@@ -630,13 +675,12 @@ void ContactManagerImpl2::deliver(const Notice& notice) {
 
 std::optional<CardPlace> ContactManagerImpl2::place_of(ContactId id) const {
     const std::lock_guard lock(m_mutex);
-    const auto file = m_files.find(id);
-    return file == m_files.end() ? std::nullopt : std::optional<CardPlace>(file->second);
+    return m_files.find(id);
 }
 
 // Whether the card at index in the named file is the one of id: its key names it, or, of two
 // cards with one UID, its file and position do. Called under the lock.
-bool ContactManagerImpl2::holds(ContactId id, const std::u16string& name, std::size_t index,
+bool ContactManagerImpl2::holds(ContactId id, std::u16string_view name, std::size_t index,
                                 const Vcard& card) const {
     const std::string key = card_key(name, index, card);
     return m_ids.find(key) == id ||
@@ -671,16 +715,16 @@ std::optional<Vcard> ContactManagerImpl2::card_of(ContactId id) const {
 // A card is known by its key. A card whose key is new keeps the id it had before (a sync tool
 // gave it a UID, or its file was renamed); of two cards with one UID the second is known by its
 // file and position. 0 when no id is left.
-ContactId ContactManagerImpl2::identify(const std::u16string& name, std::size_t index,
+ContactId ContactManagerImpl2::identify(std::u16string_view name, std::size_t index,
                                         const Vcard& card, std::optional<ContactId> previous,
-                                        const std::map<ContactId, CardPlace>& taken) {
+                                        const CardTable& taken) {
     return identify_by_key(name, index, card_key(name, index, card), previous, taken);
 }
 
-ContactId ContactManagerImpl2::identify_by_key(const std::u16string& name, std::size_t index,
+ContactId ContactManagerImpl2::identify_by_key(std::u16string_view name, std::size_t index,
                                                const std::string& key,
                                                std::optional<ContactId> previous,
-                                               const std::map<ContactId, CardPlace>& taken) {
+                                               const CardTable& taken) {
     std::optional<ContactId> id = m_ids.find(key);
     if (!id && previous && !taken.contains(*previous)) {
         m_ids.alias(key, *previous);
@@ -695,18 +739,13 @@ ContactId ContactManagerImpl2::identify_by_key(const std::u16string& name, std::
     return taken.contains(*id) ? 0 : *id;
 }
 
-// The last look indexed once for a whole listing: a lookup per file in a large folder.
-LastLook ContactManagerImpl2::last_look(const std::set<std::u16string>& present) const {
-    LastLook last;
-    std::map<std::u16string, platform::FileStamp> gone;
-    for (const auto& [id, known] : m_files) {
-        last.by_name[known.file.name].emplace(known.index, id);
-        if (!present.contains(known.file.name)) {
-            gone.emplace(known.file.name, known.file.stamp);
+// The files of the last look whose names the listing lacks, in the order of the table.
+LastLook ContactManagerImpl2::last_look(const CardTable& listing) const {
+    LastLook last{m_files, {}};
+    for (CardTable::FileNumber file = 0; file < m_files.file_count(); ++file) {
+        if (!listing.file_named(m_files.file_name(file)) && !m_files.cards_in(file).empty()) {
+            last.gone.emplace_back(m_files.file_stamp(file), file);
         }
-    }
-    for (const auto& [name, stamp] : gone) {
-        last.gone.emplace_back(stamp, last.by_name.at(name));
     }
     return last;
 }
@@ -714,67 +753,108 @@ LastLook ContactManagerImpl2::last_look(const std::set<std::u16string>& present)
 // Notices are posted under the lock, so that two looks cannot post out of order.
 void ContactManagerImpl2::look_at_folder() {
     platform::remove_stale_temporaries(m_folder, stale_temporary_age);
-    std::vector<CardFile> listing;
-    for (const std::u16string& name : card_names(m_folder)) {
+    std::vector<std::u16string> names = card_names(m_folder);
+    std::vector<platform::FileStamp> stamps;
+    stamps.reserve(names.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
         if (const std::optional<platform::FileStamp> stamp =
-                platform::file_stamp(path_in(m_folder, name))) {
-            listing.push_back({name, *stamp});
+                platform::file_stamp(path_in(m_folder, names[i]))) {
+            stamps.push_back(*stamp);
+            if (kept != i) {
+                names[kept] = std::move(names[i]);
+            }
+            ++kept;
         }
     }
+    names.resize(kept);
     const std::lock_guard lock(m_mutex);
-    for (const Notice& notice : compare_folder(listing)) {
+    if (is_last_look(names, stamps)) {
+        return;
+    }
+    CardTable listing;
+    listing.reserve(names.size(), name_bytes(names), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        listing.add_file(names[i], stamps[i]);
+    }
+    // Only the table keeps the names while the folder is compared.
+    std::vector<std::u16string>().swap(names);
+    for (const Notice& notice : compare_folder(std::move(listing))) {
         platform::post_message(m_window, notice.message, static_cast<std::uintptr_t>(notice.id), 0);
     }
 }
 
-// Compares the folder with the last look and gives the notices of what changed.
-std::vector<Notice> ContactManagerImpl2::compare_folder(const std::vector<CardFile>& listing) {
-    std::set<std::u16string> present;
-    for (const CardFile& file : listing) {
-        present.insert(file.name);
+// Whether the listing is the last look's files, in its order, each unchanged and with cards: a
+// comparison would then find nothing (a file without cards is read at every look). Called under
+// the lock.
+bool ContactManagerImpl2::is_last_look(const std::vector<std::u16string>& names,
+                                       const std::vector<platform::FileStamp>& stamps) const {
+    if (names.size() != m_files.file_count()) {
+        return false;
     }
-    const LastLook last = last_look(present);
-    std::map<ContactId, CardPlace> next;
-    std::vector<const CardFile*> unknown;
-    for (const CardFile& file : listing) {
-        const FileIds ids = previous_ids(file, last);
-        const bool unchanged = !ids.empty() && m_files.at(ids.begin()->second).file == file;
+    for (CardTable::FileNumber file = 0; file < names.size(); ++file) {
+        if (!m_files.has_cards(file) || m_files.file_stamp(file) != stamps[file] ||
+            m_files.file_name(file) != names[file]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Compares the folder, listed as the files of next, with the last look and gives the notices of
+// what changed; next becomes the last look.
+std::vector<Notice> ContactManagerImpl2::compare_folder(CardTable next) {
+    const LastLook last = last_look(next);
+    const auto previous_ids = [&](CardTable::FileNumber file) {
+        const std::optional<CardTable::FileNumber> before =
+            last.file_of(next.file_name(file), next.file_stamp(file));
+        return before ? m_files.cards_in(*before) : FileIds();
+    };
+    std::vector<CardTable::FileNumber> unknown;
+    for (CardTable::FileNumber file = 0; file < next.file_count(); ++file) {
+        const FileIds ids = previous_ids(file);
+        const std::optional<CardPlace> first =
+            ids.empty() ? std::nullopt : m_files.find(ids.front().second);
+        const bool unchanged = first && first->file.name == next.file_name(file) &&
+                               first->file.stamp == next.file_stamp(file);
         for (const auto& [index, id] : unchanged ? ids : FileIds()) {
-            next[id] = {file, index}; // no need to read it
+            next.add_card(id, file, index); // no need to read it
         }
         if (!unchanged) {
-            unknown.push_back(&file);
+            unknown.push_back(file);
         }
     }
-    for (const CardFile* file : unknown) {
-        const FileIds ids = previous_ids(*file, last);
-        const std::optional<VcardFile> cards = read_cards(path_in(m_folder, file->name));
+    for (const CardTable::FileNumber file : unknown) {
+        const FileIds ids = previous_ids(file);
+        const std::u16string name = next.file_name(file);
+        const std::optional<VcardFile> cards = read_cards(path_in(m_folder, name));
         // A file that cannot be read now (half written) keeps its ids until it can.
         if (!cards) {
             for (const auto& [index, id] : ids) {
                 if (!next.contains(id)) {
-                    next[id] = {*file, index};
+                    next.add_card(id, file, index);
                 }
             }
             continue;
         }
         for (std::size_t k = 0; k < cards->size(); ++k) {
-            const ContactId id = identify(file->name, k, cards->card(k), id_at(ids, k), next);
+            const ContactId id = identify(name, k, cards->card(k), id_at(ids, k), next);
             if (id != 0) {
-                next[id] = {*file, k};
+                next.add_card(id, file, k);
             }
         }
     }
     std::vector<Notice> notices;
-    for (const auto& [id, place] : next) {
-        const auto known = m_files.find(id);
-        if (known == m_files.end()) {
+    for (const ContactId id : next.ids()) {
+        const std::optional<CardPlace> known = m_files.find(id);
+        const std::optional<CardPlace> place = next.find(id);
+        if (!known) {
             notices.push_back({contact_created_message, id});
-        } else if (known->second.file != place.file || known->second.index != place.index) {
+        } else if (known->file != place->file || known->index != place->index) {
             notices.push_back({contact_changed_message, id});
         }
     }
-    for (const auto& [id, place] : m_files) {
+    for (const ContactId id : m_files.ids()) {
         if (!next.contains(id)) {
             notices.push_back({contact_deleted_message, id});
         }
