@@ -198,7 +198,9 @@ public:
     }
 
 private:
-    static constexpr unsigned max_workers = 8;
+    // The loader, not the parsing, sets the pace: four keep it fed, and each more worker only
+    // adds a heap of its own and contention (measured slower and larger with eight).
+    static constexpr unsigned max_workers = 4;
     static constexpr std::size_t most_ahead = 256; // parsed files waiting for the loader
     // Waiting workers are woken once this many more files are taken, not for every one.
     static constexpr std::size_t room_step = 32;
