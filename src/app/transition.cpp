@@ -106,7 +106,8 @@ void render_form(RenderSurface& image, Point size, Container* form, Color clear)
 void Transition::start_push(Container& incoming, Container* outgoing, Point screen, Color clear) {
     m_kind = incoming.animation_kind();
     m_direction = +1;
-    m_image.recreate(screen);
+    // Only the transitions that draw an image of the form make one: a pushed form slides in
+    // live, so a program that starts with a slide never holds a frame for it.
     prepare(incoming, outgoing, screen, clear);
     if (outgoing) {
         render_form(m_outgoing_snapshot, outgoing->size(), outgoing, clear);
