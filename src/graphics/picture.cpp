@@ -79,21 +79,30 @@ bool read_rows(InputStream& stream, const Layout& layout, PixelSurface& surface)
     return true;
 }
 
-} // namespace
-
-std::unique_ptr<PixelSurface> load_565(std::u16string_view path) {
-    std::u16string file_name(path);
-    file_name += u".bmp";
-    File file(file_name, FileMode::read);
+// Reads the headers of path's BMP file and plans its rows; false when it cannot be read.
+bool open_565(std::u16string_view path, File& file, Layout& layout) {
     Headers headers{};
     if (file.read(headers.data(), headers.size()) != headers.size()) {
-        return nullptr;
+        return false;
     }
     if (read_u16(headers, file_header_size + 14) != 16) {
         fatal_error(u"load_565", std::u16string(path) + u" is not 16bit bitmap");
     }
+    return plan_layout(headers, file.size(), layout);
+}
+
+File open_bmp(std::u16string_view path) {
+    std::u16string file_name(path);
+    file_name += u".bmp";
+    return File(file_name, FileMode::read);
+}
+
+} // namespace
+
+std::unique_ptr<PixelSurface> load_565(std::u16string_view path) {
+    File file = open_bmp(path);
     Layout layout{};
-    if (!plan_layout(headers, file.size(), layout)) {
+    if (!open_565(path, file, layout)) {
         return nullptr;
     }
     std::unique_ptr<PixelSurface> surface = create_memory_surface({layout.width, layout.height});
@@ -103,21 +112,27 @@ std::unique_ptr<PixelSurface> load_565(std::u16string_view path) {
     return surface;
 }
 
+Point size_of_565(std::u16string_view path) {
+    File file = open_bmp(path);
+    Layout layout{};
+    return open_565(path, file, layout) ? Point{layout.width, layout.height} : Point{0, 0};
+}
+
 BmpPicture::BmpPicture(std::u16string path, int scale)
-    : m_name(std::move(path)), m_scale(scale), m_pixels(load_565(m_name)) {}
+    : m_name(std::move(path)), m_scale(scale), m_size(size_of_565(m_name)) {}
 
 BmpPicture::~BmpPicture() = default;
 
 Point BmpPicture::size() const {
-    if (!m_pixels) {
-        return {0, 0};
-    }
-    return {m_pixels->width(), m_pixels->height()};
+    return m_size;
 }
 
 void BmpPicture::draw_region(RenderSurface& into, Point at, Point size, Point p0, Point p1,
                              Point p2, Point p3, std::uint8_t) const {
-    if (m_pixels) {
+    // A skin holds pictures for every form; only those that are drawn take their pixels'
+    // memory.
+    std::call_once(m_decoded, [this] { m_pixels = load_565(m_name); });
+    if (m_pixels && Point{m_pixels->width(), m_pixels->height()} == m_size) {
         draw_nine_part(*m_pixels, m_scale, into, at, size, p0, p1, p2, p3);
     }
 }

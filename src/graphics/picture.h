@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,9 @@ public:
 private:
     std::u16string m_name;
     int m_scale;
-    std::unique_ptr<PixelSurface> m_pixels;
+    Point m_size;
+    mutable std::once_flag m_decoded;
+    mutable std::unique_ptr<PixelSurface> m_pixels; // read at the first draw
 };
 
 // Stands in for a missing picture: size (0, 0), draws nothing.
@@ -64,6 +67,8 @@ SharedRef<Picture> null_picture();
 // pixels exactly as stored. A file that cannot be read, or whose sizes and offsets do not fit
 // what it holds, gives none. A readable file with another bit count is a fatal error.
 std::unique_ptr<PixelSurface> load_565(std::u16string_view path);
+// The width and height that load_565 would give, from the file's headers alone.
+Point size_of_565(std::u16string_view path);
 
 // Gives surface the natural size of ref and draws ref into it, ready to be composited.
 void render_to(const PictureRef& ref, RenderSurface& surface);

@@ -217,6 +217,37 @@ TEST_F(Pictures, ABmpPictureIsNamedByItsPathAndSizedInItsOwnPixels) {
     EXPECT_EQ(picture.size(), (Point{3, 2}));
 }
 
+// Its size comes from the headers at once; its pixels from the file as it is at the first
+// draw, and they are kept from then on.
+TEST_F(Pictures, APictureReadsItsPixelsAtItsFirstDraw) {
+    const std::u16string path = write("lazy", Bmp().bytes());
+    const SharedRef<Picture> picture(std::make_unique<BmpPicture>(path, 1));
+    EXPECT_EQ(picture->size(), (Point{3, 2}));
+    Bmp first;
+    first.rows = {{1, 2, 3}, {4, 5, 6}};
+    write("lazy", first.bytes());
+    const PictureRef ref(picture, {0, 0}, {1, 0}, {2, 2}, {3, 2}, 0);
+    RenderSurface drawn;
+    render_to(ref, drawn);
+    expect_rows(*drawn.target(), first.rows);
+    write("lazy", Bmp().bytes());
+    render_to(ref, drawn);
+    expect_rows(*drawn.target(), first.rows);
+}
+
+TEST_F(Pictures, AFileThatChangedItsSizeBeforeTheFirstDrawDrawsNothing) {
+    const std::u16string path = write("resized", Bmp().bytes());
+    const SharedRef<Picture> picture(std::make_unique<BmpPicture>(path, 1));
+    Bmp wider;
+    wider.width = 4;
+    wider.rows = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    write("resized", wider.bytes());
+    RenderSurface screen(Point{3, 2});
+    paint(screen, 0x4208);
+    PictureRef(picture, {0, 0}, {1, 0}, {2, 2}, {3, 2}, 0).draw(screen, {0, 0}, {3, 2});
+    EXPECT_THAT(row_of(screen, 0), Each(Pixel{0x4208}));
+}
+
 TEST_F(Pictures, RenderToCopiesTheRegionUnchangedForCompositing) {
     const SharedRef<Picture> picture(
         std::make_unique<BmpPicture>(write("frame", Bmp().bytes()), 1));
