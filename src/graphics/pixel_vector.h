@@ -45,6 +45,10 @@ inline void copy_pixels(Pixel* destination, const Pixel* source, std::ptrdiff_t 
         store(destination + i + 2 * pixels_per_vector, c);
         store(destination + i + 3 * pixels_per_vector, d);
     }
+    // The rest vector by vector too: narrow runs, as a row's edges, are nearly all rest.
+    for (; i + pixels_per_vector <= count; i += pixels_per_vector) {
+        store(destination + i, load<PixelVector>(source + i));
+    }
     for (; i < count; ++i) {
         destination[i] = source[i];
     }
