@@ -40,6 +40,46 @@ TEST(NextCodePoint, ReadsALoneSurrogateAsReplacement) {
     EXPECT_EQ(index, 3u);
 }
 
+struct ClusterCase {
+    const char* name;
+    std::u16string text;
+    std::vector<std::size_t> starts;
+};
+
+void PrintTo(const ClusterCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Texts of plain characters take the short way, the others the break iterator's: both give the
+// clusters the rules give.
+class ClusterStarts : public ::testing::TestWithParam<ClusterCase> {};
+
+TEST_P(ClusterStarts, AgreeWithTheBreakRules) {
+    EXPECT_EQ(cluster_starts(GetParam().text), GetParam().starts);
+    EXPECT_EQ(cluster_starts_by_rules(GetParam().text), GetParam().starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ClusterStarts,
+    ::testing::Values(ClusterCase{"Empty", u"", {0}},
+                      ClusterCase{"Latin", u"Ab 1", {0, 1, 2, 3, 4}},
+                      ClusterCase{"Precomposed", u"\u00C9l\u00E9", {0, 1, 2, 3}},
+                      ClusterCase{"CombiningAccent", u"Ae\u0301b", {0, 1, 3, 4}},
+                      ClusterCase{"Cyrillic", u"\u041E\u043B\u044F", {0, 1, 2, 3}},
+                      ClusterCase{"Cjk", u"\u5C71\u7530", {0, 1, 2}},
+                      ClusterCase{"Emoji", u"\U0001F600\U0001F389", {0, 2, 4}},
+                      ClusterCase{"EmojiSequence", u"\U0001F469\u200D\U0001F467x", {0, 5, 6}},
+                      ClusterCase{"SkinTone", u"\U0001F44B\U0001F3FDa", {0, 4, 5}},
+                      ClusterCase{"Flag", u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {0, 4, 8}},
+                      ClusterCase{"LineBreak", u"a\r\nb", {0, 1, 3, 4}},
+                      ClusterCase{"HangulJamo", u"\u1100\u1161\u11A8\uAC00", {0, 3, 4}},
+                      ClusterCase{"Conjunct", u"\u0915\u094D\u0937\u093F", {0, 4}},
+                      ClusterCase{"Thai", u"\u0E01\u0E33", {0, 2}},
+                      ClusterCase{"SoftHyphen", u"a\u00ADb", {0, 1, 2, 3}},
+                      ClusterCase{
+                          "LoneSurrogate", std::u16string{u'a', u'\xD83D', u'b'}, {0, 1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TextMergeOp, KeepsUnchangedPixelsAndMarksChangedOnesOpaque) {
     const std::array<Pixel, 4> drawn{0xF81F, 0x0000, 0x1234, 0xFFFF};
     std::array<Pixel, 4> target{0xF81F, 0xF81F, 0x1234, 0x0000};
