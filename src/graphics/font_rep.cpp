@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace pelicardia {
@@ -78,10 +79,13 @@ Rect inside_box(Point box, Point at, Point size) {
             std::min(size.y, box.y - at.y)};
 }
 
-void draw_glyph(PixelSurface& surface, Point box, Point at, const Glyph& glyph, Pixel color) {
-    const Rect part = inside_box(box, at, {glyph.width, glyph.rows});
+// The rows and columns part of a glyph at origin of surface; each pixel it covers becomes
+// settle(under, drawn) of what lay under it and the text drawn over that.
+template <typename Settle>
+void paint_glyph(PixelSurface& surface, Point origin, Rect part, const Glyph& glyph, Pixel color,
+                 Settle settle) {
     for (std::int32_t row = part.top; row < part.bottom; ++row) {
-        Pixel* pixels = surface.row(at.y + row) + at.x;
+        Pixel* pixels = surface.row(origin.y + row) + origin.x;
         const std::uint8_t* coverage =
             glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
         for (std::int32_t column = part.left; column < part.right; ++column) {
@@ -89,12 +93,17 @@ void draw_glyph(PixelSurface& surface, Point box, Point at, const Glyph& glyph, 
             // turn into the text colour.
             const std::uint8_t covered = coverage[column];
             if (covered >= full_coverage) {
-                pixels[column] = color;
+                pixels[column] = settle(pixels[column], color);
             } else if (covered >= empty_coverage) {
-                pixels[column] = blend(pixels[column], color, covered);
+                pixels[column] = settle(pixels[column], blend(pixels[column], color, covered));
             }
         }
     }
+}
+
+void draw_glyph(PixelSurface& surface, Point box, Point at, const Glyph& glyph, Pixel color) {
+    paint_glyph(surface, at, inside_box(box, at, {glyph.width, glyph.rows}), glyph, color,
+                [](Pixel, Pixel drawn) { return drawn; });
 }
 
 void fill_in_box(PixelSurface& surface, Point box, Point at, Point size, Pixel color) {
@@ -181,6 +190,134 @@ void draw_line(PixelSurface& surface, Point box, const FontFace& face, const Sha
     }
 }
 
+// The columns of the box [0, box) that a glyph at at covers; empty for one that draws nothing
+// in it.
+struct Columns {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    bool empty() const { return left >= right; }
+    bool meets(Columns other) const { return left < other.right && other.left < right; }
+};
+
+Columns columns_of(Point box, Point at, const Glyph& glyph) {
+    const Rect part = inside_box(box, at, {glyph.width, glyph.rows});
+    if (part.empty()) {
+        return {};
+    }
+    return {at.x + part.left, at.x + part.right};
+}
+
+// Calls group(first, end, members) for each run [first, end) of the line's glyphs whose columns
+// meet, members counting those that draw in the box, and returns true; false, before any call
+// for a group, when a glyph reaches back into the columns of a run before its own.
+template <typename Group>
+bool for_each_group(Point box, const ShapedLine& shaped, Point glyphs_at, Group group) {
+    Columns current;
+    std::int32_t done_right = std::numeric_limits<std::int32_t>::min();
+    std::size_t first = 0;
+    std::size_t members = 0;
+    for (std::size_t index = 0; index < shaped.glyphs.size(); ++index) {
+        const PlacedGlyph& placed = shaped.glyphs[index];
+        const Columns columns = columns_of(box, glyph_position(glyphs_at, placed), *placed.glyph);
+        if (columns.empty()) {
+            continue;
+        }
+        if (members > 0 && columns.meets(current)) {
+            current = {std::min(current.left, columns.left),
+                       std::max(current.right, columns.right)};
+            ++members;
+            if (current.left < done_right) {
+                return false;
+            }
+            continue;
+        }
+        if (columns.left < done_right || (members > 0 && columns.left < current.left)) {
+            return false;
+        }
+        if (members > 0) {
+            group(first, index, members);
+            done_right = current.right;
+        }
+        current = columns;
+        first = index;
+        members = 1;
+    }
+    if (members > 0) {
+        group(first, shaped.glyphs.size(), members);
+    }
+    return true;
+}
+
+// A glyph drawn in the target itself, cut by the box at at and by the target; each pixel turns
+// out as the merge of a text box would leave it, which holds while no other glyph of the line
+// touches it.
+void draw_glyph_straight(PixelSurface& target, Point at, Point box, Point glyph_at,
+                         const Glyph& glyph, Pixel color) {
+    const Point origin = at + glyph_at;
+    const auto clamp = [](std::int64_t value, std::int32_t low, std::int32_t high) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, low, high));
+    };
+    Rect part = inside_box(box, glyph_at, {glyph.width, glyph.rows});
+    part.left = clamp(-std::int64_t{origin.x}, part.left, part.right);
+    part.top = clamp(-std::int64_t{origin.y}, part.top, part.bottom);
+    part.right = clamp(std::int64_t{target.width()} - origin.x, part.left, part.right);
+    part.bottom = clamp(std::int64_t{target.height()} - origin.y, part.top, part.bottom);
+    paint_glyph(target, origin, part, glyph, color, [](Pixel under, Pixel drawn) {
+        return drawn == under ? under : static_cast<Pixel>(drawn | OPAQUE_BIT);
+    });
+}
+
+// The part of the box that the glyphs [first, end) cover.
+Rect ink_of(Point box, const ShapedLine& shaped, Point glyphs_at, std::size_t first,
+            std::size_t end) {
+    Rect ink{box.x, box.y, 0, 0};
+    for (std::size_t index = first; index < end; ++index) {
+        const PlacedGlyph& placed = shaped.glyphs[index];
+        const Point glyph_at = glyph_position(glyphs_at, placed);
+        const Rect part = inside_box(box, glyph_at, {placed.glyph->width, placed.glyph->rows});
+        if (!part.empty()) {
+            ink = {std::min(ink.left, glyph_at.x + part.left),
+                   std::min(ink.top, glyph_at.y + part.top),
+                   std::max(ink.right, glyph_at.x + part.right),
+                   std::max(ink.bottom, glyph_at.y + part.bottom)};
+        }
+    }
+    return ink;
+}
+
+// A line without underline whose glyphs overlap only within runs: a glyph alone in its columns
+// is drawn in the target, a run of overlapping ones through a text box of its own, as a glyph
+// drawn over another blends with what that one drew before the merge.
+bool draw_line_straight(RenderSurface& target, Point at, Point box, const ShapedLine& shaped,
+                        Pixel color, Point glyphs_at) {
+    if (!for_each_group(box, shaped, glyphs_at, [](std::size_t, std::size_t, std::size_t) {})) {
+        return false;
+    }
+    PixelSurface& pixels = *target.target();
+    for_each_group(
+        box, shaped, glyphs_at, [&](std::size_t first, std::size_t end, std::size_t members) {
+            if (members == 1) {
+                for (std::size_t index = first; index < end; ++index) {
+                    const PlacedGlyph& placed = shaped.glyphs[index];
+                    draw_glyph_straight(pixels, at, box, glyph_position(glyphs_at, placed),
+                                        *placed.glyph, color);
+                }
+                return;
+            }
+            const Rect ink = ink_of(box, shaped, glyphs_at, first, end);
+            PixelSurface* scratch = begin_text_box(target, at, box, ink);
+            if (scratch == nullptr) {
+                return;
+            }
+            for (std::size_t index = first; index < end; ++index) {
+                const PlacedGlyph& placed = shaped.glyphs[index];
+                draw_glyph(*scratch, box, glyph_position(glyphs_at, placed), *placed.glyph, color);
+            }
+            merge_text_box(target, at, ink);
+        });
+    return true;
+}
+
 } // namespace
 
 FontRep::FontRep(const FontDesc& desc)
@@ -200,13 +337,28 @@ const FontFace* FontRep::face() const {
 
 void FontRep::draw_text(RenderSurface& target, Color color, std::u16string_view text, Point at,
                         Point box_size, HAlignment h_align, VAlignment v_align) const {
+    draw(target, color, text, at, box_size, h_align, v_align, true);
+}
+
+void FontRep::draw_text_boxed(RenderSurface& target, Color color, std::u16string_view text,
+                              Point at, Point box_size, HAlignment h_align,
+                              VAlignment v_align) const {
+    draw(target, color, text, at, box_size, h_align, v_align, false);
+}
+
+void FontRep::draw(RenderSurface& target, Color color, std::u16string_view text, Point at,
+                   Point box_size, HAlignment h_align, VAlignment v_align, bool straight) const {
     const FontFace* drawn = face();
-    if (drawn == nullptr) {
+    if (drawn == nullptr || target.target() == nullptr) {
         return;
     }
     const std::shared_ptr<const ShapedLine> shaped = m_shapes.shaped(*drawn, text);
     const Line line{text, to_rgb565(color), h_align, v_align, m_desc.underline};
     const LinePlace place = place_line(box_size, *drawn, *shaped, line);
+    if (straight && !line.underline &&
+        draw_line_straight(target, at, box_size, *shaped, line.color, place.glyphs_at)) {
+        return;
+    }
     PixelSurface* scratch = begin_text_box(target, at, box_size, place.ink);
     if (scratch == nullptr) {
         return;

@@ -24,6 +24,10 @@ public:
     void draw_text_start_ellipsis(RenderSurface& target, Color color, std::u16string_view text,
                                   Point at, Point box_size, HAlignment h_align,
                                   VAlignment v_align) const override;
+    // Draws as draw_text does, the whole line through one text box, as an underlined line is
+    // drawn: what draw_text's glyphs drawn straight into the target must match.
+    void draw_text_boxed(RenderSurface& target, Color color, std::u16string_view text, Point at,
+                         Point box_size, HAlignment h_align, VAlignment v_align) const;
     Point measure_text(std::u16string_view text) const override;
     // Shapes the text without keeping its shape.
     Point measure_text_once(std::u16string_view text) const override;
@@ -39,6 +43,9 @@ public:
 private:
     // The font's own face, else the default one; none when there are no fonts at all.
     const FontFace* face() const;
+    // Glyphs that overlap no other go straight into the target unless straight is false.
+    void draw(RenderSurface& target, Color color, std::u16string_view text, Point at,
+              Point box_size, HAlignment h_align, VAlignment v_align, bool straight) const;
     // measure_text, shaping each line through the cache or not.
     Point measure(std::u16string_view text, bool keep) const;
 

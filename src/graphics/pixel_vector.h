@@ -30,12 +30,21 @@ void store(Pixel* pixels, Word word) {
     std::memcpy(pixels, &word, sizeof word);
 }
 
-// Copies count pixels; the two ranges must not overlap. The C library's copy picks the widest
-// vectors the processor has, which beats the 128-bit kernels even on rows of a few hundred
-// pixels.
+// Copies count pixels; the two ranges must not overlap. Rows go through the C library's copy,
+// which picks the widest vectors the processor has; narrow runs, as a row's edges, are copied
+// here a vector at a time, which costs less than the call.
 inline void copy_pixels(Pixel* destination, const Pixel* source, std::ptrdiff_t count) {
-    if (count > 0) {
+    constexpr std::ptrdiff_t short_run = 4 * pixels_per_vector;
+    if (count >= short_run) {
         std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Pixel));
+        return;
+    }
+    std::ptrdiff_t i = 0;
+    for (; i + pixels_per_vector <= count; i += pixels_per_vector) {
+        store(destination + i, load<PixelVector>(source + i));
+    }
+    for (; i < count; ++i) {
+        destination[i] = source[i];
     }
 }
 

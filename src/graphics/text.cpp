@@ -5,6 +5,8 @@
 #include "graphics/render_surface.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <memory>
@@ -71,6 +73,22 @@ std::int32_t width_of_part(const Font& font, std::u16string_view part) {
 } // namespace
 
 std::vector<std::size_t> cluster_starts(std::u16string_view text) {
+    // No rule joins two characters of the break class Other (the letters, digits and signs of
+    // most scripts): a text of those alone has a cluster at each character, which is far
+    // cheaper to find than through the break iterator.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t index = 0; index < text.size();) {
+        UChar32 character = 0;
+        U16_NEXT(text.data(), index, text.size(), character);
+        if (u_getIntPropertyValue(character, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER) {
+            return cluster_starts_by_rules(text);
+        }
+        starts.push_back(index);
+    }
+    return starts;
+}
+
+std::vector<std::size_t> cluster_starts_by_rules(std::u16string_view text) {
     std::vector<std::size_t> starts{0};
     // Opening an iterator loads ICU's rules, which costs more than most texts take to walk: each
     // thread opens one and hands it the texts.

@@ -24,6 +24,9 @@ char32_t next_code_point(std::u16string_view text, std::size_t& index);
 // Where each user-perceived character (grapheme cluster) starts, and the end of the text: a cut
 // there never parts a mark from its letter, a conjunct, an emoji sequence or a surrogate pair.
 std::vector<std::size_t> cluster_starts(std::u16string_view text);
+// The same found by ICU's break iterator for any text, which cluster_starts asks only for texts
+// whose characters the rules could join.
+std::vector<std::size_t> cluster_starts_by_rules(std::u16string_view text);
 
 // Brings drawn text back into a target: a pixel the text left as it was stays, any other
 // becomes the drawn pixel with OPAQUE_BIT set, so that text is never keyed out or blended.

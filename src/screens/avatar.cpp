@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace pelicardia {
 
@@ -72,6 +75,7 @@ void AvatarLook::read(const Control& list) {
     }
     m_face.recreate(size);
     m_kept.clear();
+    m_kept_index.clear();
 }
 
 void AvatarLook::draw(RenderSurface& into, Point at, const AvatarFace& face) const {
@@ -87,22 +91,32 @@ const RenderSurface& AvatarLook::face_of(const AvatarFace& face) const {
         cut_to_mask(m_face);
         return m_face;
     }
-    const std::size_t colour = palette_index(face.key_hash, m_palette.size());
-    const auto found = std::ranges::find_if(m_kept, [&](const KeptFace& kept) {
-        return kept.colour == colour && kept.initials == face.initials;
-    });
-    if (found != m_kept.end()) {
-        m_kept.splice(m_kept.begin(), m_kept, found);
+    FaceKey key{face.initials, palette_index(face.key_hash, m_palette.size())};
+    const auto found = m_kept_index.find(key);
+    if (found != m_kept_index.end()) {
+        m_kept.splice(m_kept.begin(), m_kept, found->second);
         return m_kept.front().surface;
     }
+    // Once all are kept, the face used longest ago is painted over under its new key: a miss
+    // makes no surface and no node.
     if (m_kept.size() == kept_faces) {
-        m_kept.pop_back();
+        m_kept.splice(m_kept.begin(), m_kept, std::prev(m_kept.end()));
+        auto node = m_kept_index.extract(m_kept.front().key);
+        node.key() = key;
+        m_kept_index.insert(std::move(node));
+        m_kept.front().key = std::move(key);
+    } else {
+        m_kept.emplace_front(key).surface.recreate({m_size, m_size});
+        m_kept_index.emplace(std::move(key), m_kept.begin());
     }
-    KeptFace& kept = m_kept.emplace_front(face.initials, colour);
-    kept.surface.recreate({m_size, m_size});
+    KeptFace& kept = m_kept.front();
     paint_face(kept.surface, face);
     cut_to_mask(kept.surface);
     return kept.surface;
+}
+
+std::size_t AvatarLook::FaceKeyHash::operator()(const FaceKey& key) const {
+    return std::hash<std::u16string>{}(key.initials) ^ (key.colour * 0x9E3779B97F4A7C15U);
 }
 
 void AvatarLook::paint_face(RenderSurface& surface, const AvatarFace& face) const {

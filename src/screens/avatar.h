@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pelicardia {
@@ -45,11 +46,20 @@ public:
     void draw(RenderSurface& into, Point at, const AvatarFace& face) const;
 
 private:
-    struct KeptFace {
+    // What an initials face shows.
+    struct FaceKey {
         std::u16string initials;
-        std::size_t colour;
+        std::size_t colour = 0;
+        bool operator==(const FaceKey&) const = default;
+    };
+    struct FaceKeyHash {
+        std::size_t operator()(const FaceKey& key) const;
+    };
+    struct KeptFace {
+        FaceKey key;
         RenderSurface surface;
     };
+    using KeptFaces = std::list<KeptFace>;
 
     // The face cut to the mask: a photo's or the person icon's drawn afresh, initials on their
     // colour kept from an earlier row where one showed them.
@@ -66,7 +76,8 @@ private:
     RenderSurface m_person; // keyed where the icon is transparent
     RenderSurface m_mask;   // keyed outside the shape
     mutable RenderSurface m_face;
-    mutable std::list<KeptFace> m_kept; // the one used last first
+    mutable KeptFaces m_kept; // the one used last first
+    mutable std::unordered_map<FaceKey, KeptFaces::iterator, FaceKeyHash> m_kept_index;
 };
 
 } // namespace pelicardia

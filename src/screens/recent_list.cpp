@@ -79,18 +79,20 @@ RecentList::~RecentList() {
 void RecentList::render_item(std::int32_t index, RenderSurface& surface, Point at, Point size,
                              bool selected, bool highlighted) {
     const auto& calls = m_search->recent_calls();
-    row_appearance(index, highlighted).picture.draw(surface, at, size);
     if (static_cast<std::size_t>(index) >= calls.size()) {
         draw_row(index, surface, at, size, selected, highlighted,
                  {.caption = container().skin().translate(u"CallHistoryUnreadable")});
         return;
     }
     const CallEntry& call = *calls[static_cast<std::size_t>(index)];
-    const std::int32_t times_width = draw_times(call.record, surface, at, size);
+    // The row's texts end where the times begin; each pixel of its background is drawn once.
+    const Times times = times_of(call.record);
+    const std::int32_t width = size.x - border_max().x - times.width;
+    draw_background_beyond(index, surface, at, size, highlighted, width);
+    draw_times(times, surface, at, size);
     const CallTexts texts = call_texts(call, container().skin());
     const AvatarFace face = face_of(call);
-    draw_row(index, surface, at, {size.x - border_max().x - times_width, size.y}, selected,
-             highlighted,
+    draw_row(index, surface, at, {width, size.y}, selected, highlighted,
              {.caption = texts.caption,
               .small = texts.small,
               .caption_marks = m_search->marks(texts.caption)},
@@ -153,21 +155,27 @@ void RecentList::render_icons() {
     }
 }
 
-std::int32_t RecentList::draw_times(const CallRecord& call, RenderSurface& surface, Point at,
-                                    Point size) const {
+RecentList::Times RecentList::times_of(const CallRecord& call) const {
+    Times times;
+    times.time = call_time_text(call.start, container().skin().language().locale());
+    if (call.answered) {
+        times.duration = duration_text(call.duration);
+    }
+    times.width = std::max(times.duration.empty() ? 0 : small_font().measure_text(times.duration).x,
+                           small_font().measure_text(times.time).x);
+    return times;
+}
+
+void RecentList::draw_times(const Times& times, RenderSurface& surface, Point at,
+                            Point size) const {
     const Point box = at + border_min();
     const Point box_size = size - border_min() - border_max();
-    std::int32_t duration_width = 0;
-    if (call.answered) {
-        const std::u16string duration = duration_text(call.duration);
-        small_font().draw_text(surface, small_color(), duration, box, box_size, HAlignment::RIGHT,
-                               VAlignment::BOTTOM);
-        duration_width = small_font().measure_text(duration).x;
+    if (!times.duration.empty()) {
+        small_font().draw_text(surface, small_color(), times.duration, box, box_size,
+                               HAlignment::RIGHT, VAlignment::BOTTOM);
     }
-    const std::u16string time = call_time_text(call.start, container().skin().language().locale());
-    small_font().draw_text(surface, small_color(), time, box, box_size, HAlignment::RIGHT,
+    small_font().draw_text(surface, small_color(), times.time, box, box_size, HAlignment::RIGHT,
                            VAlignment::TOP);
-    return std::max(duration_width, small_font().measure_text(time).x);
 }
 
 } // namespace pelicardia

@@ -37,9 +37,15 @@ public:
 private:
     AvatarFace face_of(const CallEntry& call);
     void render_icons();
-    // Draws the time, and the duration of an answered call; the width they take.
-    std::int32_t draw_times(const CallRecord& call, RenderSurface& surface, Point at,
-                            Point size) const;
+    // The time of a call and the duration of an answered one, at the row's right, and the width
+    // they take.
+    struct Times {
+        std::u16string time;
+        std::u16string duration; // empty for a call not answered
+        std::int32_t width = 0;
+    };
+    Times times_of(const CallRecord& call) const;
+    void draw_times(const Times& times, RenderSurface& surface, Point at, Point size) const;
 
     Document* m_document;
     ThumbnailCache* m_thumbnails;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace pelicardia {
@@ -40,6 +41,13 @@ const Picture* ThumbnailCache::find(ContactId id, Point size) {
     }
     m_entries.splice(m_entries.begin(), m_entries, found->second);
     return found->second->photo.get();
+}
+
+std::size_t ThumbnailCache::KeyHash::operator()(const Key& key) const {
+    const auto id = static_cast<std::uint32_t>(key.id);
+    const auto side =
+        static_cast<std::uint32_t>(key.size.x) << 16 ^ static_cast<std::uint32_t>(key.size.y);
+    return std::hash<std::uint64_t>{}(std::uint64_t{id} << 32 | side);
 }
 
 void ThumbnailCache::add_listener(ThumbnailListener& listener) {

@@ -11,10 +11,9 @@
 #include <deque>
 #include <functional>
 #include <list>
-#include <map>
 #include <optional>
 #include <stop_token>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace pelicardia {
@@ -62,10 +61,10 @@ private:
     struct Key {
         ContactId id;
         Point size;
-        bool operator<(const Key& other) const {
-            return std::tie(id, size.x, size.y) < std::tie(other.id, other.size.x, other.size.y);
-        }
         bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
     };
     struct Entry {
         Key key;
@@ -82,7 +81,7 @@ private:
     std::size_t m_budget;
     std::size_t m_bytes = 0;
     std::list<Entry> m_entries; // the most recently drawn first
-    std::map<Key, std::list<Entry>::iterator> m_index;
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
     std::deque<Key> m_wanted; // the most recently asked first
     std::optional<Key> m_loading;
     bool m_stale = false; // the decode on its way began before a change

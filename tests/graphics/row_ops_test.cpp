@@ -1,11 +1,13 @@
 #include "graphics/row_ops.h"
 
+#include "graphics/pixel_vector.h"
 #include "graphics/render_surface.h"
 #include "support/pixels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -195,6 +197,25 @@ TEST(ScaledBlit, ClippingAdvancesTheFixedPointPositions) {
     EXPECT_EQ(op.calls[0].row_index, 1);
     EXPECT_EQ(op.calls[3].row_index, 2);
     EXPECT_THAT(row_of(destination, 0), ElementsAre(18, 18, 19, 19, 20, 20, 0, 0));
+}
+
+// Every length from none to past two blocks, at every start within a vector: exactly count
+// pixels are copied, none beyond.
+TEST(CopyPixels, CopiesExactlyTheCountAtAnyLengthAndStart) {
+    constexpr std::ptrdiff_t longest = 4 * pixels_per_vector * 2 + pixels_per_vector + 3;
+    std::vector<Pixel> source(longest + pixels_per_vector);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<Pixel>(0x1000 + i);
+    }
+    for (std::ptrdiff_t start = 0; start < pixels_per_vector; ++start) {
+        for (std::ptrdiff_t count = 0; count <= longest; ++count) {
+            std::vector<Pixel> destination(source.size() + 2, 0xABCD);
+            copy_pixels(destination.data() + 1 + start, source.data() + start, count);
+            std::vector<Pixel> expected(destination.size(), 0xABCD);
+            std::copy_n(source.begin() + start, count, expected.begin() + 1 + start);
+            ASSERT_EQ(destination, expected) << "start " << start << ", count " << count;
+        }
+    }
 }
 
 } // namespace

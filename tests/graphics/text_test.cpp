@@ -40,6 +40,46 @@ TEST(NextCodePoint, ReadsALoneSurrogateAsReplacement) {
     EXPECT_EQ(index, 3u);
 }
 
+struct ClusterCase {
+    const char* name;
+    std::u16string text;
+    std::vector<std::size_t> starts;
+};
+
+void PrintTo(const ClusterCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Texts of plain characters take the short way, the others the break iterator's: both give the
+// clusters the rules give.
+class ClusterStarts : public ::testing::TestWithParam<ClusterCase> {};
+
+TEST_P(ClusterStarts, AgreeWithTheBreakRules) {
+    EXPECT_EQ(cluster_starts(GetParam().text), GetParam().starts);
+    EXPECT_EQ(cluster_starts_by_rules(GetParam().text), GetParam().starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ClusterStarts,
+    ::testing::Values(ClusterCase{"Empty", u"", {0}},
+                      ClusterCase{"Latin", u"Ab 1", {0, 1, 2, 3, 4}},
+                      ClusterCase{"Precomposed", u"\u00C9l\u00E9", {0, 1, 2, 3}},
+                      ClusterCase{"CombiningAccent", u"Ae\u0301b", {0, 1, 3, 4}},
+                      ClusterCase{"Cyrillic", u"\u041E\u043B\u044F", {0, 1, 2, 3}},
+                      ClusterCase{"Cjk", u"\u5C71\u7530", {0, 1, 2}},
+                      ClusterCase{"Emoji", u"\U0001F600\U0001F389", {0, 2, 4}},
+                      ClusterCase{"EmojiSequence", u"\U0001F469\u200D\U0001F467x", {0, 5, 6}},
+                      ClusterCase{"SkinTone", u"\U0001F44B\U0001F3FDa", {0, 4, 5}},
+                      ClusterCase{"Flag", u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {0, 4, 8}},
+                      ClusterCase{"LineBreak", u"a\r\nb", {0, 1, 3, 4}},
+                      ClusterCase{"HangulJamo", u"\u1100\u1161\u11A8\uAC00", {0, 3, 4}},
+                      ClusterCase{"Conjunct", u"\u0915\u094D\u0937\u093F", {0, 4}},
+                      ClusterCase{"Thai", u"\u0E01\u0E33", {0, 2}},
+                      ClusterCase{"SoftHyphen", u"a\u00ADb", {0, 1, 2, 3}},
+                      ClusterCase{
+                          "LoneSurrogate", std::u16string{u'a', u'\xD83D', u'b'}, {0, 1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TextMergeOp, KeepsUnchangedPixelsAndMarksChangedOnesOpaque) {
     const std::array<Pixel, 4> drawn{0xF81F, 0x0000, 0x1234, 0xFFFF};
     std::array<Pixel, 4> target{0xF81F, 0xF81F, 0x1234, 0x0000};
@@ -355,15 +395,136 @@ TEST_F(TextDrawing, EndEllipsisInANarrowBoxDrawsTheEllipsisAlone) {
 
 TEST_F(TextDrawing, ScratchIsMadeAgainAtTheSizeOfABoxThatDoesNotFit) {
     fill({200, 40}, white);
-    draw(u"Thin", {{0, 0}, {1, 300}});
+    const auto box = [this](Point size) {
+        const Rect whole{0, 0, size.x, size.y};
+        ASSERT_NE(begin_text_box(m_surface, {0, 0}, size, whole), nullptr);
+        merge_text_box(m_surface, {0, 0}, whole);
+    };
+    box({1, 300});
     EXPECT_EQ(text_scratch().size(), (Point{1, 300}));
-    draw(u"Wide", {{0, 0}, {200, 20}});
+    box({200, 20});
     EXPECT_EQ(text_scratch().size(), (Point{200, 20}));
-    draw(u"Tall", {{0, 0}, {100, 40}});
+    box({100, 40});
     EXPECT_EQ(text_scratch().size(), (Point{100, 40}));
-    draw(u"Small", {{0, 0}, {50, 10}});
+    box({50, 10});
     EXPECT_EQ(text_scratch().size(), (Point{100, 40}));
 }
+
+struct StraightCase {
+    const char* name;
+    std::u16string text;
+    Point at;
+    Point size;
+    HAlignment h_align = HAlignment::LEFT;
+    VAlignment v_align = VAlignment::TOP;
+};
+
+void PrintTo(const StraightCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Text drawn straight into the target, its glyphs one by one, leaves every pixel as the same
+// line drawn through one text box: over pixels of any colour, with and without the opaque bit,
+// over the key and over the text colour itself, in fonts whose glyphs overlap.
+class StraightText : public ::testing::TestWithParam<StraightCase> {
+protected:
+    // Of all three channels, so that a blend over a glyph drawn before rounds differently.
+    static constexpr Color green{30, 200, 90, 255};
+    static constexpr Point surface_size{160, 40};
+
+    static void paint_background(RenderSurface& surface) {
+        surface.recreate(surface_size);
+        for (std::int32_t y = 0; y < surface_size.y; ++y) {
+            Pixel* row = surface.target()->row(y);
+            for (std::int32_t x = 0; x < surface_size.x; ++x) {
+                const std::uint32_t mixed = (static_cast<std::uint32_t>(x) * 2654435761U) ^
+                                            (static_cast<std::uint32_t>(y) * 40503U);
+                const std::uint32_t kind = (x / 3 + y) % 9;
+                row[x] = kind == 0   ? TRANSPARENT_KEY
+                         : kind == 1 ? Pixel{0}
+                                     : static_cast<Pixel>(mixed >> 11);
+            }
+        }
+    }
+
+    static std::vector<Pixel> all_pixels(const RenderSurface& surface) {
+        std::vector<Pixel> all;
+        for (std::int32_t y = 0; y < surface_size.y; ++y) {
+            const std::vector<Pixel> row = testing::row_of(surface, y);
+            all.insert(all.end(), row.begin(), row.end());
+        }
+        return all;
+    }
+
+    void expect_same_as_boxed(const FontRep& font, std::u16string_view text) const {
+        const StraightCase& row = GetParam();
+        RenderSurface untouched;
+        RenderSurface straight;
+        RenderSurface boxed;
+        for (RenderSurface* surface : {&untouched, &straight, &boxed}) {
+            paint_background(*surface);
+        }
+        font.draw_text(straight, green, text, row.at, row.size, row.h_align, row.v_align);
+        font.draw_text_boxed(boxed, green, text, row.at, row.size, row.h_align, row.v_align);
+        EXPECT_NE(all_pixels(boxed), all_pixels(untouched)) << "the case draws something";
+        EXPECT_EQ(all_pixels(straight), all_pixels(boxed));
+    }
+
+    testing::TemporaryFolder m_folder;
+};
+
+TEST_P(StraightText, MatchesTheTextBoxInEachFont) {
+    FontDesc bold_italic = dejavu(14);
+    bold_italic.bold = true;
+    bold_italic.italic = true;
+    FontDesc small_italic = dejavu(8);
+    small_italic.italic = true;
+    FontDesc large = dejavu(20);
+    large.face = u"DejaVu Serif";
+    for (const FontDesc& desc : {dejavu(10), small_italic, bold_italic, large}) {
+        const FontRep font(desc);
+        SCOPED_TRACE(::testing::Message() << desc.size << (desc.italic ? " italic" : ""));
+        expect_same_as_boxed(font, GetParam().text);
+    }
+}
+
+TEST_P(StraightText, MatchesTheTextBoxWithAnEllipsis) {
+    const FontRep font(dejavu(12));
+    const std::u16string shown = end_ellipsis_text(font, GetParam().text, GetParam().size.x / 2);
+    expect_same_as_boxed(font, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StraightText,
+    ::testing::Values(
+        StraightCase{"KernedLatin", u"AVATAR Tyler fjord", {2, 4}, {156, 30}},
+        StraightCase{"OverlappingItalics", u"ffjjffVAWAvwyy", {1, 3}, {156, 30}},
+        StraightCase{"CutAtTheBoxEnd", u"Wolfgang Amadeus", {3, 2}, {47, 30}},
+        StraightCase{"CutAtTheBoxTopAndBottom",
+                     u"Highway 61",
+                     {4, 6},
+                     {150, 7},
+                     HAlignment::LEFT,
+                     VAlignment::VCENTER},
+        StraightCase{"OverTheSurfaceEdges", u"Jürgen Müller", {-9, -5}, {120, 30}},
+        StraightCase{"PastTheSurfaceEnd",
+                     u"Szűcs Nguyễn",
+                     {110, 20},
+                     {120, 30},
+                     HAlignment::LEFT,
+                     VAlignment::BOTTOM},
+        StraightCase{"CombiningAccents", u"Rene\u0301e Zoe\u0308 A\u030A", {2, 4}, {156, 30}},
+        StraightCase{
+            "Emoji", u"Hi \U0001F600\U0001F389 \U0001F469\u200D\U0001F467", {2, 4}, {156, 30}},
+        StraightCase{
+            "Cjk", u"\u5C71\u7530\u592A\u90CE \u674E", {2, 4}, {156, 30}, HAlignment::CENTER},
+        StraightCase{"Cyrillic",
+                     u"\u041E\u043B\u044C\u0433\u0430 \u0412\u043E\u043B\u043A",
+                     {2, 4},
+                     {156, 30},
+                     HAlignment::RIGHT},
+        StraightCase{"RightToLeft", u"\u05E9\u05DC\u05D5\u05DD abc", {2, 4}, {156, 30}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pelicardia

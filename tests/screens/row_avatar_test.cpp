@@ -9,6 +9,7 @@
 #include "platform/message_queue.h"
 #include "platform/text.h"
 #include "runtime/active_scheduler.h"
+#include "screens/avatar.h"
 #include "skin/skin.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
@@ -21,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pelicardia {
 namespace {
@@ -167,6 +169,56 @@ TEST_P(RowAvatars, RowsRenderedAgainShowTheSameFaces) {
     for (std::int32_t y = 0; y < GetParam().screen.y; ++y) {
         for (std::int32_t x = 0; x < GetParam().screen.x; ++x) {
             ASSERT_EQ(first->target()->row(y)[x], again->target()->row(y)[x]) << x << ", " << y;
+        }
+    }
+}
+
+// Faces taken from those kept look as the same faces painted afresh, also once the oldest kept
+// ones are painted over by newer: the same initials on two colours are two faces.
+TEST_P(RowAvatars, KeptFacesLookAsFacesPaintedAfresh) {
+    if (GetParam().avatar == 0) {
+        return;
+    }
+    const AvatarLook& kept = list().avatars();
+    const std::int32_t size = kept.size();
+    const auto drawn = [size](const AvatarLook& look, const AvatarFace& face) {
+        RenderSurface surface(Point{size, size});
+        for (std::int32_t y = 0; y < size; ++y) {
+            for (std::int32_t x = 0; x < size; ++x) {
+                surface.target()->row(y)[x] = static_cast<Pixel>(x * 1021 + y * 77);
+            }
+        }
+        look.draw(surface, {0, 0}, face);
+        std::vector<Pixel> pixels;
+        for (std::int32_t y = 0; y < size; ++y) {
+            pixels.insert(pixels.end(), surface.target()->row(y), surface.target()->row(y) + size);
+        }
+        return pixels;
+    };
+    const std::vector<std::u16string> initials = {u"AL",       u"\u0416\u041C", u"\u5C71\u7530",
+                                                  u"E\u0301Z", u"\U0001F600",   u"7"};
+    const auto colours = static_cast<std::size_t>(list().get_int(u"AvatarColors", 0));
+    ASSERT_GT(colours, 1u);
+    // More faces than are kept, twice over, each set of initials on two colours in turn.
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint32_t key = 0; key < 300; key += 2) {
+            const std::u16string& shown = initials[key / 2 % initials.size()];
+            const AvatarFace one{.initials = shown + std::u16string(key / 12 % 5, u'x'),
+                                 .key_hash = key};
+            AvatarFace other = one;
+            for (other.key_hash = key + 1;
+                 palette_index(other.key_hash, colours) == palette_index(one.key_hash, colours);
+                 ++other.key_hash) {
+            }
+            AvatarLook fresh;
+            fresh.read(list());
+            const std::vector<Pixel> first = drawn(kept, one);
+            ASSERT_EQ(first, drawn(fresh, one)) << key;
+            const std::vector<Pixel> second = drawn(kept, other);
+            ASSERT_NE(first, second) << key;
+            AvatarLook fresh_other;
+            fresh_other.read(list());
+            ASSERT_EQ(second, drawn(fresh_other, other)) << key;
         }
     }
 }
