@@ -106,7 +106,9 @@ const RenderSurface& AvatarLook::face_of(const AvatarFace& face) const {
         m_kept_index.insert(std::move(node));
         m_kept.front().key = std::move(key);
     } else {
-        m_kept.emplace_front(key).surface.recreate({m_size, m_size});
+        KeptFace& made = m_kept.emplace_front();
+        made.key = key;
+        made.surface.recreate({m_size, m_size});
         m_kept_index.emplace(std::move(key), m_kept.begin());
     }
     KeptFace& kept = m_kept.front();
