@@ -14,6 +14,7 @@
 #include "runtime/active_scheduler.h"
 #include "screens/main_form.h"
 #include "skin/skin.h"
+#include "support/no_events.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,17 +61,6 @@ private:
     Container* m_form = nullptr;
 };
 
-class NoEvents final : public FormListener {
-public:
-    void on_control_click(Control&, const ClickEvent&) override {}
-    void on_menu_command(std::u16string_view) override {}
-    void on_control_state_changed(Control&) override {}
-    void on_edit_accepted(Control&) override {}
-    void on_item_activated(Control&, const ItemEvent&) override {}
-    void on_selection_changed(Control&) override {}
-    void on_focus_request() override {}
-};
-
 const fs::path& bench_folder() {
     static const fs::path folder = [] {
         std::string pattern = fs::temp_directory_path() / "pelicardia-row-bench-XXXXXX";
@@ -113,7 +103,7 @@ void contact_rows(benchmark::State& state) {
     skin.load_language((folder / "English.lng").u16string());
     skin.load(platform::utf8_to_utf16(PELICARDIA_DEFAULT_SKIN), {screen, 96});
     OneFormStack stack;
-    NoEvents events;
+    testing::NoEvents events;
     MainForm form(skin, u"MainForm", events, document);
     stack.push_form(form);
     AlphabetList& list = form.alphabet_list();

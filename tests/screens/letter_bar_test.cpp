@@ -11,6 +11,7 @@
 #include "skin/skin.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
+#include "support/no_events.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,6 @@
 
 namespace pelicardia {
 namespace {
-
-// The form's events play no part here.
-class NoEvents final : public FormListener {
-public:
-    void on_control_click(Control&, const ClickEvent&) override {}
-    void on_menu_command(std::u16string_view) override {}
-    void on_control_state_changed(Control&) override {}
-    void on_edit_accepted(Control&) override {}
-    void on_item_activated(Control&, const ItemEvent&) override {}
-    void on_selection_changed(Control&) override {}
-    void on_focus_request() override {}
-};
 
 // Latin, then Greek, then Cyrillic capitals, whose first letters look alike across scripts.
 std::vector<std::u16string> initials(int count) {
@@ -116,7 +105,7 @@ protected:
     testing::TemporaryFolder m_folder;
     testing::Environment m_environment;
     Skin m_skin{m_folder.path().u16string()};
-    NoEvents m_events;
+    testing::NoEvents m_events;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<FakeFormStack> m_stack;
     std::unique_ptr<MainForm> m_form;

@@ -13,6 +13,7 @@
 #include "skin/skin.h"
 #include "support/environment.h"
 #include "support/file_bytes.h"
+#include "support/no_events.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,6 @@
 
 namespace pelicardia {
 namespace {
-
-class NoEvents final : public FormListener {
-public:
-    void on_control_click(Control&, const ClickEvent&) override {}
-    void on_menu_command(std::u16string_view) override {}
-    void on_control_state_changed(Control&) override {}
-    void on_edit_accepted(Control&) override {}
-    void on_item_activated(Control&, const ItemEvent&) override {}
-    void on_selection_changed(Control&) override {}
-    void on_focus_request() override {}
-};
 
 // An 8 x 8 PNG of one red, rgb(208, 32, 32).
 constexpr const char* red_photo =
@@ -109,7 +99,7 @@ protected:
     std::unique_ptr<CActiveScheduler> m_scheduler =
         std::make_unique<CActiveScheduler>(u"LacquerClass_Test");
     Skin m_skin{m_folder.path().u16string()};
-    NoEvents m_events;
+    testing::NoEvents m_events;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<FakeFormStack> m_stack;
     std::unique_ptr<MainForm> m_form;
