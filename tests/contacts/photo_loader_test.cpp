@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stop_token>
@@ -72,6 +73,33 @@ TEST_F(PhotoLoaderTest, MakesThePhotoOnAWorkerAndHandsItOverOnTheMainThread) {
     wait();
     ASSERT_EQ(m_photos.size(), 2u);
     EXPECT_EQ(next_worker, worker) << "one worker for all the loads";
+}
+
+// Closing the program posts a quit, which ends a cancel's wait early; the loader still lets
+// go of its load before it goes.
+TEST_F(PhotoLoaderTest, GoesWithALoadOnItsWayWhenAQuitCutsItsCancelShort) {
+    std::atomic<bool> started = false;
+    m_loader->load([&](std::stop_token stop) {
+        started = true;
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return picture_of({1, 1});
+    });
+    while (!started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    platform::post_quit_message(0);
+    m_loader.reset();
+    EXPECT_TRUE(m_photos.empty());
+    // The quit still reaches the loop, behind the completion's message.
+    platform::Message message;
+    int messages = 0;
+    while (platform::get_message(message) && messages < 10) {
+        ++messages;
+    }
+    EXPECT_LT(messages, 10);
 }
 
 TEST_F(PhotoLoaderTest, ALoadOnItsWayIsStoppedAndDroppedByTheNextOrACancel) {

@@ -23,6 +23,13 @@ PhotoLoader::PhotoLoader(PhotoListener& listener)
 
 PhotoLoader::~PhotoLoader() {
     cancel();
+    // A quit message that cut the cancel short leaves the load on its way. Once the worker has
+    // ended its completion is in, and the cancel takes it without waiting for a message.
+    if (is_loading()) {
+        m_worker.request_stop();
+        m_worker.join();
+        CActiveScheduler::instance().cancel(*m_active);
+    }
 }
 
 void PhotoLoader::load(Make make) {
