@@ -26,28 +26,21 @@ std::size_t pixel_bytes(const Picture* photo) {
 } // namespace
 
 ThumbnailCache::ThumbnailCache(Read read, std::size_t budget_bytes)
-    : m_read(std::move(read)), m_budget(budget_bytes) {}
-
-ThumbnailCache::~ThumbnailCache() {
-    m_loader.cancel();
+    : m_budget(budget_bytes), m_queue(std::move(read), *this, kept_requests) {
+    // Room for as many entries as the budget holds, so that no frame waits for the index to
+    // grow: a rehash of thousands of entries costs a flicked list several frames.
+    m_index.reserve(budget_bytes / entry_overhead);
 }
 
 const Picture* ThumbnailCache::find(ContactId id, Point size) {
     const Key key{id, size};
     const auto found = m_index.find(key);
     if (found == m_index.end()) {
-        want(key);
+        m_queue.want(key);
         return nullptr;
     }
     m_entries.splice(m_entries.begin(), m_entries, found->second);
     return found->second->photo.get();
-}
-
-std::size_t ThumbnailCache::KeyHash::operator()(const Key& key) const {
-    const auto id = static_cast<std::uint32_t>(key.id);
-    const auto side =
-        static_cast<std::uint32_t>(key.size.x) << 16 ^ static_cast<std::uint32_t>(key.size.y);
-    return std::hash<std::uint64_t>{}(std::uint64_t{id} << 32 | side);
 }
 
 void ThumbnailCache::add_listener(ThumbnailListener& listener) {
@@ -58,22 +51,15 @@ void ThumbnailCache::remove_listener(ThumbnailListener& listener) {
     std::erase(m_listeners, &listener);
 }
 
-void ThumbnailCache::on_photo_loaded(SharedRef<Picture> photo) {
-    const Key key = *std::exchange(m_loading, std::nullopt);
-    if (std::exchange(m_stale, false)) {
-        start_next();
-        return;
-    }
+void ThumbnailCache::on_photo_loaded(const PhotoRequest& request, SharedRef<Picture> photo) {
     // A row without its photo shows the initials, so a contact without one changes no row.
     const bool shown = photo.get() != nullptr;
-    keep(key, std::move(photo));
-    // A listener may draw at once and ask for more; the next decode is under way by then.
-    start_next();
+    keep(request, std::move(photo));
     if (!shown) {
         return;
     }
     for (ThumbnailListener* listener : std::vector(m_listeners)) {
-        listener->on_thumbnail_ready(key.id);
+        listener->on_thumbnail_ready(request.id);
     }
 }
 
@@ -83,43 +69,13 @@ void ThumbnailCache::on_document_refresh(const DocumentEvent& event) {
     }
 }
 
-// The decode on its way may have read the card before it changed: its result is dropped and
-// it is asked for again. It is not stopped, as that would wait for its worker.
+// What is on its way may have read a card before it changed. It is not stopped, as that would
+// wait for the worker.
 void ThumbnailCache::clear() {
-    if (m_loading) {
-        m_stale = true;
-        std::erase(m_wanted, *m_loading);
-        m_wanted.push_front(*m_loading);
-    }
+    m_queue.restart();
     m_entries.clear();
     m_index.clear();
     m_bytes = 0;
-}
-
-void ThumbnailCache::want(const Key& key) {
-    if (m_loading == key && !m_stale) {
-        return;
-    }
-    std::erase(m_wanted, key);
-    m_wanted.push_front(key);
-    if (m_wanted.size() > kept_requests) {
-        m_wanted.pop_back();
-    }
-    if (!m_loading) {
-        start_next();
-    }
-}
-
-void ThumbnailCache::start_next() {
-    if (m_wanted.empty()) {
-        return;
-    }
-    const Key key = m_wanted.front();
-    m_wanted.pop_front();
-    m_loading = key;
-    m_loader.load([read = m_read, key](std::stop_token stop) {
-        return read(key.id, key.size, std::move(stop));
-    });
 }
 
 void ThumbnailCache::keep(const Key& key, SharedRef<Picture> photo) {

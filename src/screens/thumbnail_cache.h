@@ -2,17 +2,14 @@
 
 #include "contacts/document.h"
 #include "contacts/forward.h"
-#include "contacts/services/photo_loader.h"
+#include "contacts/services/photo_queue.h"
 #include "graphics/geometry.h"
 #include "graphics/picture.h"
 #include "graphics/shared_ref.h"
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <list>
-#include <optional>
-#include <stop_token>
 #include <unordered_map>
 #include <vector>
 
@@ -32,14 +29,11 @@ protected:
 // kept while they fit in a memory budget, the least recently drawn going first. What is asked
 // for last is decoded first, so a list that flicks past rows decodes the rows it stops at. A
 // change of any contact forgets them all, as the Document does not say which one changed.
-class ThumbnailCache final : public PhotoListener, public DocumentObserver {
+class ThumbnailCache final : public PhotoQueueListener, public DocumentObserver {
 public:
-    // The photo of a contact cut to size, null when it has none or once stop is requested;
-    // called on the worker.
-    using Read = std::function<SharedRef<Picture>(ContactId, Point size, std::stop_token)>;
+    using Read = PhotoQueue::Read;
 
     ThumbnailCache(Read read, std::size_t budget_bytes);
-    ~ThumbnailCache() override;
     ThumbnailCache(const ThumbnailCache&) = delete;
     ThumbnailCache& operator=(const ThumbnailCache&) = delete;
 
@@ -49,23 +43,16 @@ public:
     void add_listener(ThumbnailListener& listener);
     void remove_listener(ThumbnailListener& listener);
 
-    bool is_loading() const { return m_loader.is_loading(); }
+    bool is_loading() const { return m_queue.is_loading(); }
     // What the kept thumbnails take, counted as their pixels and their bookkeeping.
     std::size_t bytes() const { return m_bytes; }
     std::size_t budget() const { return m_budget; }
 
-    void on_photo_loaded(SharedRef<Picture> photo) override;
+    void on_photo_loaded(const PhotoRequest& request, SharedRef<Picture> photo) override;
     void on_document_refresh(const DocumentEvent& event) override;
 
 private:
-    struct Key {
-        ContactId id;
-        Point size;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
+    using Key = PhotoRequest;
     struct Entry {
         Key key;
         SharedRef<Picture> photo;
@@ -73,20 +60,14 @@ private:
     };
 
     void clear();
-    void want(const Key& key);
-    void start_next();
     void keep(const Key& key, SharedRef<Picture> photo);
 
-    Read m_read;
     std::size_t m_budget;
     std::size_t m_bytes = 0;
     std::list<Entry> m_entries; // the most recently drawn first
-    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
-    std::deque<Key> m_wanted; // the most recently asked first
-    std::optional<Key> m_loading;
-    bool m_stale = false; // the decode on its way began before a change
+    std::unordered_map<Key, std::list<Entry>::iterator, PhotoRequestHash> m_index;
     std::vector<ThumbnailListener*> m_listeners;
-    PhotoLoader m_loader{*this}; // last, so that its worker ends first
+    PhotoQueue m_queue; // last, so that its worker ends first
 };
 
 } // namespace pelicardia
