@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -28,6 +29,21 @@ inline double thread_cpu_seconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The longest time that the machine took from the calling thread while it did nothing but read
+// its own CPU clock for the given seconds: the interrupts and the host of a virtual machine,
+// charged to whatever thread runs, which no frame step can avoid.
+inline double longest_machine_stall(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    double longest = 0.0;
+    double last = thread_cpu_seconds();
+    while (std::chrono::steady_clock::now() < end) {
+        const double now = thread_cpu_seconds();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+    return longest;
 }
 
 // The iteration time is that of the step alone; prepare runs before it, untimed.

@@ -23,7 +23,10 @@
 //           list and back, the rows' thumbnails decoded meanwhile: the median, 99th percentile
 //           and longest frame step beside the idle target, in real time and in the main
 //           thread's own CPU time (cpu_*, which leaves out the time that other processes held
-//           its core), and the most memory the thumbnails took beside the cache's budget
+//           its core) with the share of steps over the target, beside the longest time that the
+//           machine alone took from a thread that only read its clock for as long (interrupts,
+//           the host of a virtual machine); and the most memory the thumbnails took beside the
+//           cache's budget
 
 #include "frame_copy.h"
 #include "frame_timing.h"
@@ -320,6 +323,7 @@ void faces(benchmark::State& state) {
     int frame = 0;
     int direction = -1; // a drag upwards moves the list towards its end
     int ends = 0;
+    const auto flicking = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const std::uint32_t now = platform::tick_count();
         const int step = direction * faces_flick_step;
@@ -356,8 +360,15 @@ void faces(benchmark::State& state) {
             ++ends;
         }
     }
+    const double flicked = seconds(std::chrono::steady_clock::now() - flicking);
     state.counters["cards"] = faces_card_count;
     state.counters["ends_reached"] = ends;
+    // What the machine alone costs a step now and then, for as long as the flicks took.
+    state.counters["machine_stall_longest_ratio_to_memcpy"] = longest_machine_stall(flicked) / copy;
+    state.counters["cpu_share_over_target"] =
+        static_cast<double>(std::ranges::count_if(
+            cpu_steps, [&](double step) { return step > idle_target * copy; })) /
+        static_cast<double>(cpu_steps.size());
     std::sort(steps.begin(), steps.end());
     std::sort(cpu_steps.begin(), cpu_steps.end());
     const auto ratio_at = [&](const std::vector<double>& sorted, double share) {
