@@ -1,8 +1,6 @@
 #include "screens/thumbnail_cache.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <functional>
 #include <utility>
 
 namespace pelicardia {
