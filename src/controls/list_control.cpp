@@ -458,15 +458,23 @@ void ListControl::update_row_cache() {
     const std::int32_t count = item_count();
     std::int32_t first = shown;
     std::int32_t rows = shown_rows;
-    if (m_ahead > 0) {
+    // At rest the window also holds the rows below, unrendered, so that the first scroll finds
+    // them made: made during it, their memory would be touched for the first time in its frames.
+    if (m_ahead >= 0) {
         rows += std::clamp(count - (shown + shown_rows), 0, rows_ahead());
-    } else if (m_ahead < 0) {
+    } else {
         const std::int32_t before = std::clamp(shown, 0, rows_ahead());
         first -= before;
         rows += before;
     }
     m_rows.resize(static_cast<std::size_t>(rows));
     move_cache_window(first);
+    for (std::int32_t item = std::max(first, 0); item < std::min(first + rows, count); ++item) {
+        CachedRow& row = m_rows[static_cast<std::size_t>(item - first)];
+        if (row.surface->recreate({size().x, item_height(item)})) {
+            row.dirty = true;
+        }
+    }
     const auto render = [&](std::int32_t item) {
         CachedRow& row = m_rows[static_cast<std::size_t>(item - m_first_cached)];
         // Scrolled past the top, the window starts before the first item. A row without an
@@ -475,15 +483,12 @@ void ListControl::update_row_cache() {
             row.dirty = true;
             return false;
         }
-        const Point row_size = {size().x, item_height(item)};
-        if (row.surface->recreate(row_size)) {
-            row.dirty = true;
-        }
         if (!row.dirty) {
             return false;
         }
         row.dirty = false;
-        render_item(item, *row.surface, {0, 0}, row_size, item == m_selection, item == m_highlight);
+        render_item(item, *row.surface, {0, 0}, row.surface->size(), item == m_selection,
+                    item == m_highlight);
         return true;
     };
     std::int32_t rendered = 0;
